@@ -1,0 +1,131 @@
+import { describe, expect, it, vi } from 'vitest';
+import {
+  ACCESS_TOKEN_SECRET,
+  REFRESH_TOKEN_SECRET,
+  SETTINGS_FILE,
+  SettingsStore,
+  patchInstall,
+  type AppSettings,
+  type KeyValueFile,
+  type SettingsStoreDeps,
+} from './settings';
+
+class MemoryFile implements KeyValueFile {
+  data = new Map<string, unknown>();
+  saved: unknown[] = [];
+  async get<T>(key: string) {
+    return this.data.get(key) as T | undefined;
+  }
+  async set(key: string, value: unknown) {
+    this.data.set(key, JSON.parse(JSON.stringify(value)));
+  }
+  async save() {
+    this.saved.push(this.data.get('settings'));
+  }
+}
+
+function harness(options: { stored?: AppSettings; keychain?: 'ok' | 'fails'; inShell?: boolean; noFile?: boolean } = {}) {
+  const file = new MemoryFile();
+  if (options.stored) file.data.set('settings', options.stored);
+  const secrets = new Map<string, string>();
+  const warn = vi.fn();
+  const storage = window.localStorage;
+  storage.clear();
+  const deps: SettingsStoreDeps = {
+    inShell: () => options.inShell ?? true,
+    openFile: async () => {
+      if (options.noFile) throw 'The desktop shell is not available';
+      return file;
+    },
+    invoke: (async (cmd: string, args: Record<string, string> = {}) => {
+      if (options.keychain === 'fails') throw 'The operating system keychain is unavailable or access was denied: locked';
+      if (cmd === 'secret_get') return secrets.get(args.name) ?? null;
+      if (cmd === 'secret_set') secrets.set(args.name, args.value);
+      if (cmd === 'secret_delete') secrets.delete(args.name);
+      return null;
+    }) as SettingsStoreDeps['invoke'],
+    localStorage: () => storage,
+    warn,
+  };
+  return { store: new SettingsStore(deps), file, secrets, warn, storage };
+}
+
+const fileRecord = (file: MemoryFile) => file.data.get('settings') as AppSettings;
+
+describe('settings record', () => {
+  it('moves stored tokens into the keychain and keeps them out of the file', async () => {
+    const { store, file, secrets } = harness({ stored: { accessToken: 'a1', refreshToken: 'r1', businessId: 'b' } });
+    const loaded = await store.load();
+    expect(loaded).toMatchObject({ accessToken: 'a1', refreshToken: 'r1', businessId: 'b' });
+    expect(fileRecord(file)).toEqual({ businessId: 'b' });
+    expect(secrets.get(ACCESS_TOKEN_SECRET)).toBe('a1');
+
+    await store.save({ accessToken: 'a2' });
+    expect(fileRecord(file)).toEqual({ businessId: 'b' });
+    expect(secrets.get(ACCESS_TOKEN_SECRET)).toBe('a2');
+    await store.save({ accessToken: undefined, refreshToken: undefined });
+    expect(secrets.has(ACCESS_TOKEN_SECRET) || secrets.has(REFRESH_TOKEN_SECRET)).toBe(false);
+  });
+
+  it('reads the tokens back from the keychain when the file holds none', async () => {
+    const { store, secrets } = harness({ stored: { businessId: 'b' } });
+    secrets.set(ACCESS_TOKEN_SECRET, 'a');
+    secrets.set(REFRESH_TOKEN_SECRET, 'r');
+    expect(await store.load()).toEqual({ businessId: 'b', accessToken: 'a', refreshToken: 'r' });
+  });
+
+  it('keeps the tokens in the file when the keychain fails, and says so', async () => {
+    const { store, file, warn } = harness({ stored: { refreshToken: 'r1' }, keychain: 'fails' });
+    await store.load();
+    expect(fileRecord(file)).toEqual({ refreshToken: 'r1' });
+    await store.save({ accessToken: 'a1' });
+    expect(fileRecord(file)).toEqual({ refreshToken: 'r1', accessToken: 'a1' });
+    expect(warn).toHaveBeenCalledWith('Keychain unavailable, keeping the session in the app store:', expect.anything());
+    expect(JSON.stringify(warn.mock.calls)).not.toContain('a1');
+  });
+
+  it('clears fields saved as undefined', async () => {
+    const { store, file } = harness({ stored: { pinHash: 'h', pinUserId: 'u', lockMinutes: 5 } });
+    await store.load();
+    await store.save({ pinHash: undefined, pinUserId: undefined });
+    expect(fileRecord(file)).toEqual({ lockMinutes: 5 });
+    expect(store.get()).toEqual({ lockMinutes: 5 });
+  });
+
+  it('writes quick saves in call order and ends equal to the in-memory copy', async () => {
+    const { store, file } = harness();
+    await store.load();
+    const saves = Array.from({ length: 10 }, (_, i) => store.save({ lockMinutes: i + 1 }));
+    expect(store.get().lockMinutes).toBe(10);
+    await Promise.all(saves);
+    expect(file.saved).toHaveLength(10);
+    expect(fileRecord(file)).toEqual(store.get());
+  });
+
+  it('round-trips through local storage outside the shell', async () => {
+    const first = harness({ inShell: false, noFile: true });
+    await first.store.load();
+    await first.store.save({ lockMinutes: 30, accessToken: 't' });
+    const text = first.storage.getItem(SETTINGS_FILE);
+    expect(JSON.parse(text!)).toEqual({ lockMinutes: 30, accessToken: 't' });
+    const again = new SettingsStore({
+      inShell: () => false,
+      openFile: async () => Promise.reject('no shell'),
+      invoke: (async () => null) as SettingsStoreDeps['invoke'],
+      localStorage: () => first.storage,
+      warn: () => undefined,
+    });
+    expect(await again.load()).toEqual({ lockMinutes: 30, accessToken: 't' });
+    first.storage.setItem(SETTINGS_FILE, 'not json');
+    expect(await again.load()).toEqual({});
+  });
+
+  it('patchInstall keeps other install fields and creates an offline record when none exists', async () => {
+    const { store } = harness();
+    await store.load();
+    expect(await patchInstall(store, { backup: { auto: true } })).toEqual({ mode: 'offline', backup: { auto: true } });
+    const next = await patchInstall(store, { storeId: 'abc', backup: undefined });
+    expect(next).toEqual({ mode: 'offline', storeId: 'abc' });
+    expect(store.get().install).toEqual(next);
+  });
+});
