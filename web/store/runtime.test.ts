@@ -1,0 +1,108 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  STORE_KEY_MISSING,
+  STORE_NOT_SET_UP,
+  STORE_WRONG_KEY,
+  batchQueryRefresh,
+  bindEngineOperator,
+  installMode,
+  openStore,
+  problemOf,
+  queryKeysForChange,
+  type StoreOpenNative,
+} from './runtime';
+import type { ChangeEvent } from '../engine';
+
+describe('installMode', () => {
+  it.each([
+    [{}, 'start-screen'],
+    [{ install: { mode: 'offline' as const }, accessToken: 'stale' }, 'offline'],
+    [{ refreshToken: 'r' }, 'linked'],
+    [{ install: { mode: 'linked' as const } }, 'linked'],
+    [{ accessToken: '' }, 'start-screen'],
+  ])('%j is %s', (settings, mode) => {
+    expect(installMode(settings)).toBe(mode);
+  });
+});
+
+describe('opening the offline store', () => {
+  const install = { mode: 'offline' as const, dbName: 'offline-ab.db', secretName: 'db-offline-ab' };
+  const native = (over: Partial<StoreOpenNative>): StoreOpenNative => ({
+    secretGet: async () => 'a'.repeat(64),
+    dbOpen: async () => null,
+    dbClose: async () => null,
+    ...over,
+  });
+
+  it.each([
+    ['no file name', native({}), { mode: 'offline' as const }, { kind: 'other', message: STORE_NOT_SET_UP }],
+    ['no key', native({ secretGet: async () => null }), install, { kind: 'key-missing', message: STORE_KEY_MISSING }],
+    [
+      'wrong key',
+      native({ dbOpen: async () => Promise.reject('Failed to open database: file is not a database (Wrong Key?)') }),
+      install,
+      { kind: 'wrong-key', message: STORE_WRONG_KEY },
+    ],
+    [
+      'other failure',
+      native({ dbOpen: async () => Promise.reject('Failed to create the data folder: Permission denied') }),
+      install,
+      { kind: 'other', message: 'Failed to create the data folder: Permission denied' },
+    ],
+  ])('%s gives its problem', async (_name, bridge, record, problem) => {
+    const failure = await openStore(bridge, record).catch((error: unknown) => error);
+    expect(problemOf(failure)).toEqual(problem);
+  });
+
+  it('opens the named file with the keychain key', async () => {
+    const dbOpen = vi.fn(async () => null);
+    await openStore(native({ dbOpen }), install);
+    expect(dbOpen).toHaveBeenCalledWith('offline-ab.db', 'a'.repeat(64));
+  });
+});
+
+describe('query refresh after engine changes', () => {
+  afterEach(() => vi.useRealTimers());
+  const event = (collections: string[], flags: Partial<ChangeEvent> = {}): ChangeEvent => ({
+    collections,
+    commands: false,
+    inbox: false,
+    ...flags,
+  });
+
+  it.each([
+    [event(['sales']), [['sales'], ['shifts']]],
+    [event([], { inbox: true }), [['sync']]],
+    [event(['categories', 'inventory_items', 'tax_config', 'notes'], { commands: true }), [['inventory'], ['tax-config'], ['sync']]],
+    [event(['cash_movements', 'shifts', 'customers']), [['shifts'], ['customers']]],
+  ])('%j refreshes %j', (change, keys) => {
+    expect(queryKeysForChange(change)).toEqual(keys);
+  });
+
+  it('refreshes each key once for a burst of changes', () => {
+    vi.useFakeTimers();
+    let listener: (e: ChangeEvent) => void = () => undefined;
+    const engine = { subscribe: (fn: (e: ChangeEvent) => void) => ((listener = fn), () => undefined) };
+    const stale: string[][] = [];
+    const stop = batchQueryRefresh(engine, (key) => stale.push(key));
+    for (let i = 0; i < 20; i++) {
+      listener(event(['sales']));
+      vi.advanceTimersByTime(5);
+    }
+    vi.advanceTimersByTime(120);
+    expect(stale).toEqual([['sales'], ['shifts']]);
+    listener(event(['customers']));
+    stop();
+    vi.advanceTimersByTime(500);
+    expect(stale).toHaveLength(2);
+  });
+});
+
+describe('bindEngineOperator', () => {
+  it('passes only the operator fields, and reports an engine that cannot take one', () => {
+    const setOperator = vi.fn();
+    expect(bindEngineOperator({ setOperator }, { id: 'u', name: 'Ada', role: 'cashier', extra: 1 } as never)).toBe(true);
+    expect(setOperator).toHaveBeenCalledWith({ id: 'u', name: 'Ada', role: 'cashier' });
+    expect(bindEngineOperator({}, null)).toBe(false);
+  });
+});

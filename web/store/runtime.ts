@@ -1,0 +1,163 @@
+// The desktop runtime's decisions that need no React: which mode the computer
+// is in, how the offline store is opened, and which screens an engine change
+// makes stale.
+
+import type { DesktopDriver, Engine, ChangeEvent } from '../engine';
+import { messageOf } from '../frame/contracts/desktop';
+import type { Role } from '../frame/permissions';
+import type { AppSettings, InstallRecord } from './settings';
+
+export type InstallMode = 'offline' | 'linked' | 'start-screen';
+
+export function installMode(settings: AppSettings): InstallMode {
+  if (settings.install?.mode === 'offline') return 'offline';
+  if (settings.install?.mode === 'linked' || settings.accessToken || settings.refreshToken) return 'linked';
+  return 'start-screen';
+}
+
+export type StoreProblemKind = 'key-missing' | 'wrong-key' | 'not-a-store' | 'other';
+
+export interface StoreProblem {
+  kind: StoreProblemKind;
+  message: string;
+}
+
+export const STORE_KEY_MISSING =
+  'This computer does not have the key to open your store. Enter your recovery code, or restore a backup.';
+export const STORE_WRONG_KEY =
+  "The store could not be opened with this computer's key. Enter your recovery code or restore a backup.";
+export const STORE_NOT_SET_UP = 'This store has not been set up.';
+export const STORE_NOT_A_STORE = 'This file is not an Offline-only Kavra store.';
+
+export class StoreKeyMissingError extends Error {
+  constructor() {
+    super(STORE_KEY_MISSING);
+    this.name = 'StoreKeyMissingError';
+  }
+}
+
+export class StoreOpenError extends Error {
+  constructor(
+    message: string,
+    readonly kind: Exclude<StoreProblemKind, 'key-missing'>,
+  ) {
+    super(message);
+    this.name = 'StoreOpenError';
+  }
+}
+
+export function problemOf(error: unknown): StoreProblem {
+  if (error instanceof StoreKeyMissingError) return { kind: 'key-missing', message: error.message };
+  if (error instanceof StoreOpenError) return { kind: error.kind, message: error.message };
+  return { kind: 'other', message: messageOf(error) };
+}
+
+/** The native calls opening a store needs. */
+export interface StoreOpenNative {
+  secretGet(name: string): Promise<string | null>;
+  dbOpen(path: string, key: string): Promise<null>;
+  dbClose(): Promise<null>;
+}
+
+/** Opens the store's database file with its key from the keychain. */
+export async function openStore(native: StoreOpenNative, install: InstallRecord | null | undefined): Promise<void> {
+  if (!install?.dbName || !install.secretName) throw new StoreOpenError(STORE_NOT_SET_UP, 'other');
+  const key = await native.secretGet(install.secretName);
+  if (!key) throw new StoreKeyMissingError();
+  await openStoreWithKey(native, install.dbName, key);
+}
+
+export async function openStoreWithKey(native: StoreOpenNative, dbName: string, key: string): Promise<void> {
+  try {
+    await native.dbOpen(dbName, key);
+  } catch (error) {
+    const text = messageOf(error);
+    if (/wrong key/i.test(text)) throw new StoreOpenError(STORE_WRONG_KEY, 'wrong-key');
+    throw new StoreOpenError(text, 'other');
+  }
+}
+
+/** Which screens' data an engine change makes stale: one-element keys, each once, in first-seen order. */
+export function queryKeysForChange(event: ChangeEvent): string[][] {
+  const keys: string[] = [];
+  const add = (key: string) => {
+    if (!keys.includes(key)) keys.push(key);
+  };
+  for (const collection of event.collections) {
+    switch (collection) {
+      case 'inventory_items':
+      case 'inventory_transactions':
+      case 'categories':
+      case 'discounts':
+        add('inventory');
+        break;
+      case 'tax_config':
+        add('tax-config');
+        break;
+      case 'customers':
+        add('customers');
+        break;
+      case 'sales':
+        add('sales');
+        add('shifts');
+        break;
+      case 'shifts':
+      case 'cash_movements':
+        add('shifts');
+        break;
+    }
+  }
+  if (event.commands || event.inbox) add('sync');
+  return keys.map((key) => [key]);
+}
+
+/**
+ * Collects the keys of engine changes and hands them over in one batch 120 ms
+ * after the first change of the batch, so a burst of commands refreshes each
+ * screen once.
+ */
+export function batchQueryRefresh(
+  engine: Pick<Engine, 'subscribe'>,
+  markStale: (key: string[]) => void,
+  delayMs = 120,
+): () => void {
+  const pending = new Map<string, string[]>();
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const flush = () => {
+    timer = null;
+    const keys = [...pending.values()];
+    pending.clear();
+    for (const key of keys) markStale(key);
+  };
+  const unsubscribe = engine.subscribe((event) => {
+    for (const key of queryKeysForChange(event)) pending.set(key[0], key);
+    if (!timer) timer = setTimeout(flush, delayMs);
+  });
+  return () => {
+    unsubscribe();
+    if (timer) clearTimeout(timer);
+    timer = null;
+    pending.clear();
+  };
+}
+
+export interface OperatorInput {
+  id: string;
+  name: string;
+  role: Role;
+}
+
+/** Tells the engine who is acting; false when this engine cannot record an operator. */
+export function bindEngineOperator(engine: unknown, operator: OperatorInput | null): boolean {
+  const target = engine as { setOperator?: (operator: OperatorInput | null) => void } | null;
+  if (!target || typeof target.setOperator !== 'function') return false;
+  target.setOperator(operator ? { id: operator.id, name: operator.name, role: operator.role } : null);
+  return true;
+}
+
+/** The handle of an open offline store. */
+export interface OpenStoreHandle<Identity> {
+  driver: DesktopDriver;
+  engine: Engine;
+  identity: Identity;
+}
