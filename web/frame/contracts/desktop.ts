@@ -41,7 +41,8 @@ export interface InstallRecord {
 export interface BackupWarning {
   warn: boolean;
   level: 'none' | 'nudge' | 'urgent';
-  days: number;
+  /** Whole days since the last good backup (or since the store was made); null when neither is known. */
+  days: number | null;
   never: boolean;
   failed: boolean;
   text: string;
@@ -88,7 +89,7 @@ export interface DesktopContextValue {
 export const NO_BACKUP_WARNING: BackupWarning = Object.freeze({
   warn: false,
   level: 'none',
-  days: 0,
+  days: null,
   never: false,
   failed: false,
   text: '',
