@@ -1,0 +1,51 @@
+// The linked-mode PIN of the account holder, kept only as a native hash in
+// the settings record, and the check of the cloud password last used here.
+
+import type { SettingsAccess } from '../../store/settings';
+import { pinProblem } from '../credentials';
+import { UserError, type PasswordHasher } from '../local-users';
+
+export interface PinStore {
+  settings: SettingsAccess;
+  hasher: PasswordHasher;
+}
+
+export function hasPinHash(settings: SettingsAccess): boolean {
+  return typeof settings.get().pinHash === 'string' && settings.get().pinHash !== '';
+}
+
+/** Refuses an easy PIN before anything is hashed or saved. */
+export async function savePin({ settings, hasher }: PinStore, pin: string, userId: string | null): Promise<void> {
+  const problem = pinProblem(pin);
+  if (problem) throw new UserError(problem);
+  const pinHash = await hasher.hash(pin);
+  await settings.save({ pinHash, pinUserId: userId ?? undefined });
+}
+
+/** Without a PIN there is nothing to check against, and no lock to lift. */
+export async function verifyPin({ settings, hasher }: PinStore, pin: string): Promise<boolean> {
+  const hash = settings.get().pinHash;
+  if (!hash) return true;
+  return hasher.verify(pin, hash);
+}
+
+/** A PIN check for approving: here a missing PIN never matches. */
+export async function verifyHolderPin({ settings, hasher }: PinStore, pin: string): Promise<boolean> {
+  const hash = settings.get().pinHash;
+  return Boolean(hash) && (await hasher.verify(pin, hash as string));
+}
+
+export async function clearPin({ settings }: PinStore): Promise<void> {
+  await settings.save({ pinHash: undefined, pinUserId: undefined });
+}
+
+/** The holder may set a new PIN offline with the password last used on this computer. */
+export function hasUnlockPassword(settings: SettingsAccess, userId: string | null | undefined, inShell: boolean): boolean {
+  const { unlockPasswordHash, unlockPasswordUserId } = settings.get();
+  return inShell && Boolean(userId) && Boolean(unlockPasswordHash) && unlockPasswordUserId === userId;
+}
+
+export async function verifyUnlockPassword({ settings, hasher }: PinStore, password: string): Promise<boolean> {
+  const hash = settings.get().unlockPasswordHash;
+  return Boolean(hash) && (await hasher.verify(password, hash as string));
+}
