@@ -1,0 +1,289 @@
+// Bringing an offline store back: from a backup file (replacing the store on
+// this computer, or creating it on a new one), and from the recovery code when
+// the keychain lost the store key. A restore decrypts into a temporary file,
+// checks it is a store, swaps it in under the store's name and key, checks it
+// again, and puts the previous file and key back when any swap step fails.
+// The native side only ever deletes names ending ".replaced", so every file
+// is renamed to such a name before it is deleted.
+
+import type { NativeCommands } from '../frame/native';
+import { BACKUP_DEFAULTS, messageOf } from './backup-policy';
+import { patchInstall, type InstallRecord, type SettingsAccess, type StoreProfile } from './settings';
+
+export type RestoreErrorKind = 'passphrase' | 'not-a-store' | 'failed';
+
+export class RestoreError extends Error {
+  constructor(
+    message: string,
+    readonly kind: RestoreErrorKind,
+  ) {
+    super(message);
+    this.name = 'RestoreError';
+  }
+}
+
+export const WRONG_BACKUP_PASSWORD =
+  'The backup password is wrong. Type the password you used when you made this backup.';
+export const DAMAGED_BACKUP = 'This file is damaged or is not a Kavra backup. Nothing was changed.';
+export const NOT_AN_OFFLINE_BACKUP = 'This backup is not from an Offline-only store.';
+export const ROLLED_BACK = 'The restore could not be finished and your previous data was put back.';
+export const NO_RECOVERY_INFO = 'This computer has no recovery information for the store. Restore a backup instead.';
+
+/** What a restore learns of the store inside the backup. */
+export interface RestoredIdentity {
+  storeId: string;
+  deviceId: string;
+  profile: StoreProfile;
+  createdAt: string;
+  recoveryBlob: string | null;
+}
+
+export type RestoreNative = Pick<
+  NativeCommands,
+  | 'backupRestore'
+  | 'backupInspect'
+  | 'dbOpen'
+  | 'dbClose'
+  | 'secretGet'
+  | 'secretSet'
+  | 'dbFileExists'
+  | 'dbRenameFile'
+  | 'dbDeleteReplaced'
+>;
+
+export interface RestoreDeps {
+  native: RestoreNative;
+  settings: SettingsAccess;
+  /**
+   * Treats the database now open on the native side as a store, exactly as
+   * opening the store does (accounts tables, identity, engine migration), and
+   * gives its identity; rejects when the file is not an offline store.
+   */
+  openStoreSchema: () => Promise<{ identity: RestoredIdentity }>;
+  /** 12 hexadecimal characters, new for every restore. */
+  newTag?: () => string;
+}
+
+export interface RestoreRequest {
+  path: string;
+  passphrase: string;
+  fresh: boolean;
+}
+
+function randomTag(): string {
+  return crypto.randomUUID().replace(/-/g, '').slice(0, 12);
+}
+
+async function quietly(work: () => Promise<unknown>): Promise<void> {
+  try {
+    await work();
+  } catch {
+    // Clean-up is best effort; it never replaces the failure being reported.
+  }
+}
+
+function decryptFailure(failure: unknown): RestoreError {
+  const text = messageOf(failure);
+  const lower = text.toLowerCase();
+  if (lower.includes('wrong passphrase')) return new RestoreError(WRONG_BACKUP_PASSWORD, 'passphrase');
+  if (lower.includes('corrupt') || lower.includes('not a kavra backup')) return new RestoreError(DAMAGED_BACKUP, 'failed');
+  return new RestoreError(text, 'failed');
+}
+
+/** Renames a file to "<name>.replaced" and deletes it; nothing happens when it is not there. */
+async function discard(native: RestoreNative, name: string): Promise<void> {
+  await quietly(() => native.dbRenameFile(name, `${name}.replaced`));
+  await quietly(() => native.dbDeleteReplaced(`${name}.replaced`));
+}
+
+interface Target {
+  dbName: string;
+  secretName: string;
+}
+
+/**
+ * Restores the backup at `path` and returns the new install record; fails
+ * with a `RestoreError`. The offline store must be closed first.
+ */
+export async function restoreBackup(deps: RestoreDeps, request: RestoreRequest): Promise<InstallRecord> {
+  const { native, settings } = deps;
+  const tag = (deps.newTag ?? randomTag)();
+  const temporary = `restoring-${tag}.db`;
+
+  let key: string;
+  try {
+    ({ key } = await native.backupRestore(request.path, request.passphrase, temporary));
+  } catch (failure) {
+    throw decryptFailure(failure);
+  }
+  let backupCreatedAt: string | undefined;
+  try {
+    backupCreatedAt = (await native.backupInspect(request.path)).createdAt || undefined;
+  } catch {
+    backupCreatedAt = undefined;
+  }
+
+  let identity: RestoredIdentity;
+  try {
+    identity = await checkStore(deps, temporary, key);
+  } catch (failure) {
+    await quietly(() => native.dbClose());
+    await discard(native, temporary);
+    const text = messageOf(failure);
+    if (text.toLowerCase().includes('not an offline-only')) throw new RestoreError(NOT_AN_OFFLINE_BACKUP, 'not-a-store');
+    throw new RestoreError(`The backup could not be opened: ${text}`, 'failed');
+  }
+
+  const previous = settings.get().install;
+  const replacing = !request.fresh && !!previous?.dbName && !!previous?.secretName;
+  const swap = new Swap(deps, temporary, tag);
+  let target: Target;
+  try {
+    target = replacing
+      ? await swap.replace(previous!.dbName!, previous!.secretName!, key)
+      : await swap.fresh(identity.storeId, key);
+  } catch (failure) {
+    await quietly(() => native.dbClose());
+    await swap.rollBack();
+    await discard(native, temporary);
+    throw new RestoreError(`${ROLLED_BACK} ${messageOf(failure)}`, 'failed');
+  }
+
+  const install = await patchInstall(settings, {
+    mode: 'offline',
+    storeId: identity.storeId,
+    deviceId: identity.deviceId,
+    store: identity.profile,
+    createdAt: identity.createdAt,
+    recoveryBlob: identity.recoveryBlob ?? undefined,
+    dbName: target.dbName,
+    secretName: target.secretName,
+    setupComplete: true,
+    wizard: undefined,
+    backup: settings.get().install?.backup ?? { ...BACKUP_DEFAULTS },
+    lastBackup: undefined,
+    lastSuccessfulBackupAt: backupCreatedAt,
+  });
+  if (swap.setAside) await quietly(() => native.dbDeleteReplaced(`${target.dbName}.replaced`));
+  return install;
+}
+
+async function checkStore(deps: RestoreDeps, name: string, key: string): Promise<RestoredIdentity> {
+  await deps.native.dbOpen(name, key);
+  const { identity } = await deps.openStoreSchema();
+  await deps.native.dbClose();
+  return identity;
+}
+
+/** The swap of a restore, remembering what it changed so it can be undone. */
+class Swap {
+  /** The previous file was renamed to "<dbName>.replaced". */
+  setAside = false;
+  private dbName: string | null = null;
+  private target: string | null = null;
+  private secretName: string | null = null;
+  private oldKey: string | null = null;
+
+  constructor(
+    private readonly deps: RestoreDeps,
+    private readonly temporary: string,
+    private readonly tag: string,
+  ) {}
+
+  async replace(dbName: string, secretName: string, key: string): Promise<Target> {
+    const { native } = this.deps;
+    this.dbName = dbName;
+    this.secretName = secretName;
+    this.oldKey = (await native.secretGet(secretName)) ?? null;
+    if (await native.dbFileExists(dbName)) {
+      await quietly(() => native.dbDeleteReplaced(`${dbName}.replaced`));
+      await native.dbRenameFile(dbName, `${dbName}.replaced`);
+      this.setAside = true;
+    }
+    return this.moveIn(dbName, secretName, key);
+  }
+
+  async fresh(storeId: string, key: string): Promise<Target> {
+    const { native } = this.deps;
+    let dbName = `offline-${storeId}.db`;
+    if (await native.dbFileExists(dbName)) dbName = `offline-${storeId}-restored-${this.tag}.db`;
+    return this.moveIn(dbName, `db-offline-${storeId}`, key);
+  }
+
+  async rollBack(): Promise<void> {
+    if (!this.setAside || !this.dbName) return;
+    const { native } = this.deps;
+    const dbName = this.dbName;
+    await quietly(() => native.dbRenameFile(this.target ?? dbName, `${dbName}.failed-${this.tag}`));
+    await quietly(() => native.dbRenameFile(`${dbName}.replaced`, dbName));
+    if (this.oldKey !== null && this.secretName) {
+      const { secretName, oldKey } = this;
+      await quietly(() => native.secretSet(secretName, oldKey));
+    }
+  }
+
+  private async moveIn(dbName: string, secretName: string, key: string): Promise<Target> {
+    const { native } = this.deps;
+    await native.dbRenameFile(this.temporary, dbName);
+    this.target = dbName;
+    await native.secretSet(secretName, key);
+    await native.dbOpen(dbName, key);
+    await this.deps.openStoreSchema();
+    await native.dbClose();
+    return { dbName, secretName };
+  }
+}
+
+export interface RestoreFlowDeps {
+  /** Closes the offline store; never fails. */
+  closeStore: () => Promise<void>;
+  restoreBackup: (request: RestoreRequest) => Promise<InstallRecord>;
+  /** Takes the restored store in: signs out, lifts the lock, empties caches, switches to offline mode. */
+  onRestored: (install: InstallRecord) => void | Promise<void>;
+  /** Asks the runtime to open whatever the install record names. */
+  reopen: () => void;
+}
+
+export interface RestoreOptions extends RestoreRequest {
+  /** A safety backup of the current store; its failure ends the restore before anything is touched. */
+  beforeReplace?: () => Promise<void>;
+}
+
+/** The whole restore as the screens call it. */
+export async function runRestore(deps: RestoreFlowDeps, options: RestoreOptions): Promise<InstallRecord> {
+  if (options.beforeReplace) await options.beforeReplace();
+  try {
+    // The database must be closed before its file can be renamed.
+    await deps.closeStore();
+    const install = await deps.restoreBackup({ path: options.path, passphrase: options.passphrase, fresh: options.fresh });
+    await deps.onRestored(install);
+    return install;
+  } finally {
+    // Either the restored store or, after a roll-back, the previous one.
+    deps.reopen();
+  }
+}
+
+export interface RecoveryDeps {
+  native: Pick<NativeCommands, 'recoveryUnwrap' | 'secretSet'>;
+  settings: SettingsAccess;
+  /** The recovery blob of the open store's identity, when one is open. */
+  identityBlob?: () => string | null | undefined;
+  reopen: () => void;
+}
+
+/** Puts the store key back into the keychain from the recovery code, then reopens the store. */
+export async function unlockWithRecoveryCode(deps: RecoveryDeps, code: string): Promise<void> {
+  const install = deps.settings.get().install;
+  const blob = install?.recoveryBlob || deps.identityBlob?.() || null;
+  if (!install?.secretName || !blob) throw new Error(NO_RECOVERY_INFO);
+  const key = await deps.native.recoveryUnwrap(code, blob);
+  await deps.native.secretSet(install.secretName, key);
+  deps.reopen();
+}
+
+/** The store-problem screen's wording of a failed recovery-code unlock. */
+export function recoveryUnlockErrorText(error: unknown): string {
+  const text = messageOf(error);
+  return text.toLowerCase().includes('wrong recovery code') ? 'That recovery code is not right.' : text;
+}
