@@ -34,7 +34,7 @@ function offline(role: Role, entries = ['/'], more: HarnessValues = {}): Harness
     ...more,
     entries,
     screens: SCREENS,
-    desktop: { mode: 'offline', user, signedIn: true, install: { store: { name: 'Corner Shop' } }, ...more.desktop },
+    desktop: { mode: 'offline', user, signedIn: true, install: { mode: 'offline', store: { name: 'Corner Shop', currency: 'NGN' } }, ...more.desktop },
     operator: { mode: 'offline', operator: user, holder: user, ...more.operator },
   };
 }

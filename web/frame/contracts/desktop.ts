@@ -29,14 +29,9 @@ export interface SessionBusiness {
   [key: string]: unknown;
 }
 
-/** The install record: the parts the frame and screens read. */
-export interface InstallRecord {
-  store?: { name: string } | null;
-  storeId?: string | null;
-  deviceId?: string | null;
-  lastSuccessfulBackupAt?: string | null;
-  [key: string]: unknown;
-}
+/** The install record, as the settings record keeps it. */
+export type { InstallRecord } from '../../store/settings';
+import type { InstallRecord } from '../../store/settings';
 
 export interface BackupWarning {
   warn: boolean;

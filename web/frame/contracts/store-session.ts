@@ -20,10 +20,19 @@ export interface StoreSessionValue {
   supported: boolean;
   phase: StorePhase;
   ready: boolean;
+  /** Why the store could not be opened, or null. */
+  error: string | null;
   engine: unknown;
+  driver: unknown;
   status: SyncStatus;
+  /** First-download progress per collection. */
+  snapshotProgress: Record<string, { done: number; total: number }>;
   online: boolean;
-  syncNow(): Promise<void>;
+  syncNow(): Promise<unknown>;
+  /** Opens the store again after a failure. */
+  retry(): void;
+  /** Chooses to work with the cloud alone, without a local copy. */
+  useOnlineOnly(): void;
   onlineOnly: boolean;
   deviceId: string | null;
   storeId: string | null;
@@ -43,10 +52,15 @@ export const DEFAULT_STORE_SESSION: StoreSessionValue = Object.freeze({
   supported: false,
   phase: 'off',
   ready: false,
+  error: null,
   engine: null,
+  driver: null,
   status: IDLE_SYNC_STATUS,
+  snapshotProgress: {},
   online: false,
-  syncNow: async () => undefined,
+  syncNow: async () => null,
+  retry: () => undefined,
+  useOnlineOnly: () => undefined,
   onlineOnly: false,
   deviceId: null,
   storeId: null,
