@@ -390,8 +390,8 @@ export interface LocalStoreApiOptions {
   engine: Engine;
   /** Asks the sync scheduler for a run now; offline stores pass nothing. */
   syncNow?: () => Promise<unknown> | unknown;
-  /** The name of the person signed in, for sales without a creator of their own. */
-  creatorName?: () => string | null | undefined;
+  /** The name of the person signed in (or how to read it), for sales without a creator of their own. */
+  creatorName?: string | (() => string | null | undefined);
   /** True for an offline store: its sales carry no sync state. */
   localOnly?: boolean;
 }

@@ -1,0 +1,146 @@
+// Sales and returns of the local store API.
+import { PlanError, type DocRow, type SalesQuery, type SimpleSalesFilter } from '../engine';
+import { nairaFromKobo, nonEmptyText, notFoundHere, pageLimits } from './convert';
+import { plainPlanErrors, type StoreCore } from './core';
+import { checkReturnRequest } from './refunds';
+import { saleBreakdown, saleCreatePayload, salesReportPeriod, toSaleView } from './sale-views';
+import { saleSyncStates } from './sync-states';
+import type { NewSale, ReturnRequest, SalesFacets, SalesGroup, SalesListQuery, SalesReportGroup, SaleView } from './types';
+
+const DEFAULT_RETURN_REASON = 'Returned from Kavra Desktop';
+const ITEM_NOT_FOUND_LEAD = 'Item not found: ';
+
+export class SalesApi implements SalesGroup {
+  constructor(private readonly core: StoreCore) {}
+
+  private get engine() {
+    return this.core.engine;
+  }
+
+  /** Sale views of a page of documents, with the sync state of all of them read in one pass. */
+  async mapSales(rows: DocRow[]): Promise<SaleView[]> {
+    const localOnly = this.core.localOnly;
+    const states = localOnly ? new Map() : await saleSyncStates(this.engine, rows.map((row) => row.id));
+    const creator = this.core.creatorName();
+    return rows.map((row) => toSaleView(row, { creator, localOnly, sync: states.get(row.id) }));
+  }
+
+  async create(sale: NewSale): Promise<SaleView> {
+    const command = await this.engine.enqueue('sale.create', saleCreatePayload(sale));
+    this.core.syncSoon();
+    const id = String(command.payload.sale_id);
+    const doc = await this.engine.getSale(id);
+    if (!doc) throw new Error('The sale was saved but could not be read back.');
+    return (await this.mapSales([{ id, data: doc }]))[0];
+  }
+
+  async list(query: SalesListQuery = {}) {
+    const { limit, offset } = pageLimits(query, 20);
+    const filter: SimpleSalesFilter = {};
+    if (nonEmptyText(query.search_term)) filter.search = query.search_term;
+    if (query.status === 'completed' || query.status === 'refunded') filter.status = query.status;
+    const [rows, total, summary] = await Promise.all([
+      this.engine.listSales({ ...filter, limit, offset }),
+      this.engine.countSales(filter),
+      this.engine.salesSummary({}),
+    ]);
+    return { total_items: total, total_revenue: nairaFromKobo(summary.total), sales: await this.mapSales(rows) };
+  }
+
+  async get(id: string): Promise<SaleView> {
+    const doc = await this.engine.getSale(id);
+    if (!doc) throw notFoundHere('Sale');
+    return (await this.mapSales([{ id, data: doc }]))[0];
+  }
+
+  async report(query: { period?: string } = {}): Promise<{ total_items: number; sales: SalesReportGroup[] }> {
+    const { from, to } = salesReportPeriod(query.period ?? 'monthly', this.engine.clock.now());
+    const summary = await this.engine.salesSummary({ from, to });
+    if (summary.count === 0) return { total_items: 0, sales: [] };
+    return {
+      total_items: 1,
+      sales: [
+        {
+          group: from.toISOString(),
+          total_sales: nairaFromKobo(summary.total),
+          total_discount: nairaFromKobo(summary.discount),
+          total_transactions: summary.count,
+          average_sale_value: nairaFromKobo(Math.floor(summary.total / summary.count + 0.5)),
+        },
+      ],
+    };
+  }
+
+  async find(query: SalesQuery, page: { limit?: number; offset?: number } = {}) {
+    const filter: SalesQuery = { ...query };
+    delete filter.limit;
+    delete filter.offset;
+    if (filter.status === 'all') delete filter.status;
+    const [rows, total] = await Promise.all([
+      this.engine.listSalesFiltered({ ...filter, limit: page.limit, offset: page.offset }),
+      this.engine.countSalesFiltered(filter),
+    ]);
+    return { sales: await this.mapSales(rows), total };
+  }
+
+  insight(query: SalesQuery = {}) {
+    const rest: SalesQuery = { ...query };
+    delete rest.status;
+    return this.engine.salesInsight(rest);
+  }
+
+  async facets(): Promise<SalesFacets> {
+    const [staff, customers, unconfirmed, coverage] = await Promise.all([
+      this.engine.salesPeople(),
+      this.engine.salesCustomers(),
+      this.engine.unconfirmedPayments(),
+      this.engine.salesCoverage(),
+    ]);
+    return { staff, customers, unconfirmed, coverage };
+  }
+
+  byCardReference(reference: string, excludeSaleId?: string) {
+    return this.engine.salesWithCardReference(reference, excludeSaleId);
+  }
+
+  async confirmPayment(id: string): Promise<SaleView> {
+    const doc = await this.engine.getSale(id);
+    if (!doc) throw notFoundHere('Sale');
+    if (doc.payment_unverified !== true) throw new Error('This payment is already confirmed.');
+    await plainPlanErrors(() => this.engine.enqueue('sale.confirm_payment', { sale_id: id }));
+    await this.engine.resolvePaymentNotices(id);
+    this.core.syncSoon();
+    return this.get(id);
+  }
+
+  async return(id: string, request: ReturnRequest = {}): Promise<{ message: string; refund_value: number }> {
+    const doc = await this.engine.getSale(id);
+    if (!doc) throw notFoundHere('Sale');
+    const breakdown = saleBreakdown(doc);
+    if (breakdown.state === 'full') throw new Error('This sale has already been returned in full.');
+    const check = checkReturnRequest(breakdown, request.items);
+    if (check.problem !== null) throw new Error(check.problem);
+    const names = new Map(breakdown.lines.map((line) => [`${line.item_id}|${line.sku}`, line.name]));
+    const reason = typeof request.reason === 'string' && request.reason.trim() !== '' ? request.reason.trim() : DEFAULT_RETURN_REASON;
+    const items = check.lines.map((line) => ({
+      item_id: line.item_id,
+      name: names.get(`${line.item_id}|${line.sku}`) ?? '',
+      sku: line.sku,
+      quantity: line.quantity,
+    }));
+    try {
+      await this.engine.enqueue('sale.return', { sale_id: id, reason, items });
+    } catch (error) {
+      if (error instanceof PlanError && error.code === 'item_not_found') {
+        const item = error.message.startsWith(ITEM_NOT_FOUND_LEAD) ? error.message.slice(ITEM_NOT_FOUND_LEAD.length) : error.message;
+        throw new Error(`${item} is no longer in your products, so this return cannot be recorded here.`);
+      }
+      throw error;
+    }
+    this.core.syncSoon();
+    return {
+      message: 'Return recorded. It will reach the server when this computer is online.',
+      refund_value: nairaFromKobo(check.refundKobo),
+    };
+  }
+}

@@ -1,0 +1,110 @@
+// The tax settings for the screens (the till, the product form and the tax
+// settings page): the open store's own while an engine is ready, otherwise the
+// cloud's. An offline store keeps them in its engine; a linked store saves them
+// to the cloud and then syncs, so the server's settings reach the local copy.
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { isRecord, taxConfigFromDoc, type Engine, type TaxConfig } from '../engine';
+import { useDesktop } from '../frame/contracts/desktop';
+import { useStoreSession } from '../frame/contracts/store-session';
+import { authorizeWrite, type PermissionCheck } from '../frame/permissions';
+
+/** The cloud's tax settings calls (the cloud client's taxesApi). */
+export interface TaxesCloud {
+  get(): Promise<unknown>;
+  save(config: TaxConfig): Promise<unknown>;
+}
+
+let registeredCloud: TaxesCloud | null = null;
+
+/** The cloud client hands in its tax calls here, so this module does not load the cloud client itself. */
+export function setTaxesCloud(cloud: TaxesCloud | null): void {
+  registeredCloud = cloud;
+}
+
+type TaxEngine = Pick<Engine, 'taxConfig' | 'setLocalTaxConfig'>;
+
+export interface TaxSource {
+  engine: TaxEngine | null;
+  ready: boolean;
+  mode: 'offline' | 'linked';
+  syncNow: () => Promise<unknown> | unknown;
+  can: PermissionCheck;
+  cloud: TaxesCloud | null;
+}
+
+export const TAX_CONFIG_KEY = 'tax-config';
+
+export const taxConfigKey = (source: Pick<TaxSource, 'engine' | 'ready'>): [string, string] => [
+  TAX_CONFIG_KEY,
+  source.engine && source.ready ? 'local' : 'server',
+];
+
+const asConfig = (value: unknown): TaxConfig | null => (isRecord(value) ? taxConfigFromDoc(value) : null);
+
+/** The settings in effect: the engine's while it is ready, else the cloud's, where a failure reads as none. */
+export async function loadTaxConfig(source: TaxSource): Promise<TaxConfig | null> {
+  if (source.engine && source.ready) return source.engine.taxConfig();
+  if (!source.cloud) return null;
+  try {
+    return asConfig(await source.cloud.get());
+  } catch {
+    return null;
+  }
+}
+
+/** Stores the settings; a refused configuration rejects with the engine's own message. */
+export async function storeTaxConfig(source: TaxSource, config: TaxConfig): Promise<TaxConfig> {
+  if (source.mode === 'offline' && source.engine) {
+    authorizeWrite('taxes.save', source.can);
+    return source.engine.setLocalTaxConfig(config);
+  }
+  if (!source.cloud) throw new Error('The tax settings cannot be saved right now. Try again in a moment.');
+  const saved = await source.cloud.save(config);
+  try {
+    Promise.resolve(source.syncNow()).catch(() => undefined);
+  } catch {
+    // The sync is only a nudge; the next scheduled run brings the settings just the same.
+  }
+  return (asConfig(saved) ?? saved) as TaxConfig;
+}
+
+function isTaxEngine(value: unknown): value is TaxEngine {
+  return (
+    typeof value === 'object' &&
+    value !== null &&
+    typeof (value as TaxEngine).taxConfig === 'function' &&
+    typeof (value as TaxEngine).setLocalTaxConfig === 'function'
+  );
+}
+
+export interface TaxConfigState {
+  config: TaxConfig | null;
+  loading: boolean;
+  save(config: TaxConfig): Promise<TaxConfig>;
+  saving: boolean;
+}
+
+export function useTaxConfig(cloud: TaxesCloud | null = registeredCloud): TaxConfigState {
+  const session = useStoreSession();
+  const desktop = useDesktop();
+  const queryClient = useQueryClient();
+  const source: TaxSource = {
+    engine: isTaxEngine(session.engine) ? session.engine : null,
+    ready: session.ready,
+    mode: session.mode,
+    syncNow: session.syncNow,
+    can: desktop.can,
+    cloud,
+  };
+  const query = useQuery({ queryKey: taxConfigKey(source), queryFn: () => loadTaxConfig(source) });
+  const mutation = useMutation({
+    mutationFn: (config: TaxConfig) => storeTaxConfig(source, config),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: [TAX_CONFIG_KEY] }),
+  });
+  return {
+    config: query.data ?? null,
+    loading: query.isLoading,
+    save: mutation.mutateAsync,
+    saving: mutation.isPending,
+  };
+}
