@@ -1,0 +1,3 @@
+// The recovery code: its rules, the runtime's operations on it, and its screens.
+export * from './recovery-code';
+export * from './recovery-ops';

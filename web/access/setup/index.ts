@@ -1,0 +1,3 @@
+// First-run set-up of an offline store: the wizard's record, its checks and its screens.
+export * from './checks';
+export * from './wizard';
