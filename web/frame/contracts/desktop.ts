@@ -19,14 +19,12 @@ export interface SessionUser {
   id: string;
   name: string;
   email?: string;
-  [key: string]: unknown;
 }
 
 export interface SessionBusiness {
   id: string;
   name: string;
   profile_photo_url?: string | null;
-  [key: string]: unknown;
 }
 
 /** The install record, as the settings record keeps it. */

@@ -1,0 +1,143 @@
+// Driving the page as a user does: find controls by their visible text or
+// label, type into them, press keys. Every lookup waits for the control, so a
+// screen that is still rendering is not a failure.
+import { waitFor } from './harness.mjs';
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+const CTRL = '\uE009';
+
+const quoteXPath = (text) =>
+  text.includes("'") ? `concat('${text.split("'").join(`', "'", '`)}')` : `'${text}'`;
+
+export class Ui {
+  constructor(session) {
+    this.session = session;
+  }
+
+  async findXPath(xpath, what = xpath, timeout = 10_000) {
+    return waitFor(
+      async () => {
+        try {
+          const found = await this.session.call('POST', '/element', { using: 'xpath', value: xpath });
+          return Object.values(found)[0];
+        } catch {
+          return null;
+        }
+      },
+      { timeout, what },
+    );
+  }
+
+  /** A button (or link styled as one) whose whole text is `text`. */
+  button(text) {
+    const t = quoteXPath(text);
+    return this.findXPath(
+      `//*[(self::button or self::a or @role='button' or @role='menuitem') and normalize-space()=${t} and not(@disabled)]`,
+      `an enabled button "${text}"`,
+    );
+  }
+
+  async click(text) {
+    await this.session.click(await this.button(text));
+  }
+
+  /** Clicks the element holding exactly this text (cards, list rows). */
+  async clickText(text) {
+    const t = quoteXPath(text);
+    await this.session.click(await this.findXPath(`//*[normalize-space(text())=${t}]`, `text "${text}"`));
+  }
+
+  /** The form control labelled `label` (the label's text without any hint). */
+  async field(label) {
+    return waitFor(
+      async () => {
+        const found = await this.session.execute(
+          `const [label] = arguments;
+           for (const l of document.querySelectorAll('label')) {
+             const own = [...l.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim();
+             const text = own || l.textContent.trim();
+             if (text !== label && !text.startsWith(label)) continue;
+             const control = l.control || (l.htmlFor && document.getElementById(l.htmlFor));
+             if (control) return control;
+           }
+           return null;`,
+          label,
+        );
+        return found ? found[ELEMENT_KEY] : null;
+      },
+      { what: `a field labelled "${label}"` },
+    );
+  }
+
+  async fill(label, value) {
+    const element = await this.field(label);
+    await this.session.call('POST', `/element/${element}/clear`, {});
+    await this.session.call('POST', `/element/${element}/value`, { text: value });
+  }
+
+  async fillCss(css, value) {
+    const element = await waitFor(() => this.session.find(css).catch(() => null), { what: css });
+    await this.session.call('POST', `/element/${element}/clear`, {});
+    await this.session.call('POST', `/element/${element}/value`, { text: value });
+  }
+
+  async selectByCss(css, optionText) {
+    await waitFor(
+      () =>
+        this.session.execute(
+          `const [css, text] = arguments;
+           const select = document.querySelector(css);
+           if (!select) return false;
+           const option = [...select.options].find((o) => o.textContent.trim() === text || o.textContent.trim().startsWith(text));
+           if (!option) return false;
+           const setter = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set;
+           setter.call(select, option.value);
+           select.dispatchEvent(new Event('change', { bubbles: true }));
+           return true;`,
+          css,
+          optionText,
+        ),
+      { what: `option "${optionText}" in ${css}` },
+    );
+  }
+
+  /** Waits until the page shows this text somewhere. */
+  async see(text, timeout = 10_000) {
+    await waitFor(() => this.session.execute('return document.body.innerText.includes(arguments[0])', text), {
+      timeout,
+      what: `the text "${text}"`,
+    });
+  }
+
+  bodyText() {
+    return this.session.execute('return document.body.innerText');
+  }
+
+  /** The hash path the page shows ("/pos"). */
+  path() {
+    return this.session.execute("return location.hash.replace(/^#/, '') || '/'");
+  }
+
+  async go(path) {
+    await this.session.execute('location.hash = arguments[0]', path);
+  }
+
+  /** Presses Ctrl and a key together, as a real keyboard does. */
+  async ctrl(key) {
+    await this.session.call('POST', '/actions', {
+      actions: [
+        {
+          type: 'key',
+          id: 'keyboard',
+          actions: [
+            { type: 'keyDown', value: CTRL },
+            { type: 'keyDown', value: key },
+            { type: 'keyUp', value: key },
+            { type: 'keyUp', value: CTRL },
+          ],
+        },
+      ],
+    });
+    await this.session.call('DELETE', '/actions').catch(() => {});
+  }
+}
