@@ -10,11 +10,11 @@ type Slot = (props: { children: ReactNode }) => ReactNode;
 const passThrough: Slot = ({ children }) => children;
 
 /** The desktop runtime: mode, settings record, offline store, backups, close handling. */
-export const DesktopProvider: Slot = passThrough;
+export { DesktopProvider } from '../store/DesktopProvider';
 /** The cloud session: signed-in user and business. */
 export const AuthProvider: Slot = passThrough;
 /** The open store's engine, phase, sync status and connectivity; moves the query scope. */
-export const StoreSessionProvider: Slot = passThrough;
+export { StoreSessionProvider } from '../store/StoreSessionProvider';
 /** Who is selling and the role in effect. */
 export const OperatorProvider: Slot = passThrough;
 /** The shift context and its dialogs. */

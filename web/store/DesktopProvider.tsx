@@ -1,0 +1,379 @@
+// The desktop runtime: loads the settings record, decides the mode of this
+// computer, opens and closes the offline store, signs local users in and out,
+// and publishes all of it as one context. Restore, recovery, backups and close
+// handling are members of the same context; their rules live in their own
+// modules and are only wired here.
+
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { ensureAppSchema, readIdentity, AppMeta, META } from '../access/app-schema';
+import { LocalUsers, type SignInResult } from '../access/local-users';
+import { clampLockMinutes, DEFAULT_LOCK_MINUTES } from '../access/lock/lock-rules';
+import { UsersRepo } from '../access/users-repo';
+import { loadSettings, setOfflineOnlyMode } from '../cloud/config';
+import { writeCache } from '../cloud/cache';
+import { setLocalStoreApi } from '../cloud/local-store';
+import { DesktopDriver, Engine } from '../engine';
+import { DesktopContext } from '../frame/contracts/desktop';
+import { inDesktopShell, invokeNative, nativeCommands, setStoreOpening } from '../frame/native';
+import { guardLocalStoreApi, hasPermission } from '../frame/permissions';
+import { listen } from '../frame/shell/event';
+import { createOfflineStoreApi, toOfflineBusiness, toOfflineBusinessSummary, toOfflineUser } from '../store-api';
+import { BackupManager } from './backup-manager';
+import { backupWarningFor } from './backup-policy';
+import { BackupScheduler, schedulerStateFor } from './backup-scheduler';
+import { closeGuardWanted, useCloseGuard } from './close-guard';
+import type { DesktopRuntime, OwnerCredentials, SignedInUser } from './desktop-context';
+import { OfflineStoreController, openStoreSchema, type OpenedStore } from './offline-store';
+import { useRecoveryMembers } from './recovery-members';
+import { runRestore, restoreBackup, unlockWithRecoveryCode } from './restore';
+import { bindEngineOperator, installMode, type StoreProblem } from './runtime';
+import { patchInstall, settingsStore, type InstallRecord, type StoreProfile } from './settings';
+import { signInOwnerByUsername } from '../access/setup';
+import { DEFAULT_STORE_SESSION, type StoreSessionValue } from '../frame/contracts/store-session';
+
+const native = nativeCommands(invokeNative);
+const makeDriver = () => new DesktopDriver(invokeNative);
+const BACKUP_WARNING_REFRESH_MS = 300_000;
+
+type Mode = DesktopRuntime['mode'];
+
+function signedInUserOf(user: { id: string; name: string; username: string; role: SignedInUser['role']; createdAt: string }) {
+  return { id: user.id, name: user.name, username: user.username, role: user.role, createdAt: user.createdAt };
+}
+
+/** Opens the accounts tables, the identity and the engine of a freshly opened database. */
+export function openOfflineSchema(driver: DesktopDriver): Promise<OpenedStore> {
+  return openStoreSchema(driver, {
+    ensureAppSchema,
+    readIdentity,
+    openEngine: (d, deviceId) => Engine.open({ driver: d, deviceId }),
+    dbClose: () => native.dbClose(),
+  });
+}
+
+export function DesktopProvider({ children }: { children: ReactNode }) {
+  const queryClient = useQueryClient();
+  const [loading, setLoading] = useState(true);
+  const [mode, setMode] = useState<Mode>('linked');
+  const [install, setInstall] = useState<InstallRecord | null>(null);
+  const [cloudChosen, setCloudChosen] = useState(false);
+  const [store, setStore] = useState<OpenedStore | null>(null);
+  const [problem, setProblem] = useState<StoreProblem | null>(null);
+  const [user, setUser] = useState<SignedInUser | null>(null);
+  const [locked, setLocked] = useState(false);
+  const [lockMinutes, setLockMinutesState] = useState(DEFAULT_LOCK_MINUTES);
+  const [linkBusy, setLinkBusy] = useState(false);
+  const [retries, setRetries] = useState(0);
+  const [now, setNow] = useState(() => Date.now());
+  const pendingOwner = useRef<OwnerCredentials | null>(null);
+
+  const reloadInstall = useCallback(() => setInstall(settingsStore.get().install ?? null), []);
+  const backup = useMemo(() => new BackupManager({ native, settings: settingsStore }), []);
+
+  // Start-up: the settings record decides the mode once.
+  useEffect(() => {
+    let live = true;
+    void loadSettings()
+      .catch(() => settingsStore.get())
+      .then((record) => {
+        if (!live) return;
+        setInstall(record.install ?? null);
+        setLockMinutesState(clampLockMinutes(record.lockMinutes ?? DEFAULT_LOCK_MINUTES));
+        const decided = installMode(record);
+        if (decided === 'offline') setOfflineOnlyMode(true);
+        setMode(decided === 'start-screen' ? 'start' : decided);
+        setLoading(false);
+      });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const controller = useMemo(
+    () =>
+      new OfflineStoreController({
+        native,
+        makeDriver,
+        openSchema: openOfflineSchema,
+        markStale: (key) => void queryClient.invalidateQueries({ queryKey: key }),
+        makeScheduler: () =>
+          new BackupScheduler({
+            state: () => schedulerStateFor(settingsStore.get().install),
+            run: async () => {
+              const result = await backup.run('auto');
+              setInstall(settingsStore.get().install ?? null);
+              if (!result.ok) throw new Error(result.error);
+            },
+          }),
+        onOpened: setStore,
+        onClosed: () => setStore(null),
+        onProblem: setProblem,
+      }),
+    [queryClient, backup],
+  );
+
+  // The offline store is open while this computer is an offline store that finished set-up.
+  const shouldOpen = mode === 'offline' && install?.setupComplete === true && inDesktopShell;
+  const dbName = install?.dbName;
+  const secretName = install?.secretName;
+  useEffect(() => {
+    if (!shouldOpen) {
+      void controller.close();
+      return undefined;
+    }
+    void controller.open(settingsStore.get().install ?? { mode: 'offline' });
+    return () => void controller.close();
+  }, [controller, shouldOpen, dbName, secretName, retries]);
+
+  const closeOfflineStore = useCallback(async () => {
+    setLocalStoreApi(null);
+    await controller.close();
+  }, [controller]);
+
+  const accounts = useMemo(
+    () => (store ? new LocalUsers({ repo: new UsersRepo(store.driver), hasher: native.hasher }) : null),
+    [store],
+  );
+
+  const clearSession = useCallback(() => {
+    setUser(null);
+    setLocked(false);
+    queryClient.clear();
+  }, [queryClient]);
+
+  const signIn = useCallback(
+    async (userId: string, password: string): Promise<SignInResult> => {
+      if (!store || !accounts) return { ok: false, reason: 'unknown', message: 'The store is not open yet.' };
+      const result = await accounts.signIn(userId, password);
+      if (result.ok) {
+        const signedIn = signedInUserOf(result.user);
+        const current = settingsStore.get().install;
+        const profile = current?.store ?? store.identity.profile;
+        await writeCache('me', toOfflineUser(signedIn));
+        await writeCache('business', toOfflineBusiness(store.identity.storeId, profile, store.identity.createdAt), true);
+        setUser(signedIn);
+        setLocked(false);
+      }
+      return result;
+    },
+    [store, accounts],
+  );
+
+  // The owner who just finished set-up is signed in as soon as the new store is open.
+  useEffect(() => {
+    if (!store || !accounts || user || !pendingOwner.current) return;
+    const credentials = pendingOwner.current;
+    pendingOwner.current = null;
+    void signInOwnerByUsername(new UsersRepo(store.driver), { signIn }, credentials);
+  }, [store, accounts, user, signIn]);
+
+  const signOut = useCallback(async () => clearSession(), [clearSession]);
+  const lockNow = useCallback(() => setLocked((was) => was || user !== null), [user]);
+  const unlock = useCallback(
+    async (password: string): Promise<SignInResult> => {
+      if (!accounts || !user) return { ok: false, reason: 'unknown', message: 'Sign in again.' };
+      const result = await accounts.signIn(user.id, password);
+      if (result.ok) setLocked(false);
+      return result;
+    },
+    [accounts, user],
+  );
+  const setLockMinutes = useCallback(async (minutes: number) => {
+    const clamped = clampLockMinutes(minutes);
+    setLockMinutesState(clamped);
+    await settingsStore.save({ lockMinutes: clamped });
+  }, []);
+
+  const startOffline = useCallback(async () => {
+    setOfflineOnlyMode(true);
+    setInstall(await patchInstall(settingsStore, { mode: 'offline' }));
+    setMode('offline');
+  }, []);
+
+  const confirmLinkedMode = useCallback(async () => {
+    if (settingsStore.get().install?.mode !== 'linked') await patchInstall(settingsStore, { mode: 'linked' });
+    reloadInstall();
+    setOfflineOnlyMode(false);
+    setMode('linked');
+  }, [reloadInstall]);
+
+  const setupFinished = useCallback((next: InstallRecord, credentials?: OwnerCredentials | null) => {
+    pendingOwner.current = credentials ?? null;
+    setInstall(next);
+    setMode('offline');
+  }, []);
+
+  const completeLink = useCallback(
+    async (businessId: string) => {
+      const deviceId = store?.engine.deviceId ?? settingsStore.get().install?.deviceId;
+      if (!deviceId) throw new Error('This store is not open.');
+      void businessId;
+      await closeOfflineStore();
+      // Linking an offline store to a cloud business arrives with cloud sync.
+      throw new Error('Linking to a Kavra account is not available yet.');
+    },
+    [store, closeOfflineStore],
+  );
+
+  const updateProfile = useCallback(
+    async (profile: StoreProfile) => {
+      if (!store) return;
+      await new AppMeta(store.driver).setJson(META.storeProfile, profile);
+      await patchInstall(settingsStore, { store: profile });
+      reloadInstall();
+      void queryClient.invalidateQueries({ queryKey: ['business'] });
+    },
+    [store, reloadInstall, queryClient],
+  );
+
+  const reopen = useCallback(() => setRetries((n) => n + 1), []);
+
+  const restore = useCallback<DesktopRuntime['restore']>(
+    async (request) => {
+      await runRestore(
+        {
+          closeStore: closeOfflineStore,
+          restoreBackup: (r) => restoreBackup({ native, settings: settingsStore, openStoreSchema: () => openOfflineSchema(makeDriver()) }, r),
+          onRestored: (next) => {
+            clearSession();
+            setOfflineOnlyMode(true);
+            setInstall(next);
+            setMode('offline');
+          },
+          reopen,
+        },
+        request,
+      );
+    },
+    [closeOfflineStore, clearSession, reopen],
+  );
+
+  const unlockWithCode = useCallback(
+    (code: string) =>
+      unlockWithRecoveryCode(
+        { native, settings: settingsStore, identityBlob: () => store?.identity.recoveryBlob, reopen },
+        code,
+      ),
+    [store, reopen],
+  );
+
+  const recovery = useRecoveryMembers({ mode, store, accounts, user, install, now, reloadInstall });
+
+  // The offline store's local store API, installed before the screens paint.
+  useLayoutEffect(() => {
+    if (mode !== 'offline') return undefined;
+    const offlineWithoutUser = () => {
+      setLocalStoreApi(null);
+      if (inDesktopShell) setStoreOpening(true);
+    };
+    if (!store || !user) {
+      offlineWithoutUser();
+      return undefined;
+    }
+    const profile = install?.store ?? store.identity.profile;
+    const api = createOfflineStoreApi({
+      engine: store.engine,
+      creatorName: user.name ?? '',
+      business: toOfflineBusiness(store.identity.storeId, profile, store.identity.createdAt),
+    });
+    const role = user.role;
+    setLocalStoreApi(guardLocalStoreApi(api, (permission) => hasPermission(role, permission)));
+    return offlineWithoutUser;
+  }, [mode, store, user?.id, user?.role, user?.name, install?.store]);
+
+  // Who is acting, for the engine's records.
+  useEffect(() => {
+    if (!store) return undefined;
+    bindEngineOperator(store.engine, user ? { id: user.id, name: user.name, role: user.role } : null);
+    return () => void bindEngineOperator(store.engine, null);
+  }, [store, user?.id, user?.name, user?.role]);
+
+  // The backup warning's day count moves on while the application stays open.
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), BACKUP_WARNING_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, []);
+  const backupWarn = useMemo(() => backupWarningFor(install, now), [install, now]);
+
+  useCloseGuard(closeGuardWanted({ storeOpen: store !== null, inShell: inDesktopShell, install }), {
+    closeGuardSet: native.closeGuardSet,
+    appExit: native.appExit,
+    listen: (event, handler) => listen(event, handler),
+    lastSuccessAt: () => settingsStore.get().install?.lastSuccessfulBackupAt,
+    runCloseBackup: () => backup.run('close'),
+  });
+
+  const signedIn = user !== null && store !== null;
+  const offlineValue = useMemo<StoreSessionValue>(
+    () => ({
+      ...DEFAULT_STORE_SESSION,
+      supported: inDesktopShell,
+      phase: store && user ? 'ready' : problem ? 'error' : 'opening',
+      ready: Boolean(store && user),
+      error: problem?.message ?? null,
+      engine: store?.engine ?? null,
+      driver: store?.driver ?? null,
+      online: false,
+      syncNow: async () => undefined,
+      retry: reopen,
+      deviceId: store?.identity.deviceId ?? null,
+      storeId: store?.identity.storeId ?? null,
+      mode: 'offline',
+    }),
+    [store, user, problem, reopen],
+  );
+
+  const value = useMemo<DesktopRuntime>(
+    () => ({
+      loading,
+      mode,
+      native,
+      settings: settingsStore,
+      makeDriver,
+      install,
+      needsSetup: mode === 'offline' && install?.setupComplete !== true,
+      store,
+      problem,
+      retryOpen: reopen,
+      accounts,
+      user,
+      signedIn,
+      authUser: store && user ? toOfflineUser(user) : null,
+      authBusiness:
+        store && install?.store ? toOfflineBusinessSummary(store.identity.storeId, install.store) : null,
+      signIn,
+      signOut,
+      locked,
+      lockNow,
+      unlock,
+      lockMinutes,
+      setLockMinutes,
+      can: (permission: string) => (mode === 'offline' ? hasPermission(user?.role ?? null, permission) : true),
+      cloudChosen,
+      chooseCloud: () => setCloudChosen(true),
+      backToStart: () => setCloudChosen(false),
+      startOffline,
+      setupFinished,
+      reloadInstall,
+      confirmLinkedMode,
+      backup,
+      backupWarn,
+      restore,
+      unlockWithRecoveryCode: unlockWithCode,
+      ...recovery,
+      linkBusy,
+      setLinkBusy,
+      completeLink,
+      updateProfile,
+      offlineValue,
+    }),
+    [
+      loading, mode, install, store, problem, reopen, accounts, user, signedIn, signIn, signOut, locked, lockNow,
+      unlock, lockMinutes, setLockMinutes, cloudChosen, startOffline, setupFinished, reloadInstall, confirmLinkedMode,
+      backup, backupWarn, restore, unlockWithCode, recovery, linkBusy, completeLink, updateProfile, offlineValue,
+    ],
+  );
+
+  return <DesktopContext.Provider value={value}>{children}</DesktopContext.Provider>;
+}
