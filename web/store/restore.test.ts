@@ -5,6 +5,7 @@ import {
   recoveryUnlockErrorText,
   restoreBackup,
   runRestore,
+  safetyBackup,
   unlockWithRecoveryCode,
   type RestoredIdentity,
   type RestoreNative,
@@ -357,6 +358,29 @@ describe('runRestore', () => {
     const { order, deps } = flow(() => Promise.reject(new RestoreError('bad', 'failed')));
     await expect(runRestore(deps, REQUEST)).rejects.toMatchObject({ kind: 'failed', message: 'bad' });
     expect(order).toEqual(['close', 'restore', 'reopen']);
+  });
+});
+
+describe('safetyBackup', () => {
+  it.each([
+    ['the remembered password', 'remembered pw', { ok: true }, 'remembered pw', null],
+    ['the typed password when none is remembered', null, { ok: true }, 'typed pw', null],
+    [
+      'a failed backup',
+      null,
+      { ok: false, error: 'Choose a backup folder first.' },
+      'typed pw',
+      'The safety backup failed, so nothing was changed. Choose a backup folder first.',
+    ],
+  ])('uses %s', async (_, remembered, result, usedPassword, failureText) => {
+    const run = vi.fn(async () => result);
+    const step = safetyBackup({ run, savedPassphrase: async () => remembered }, 'typed pw');
+    const outcome = await step().then(
+      () => null,
+      (e: Error) => e.message,
+    );
+    expect(outcome).toBe(failureText);
+    expect(run).toHaveBeenCalledWith('pre-restore', usedPassword);
   });
 });
 

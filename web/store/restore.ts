@@ -264,6 +264,25 @@ export async function runRestore(deps: RestoreFlowDeps, options: RestoreOptions)
   }
 }
 
+/** What the safety backup needs of the backup manager. */
+export interface SafetyBackupManager {
+  run(kind: 'pre-restore', passphrase?: string): Promise<{ ok: boolean; error?: string }>;
+  savedPassphrase(): Promise<string | null>;
+}
+
+/**
+ * The safety backup taken before a replacing restore, with the remembered
+ * backup password or else the password typed for the restore; a backup that
+ * did not work stops the restore before anything is touched.
+ */
+export function safetyBackup(manager: SafetyBackupManager, typedPassword: string): () => Promise<void> {
+  return async () => {
+    const password = (await manager.savedPassphrase()) || typedPassword;
+    const result = await manager.run('pre-restore', password);
+    if (!result.ok) throw new Error(`The safety backup failed, so nothing was changed. ${result.error ?? ''}`.trimEnd());
+  };
+}
+
 export interface RecoveryDeps {
   native: Pick<NativeCommands, 'recoveryUnwrap' | 'secretSet'>;
   settings: SettingsAccess;
