@@ -171,7 +171,7 @@ describe('unwrapRecoveryCode and makeRecoveryCode', () => {
     ['a code that does not open its own blob', { secretName: 's' }, { s: KEY }, 'The new recovery code could not be checked. Try again.'],
   ])('refuses to make a code with %s', async (_, install, keychain, message) => {
     const native = fakeNative(keychain, {});
-    await expect(makeRecoveryCode(native, { mode: 'offline', ...install })).rejects.toThrow(message);
+    await expect(makeRecoveryCode(native, install as Partial<InstallRecord>)).rejects.toThrow(message);
   });
 });
 
