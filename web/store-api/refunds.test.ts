@@ -24,6 +24,7 @@ describe('refundForUnits', () => {
   it.each([
     ['1 of 3 with tax on top: each part rounded on its own', { quantity: 3, subtotalKobo: 1075, parts: [1000, 75] }, 1, 358],
     ['2 of 3 with tax on top', { quantity: 3, subtotalKobo: 1075, parts: [1000, 75] }, 2, 717],
+    ['each part rounds on its own, not their sum', { quantity: 2, subtotalKobo: 202, parts: [101, 101] }, 1, 102],
     ['a half kobo rounds up', { quantity: 2, subtotalKobo: 101 }, 1, 51],
     ['more than sold is held to what was sold', { quantity: 2, subtotalKobo: 500 }, 5, 500],
     ['nothing asked', { quantity: 2, subtotalKobo: 500 }, 0, 0],
