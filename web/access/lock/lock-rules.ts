@@ -103,6 +103,11 @@ export function markSessionUnlocked(): void {
   sessionUnlocked = true;
 }
 
+/** Reads the flag without spending it, for a render that must stay pure. */
+export function isSessionUnlocked(): boolean {
+  return sessionUnlocked;
+}
+
 export function takeSessionUnlocked(): boolean {
   const was = sessionUnlocked;
   sessionUnlocked = false;

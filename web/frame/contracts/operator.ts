@@ -29,7 +29,8 @@ export interface OperatorContextValue {
   accounts: unknown;
   can(permission: string): boolean;
   switchTo(id: string, pin: string): Promise<SwitchResult>;
-  resetStaffPin(id: string): Promise<unknown>;
+  /** An approver (the holder or a manager or owner) sets a new PIN for a staff member. */
+  resetStaffPin(approverId: string, approverPin: string, targetId: string, newPin: string): Promise<SwitchResult>;
   reload(): Promise<void> | void;
   /** The role of the holder, or the chosen staff member, is still being settled. */
   pending: boolean;
@@ -43,7 +44,7 @@ export const DEFAULT_OPERATOR: OperatorContextValue = Object.freeze({
   accounts: null,
   can: () => false,
   switchTo: async () => ({ ok: false, message: 'The store is not ready.' }),
-  resetStaffPin: async () => undefined,
+  resetStaffPin: async () => ({ ok: false, message: '' }),
   reload: () => undefined,
   pending: false,
 }) as OperatorContextValue;

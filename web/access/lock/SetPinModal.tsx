@@ -1,0 +1,92 @@
+// Setting or changing the account holder's PIN. Opened by the first-run PIN
+// offer, the lock settings, the account menu and the dashboard checklist.
+
+import { useEffect, useState, type FormEvent } from 'react';
+import { messageOf, type SetPinModalProps } from '../../frame/contracts';
+import { Button, Field, FieldError, Input, Label, Modal, showToast } from '../../ui';
+import { pinProblem } from '../credentials';
+import { useAppLock } from './AppLockContext';
+import { digitsOnly } from './PinResetByManager';
+
+export function SetPinModal({ open, onClose, intro, onSaved }: SetPinModalProps) {
+  const lock = useAppLock();
+  const changing = lock.hasPin;
+  const [current, setCurrent] = useState('');
+  const [next, setNext] = useState('');
+  const [repeat, setRepeat] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    if (!open) return;
+    setCurrent('');
+    setNext('');
+    setRepeat('');
+    setError(null);
+  }, [open]);
+
+  const save = async (event?: FormEvent) => {
+    event?.preventDefault();
+    if (busy) return;
+    const problem = pinProblem(next);
+    if (problem) return setError(problem);
+    if (next !== repeat) return setError('The two PINs do not match.');
+    setBusy(true);
+    setError(null);
+    try {
+      if (changing && !(await lock.checkPin(current))) {
+        setError('The current PIN is wrong.');
+        return;
+      }
+      await lock.setPin(next);
+      showToast(changing ? 'PIN changed' : 'PIN set', 'success');
+      onSaved?.();
+      onClose();
+    } catch (failure) {
+      setError(messageOf(failure) || 'Could not save the PIN.');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const field = (id: string, label: string, value: string, set: (v: string) => void) => (
+    <Field>
+      <Label htmlFor={id}>{label}</Label>
+      <Input
+        id={id}
+        type="password"
+        inputMode="numeric"
+        autoComplete="off"
+        value={value}
+        onChange={(e) => set(digitsOnly(e.target.value))}
+      />
+    </Field>
+  );
+
+  return (
+    <Modal
+      open={open}
+      onClose={onClose}
+      title={changing ? 'Change PIN' : 'Set a PIN'}
+      description={intro}
+      footer={
+        <>
+          <Button type="button" $variant="secondary" onClick={onClose}>
+            {changing ? 'Cancel' : 'Not now'}
+          </Button>
+          <Button type="button" $variant="primary" disabled={busy} onClick={() => void save()}>
+            {busy ? 'Saving...' : 'Save PIN'}
+          </Button>
+        </>
+      }
+    >
+      <form onSubmit={save} style={{ display: 'grid', gap: '1rem' }}>
+        {changing ? field('pin-current', 'Current PIN', current, setCurrent) : null}
+        {field('pin-new', 'New PIN (4 to 8 digits)', next, setNext)}
+        {field('pin-repeat', 'Repeat the PIN', repeat, setRepeat)}
+        {error ? <FieldError>{error}</FieldError> : null}
+        <button type="submit" hidden />
+      </form>
+    </Modal>
+  );
+}
