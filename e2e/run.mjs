@@ -5,20 +5,24 @@
 // KAVRA_APP picks the binary (default build/kavra); KAVRA_E2E_VERBOSE shows the
 // application's output; KAVRA_E2E_KEEP keeps the temporary home.
 import { Harness, Runner } from './lib/harness.mjs';
+import { gateSuite } from './suites/gate.mjs';
 import { shellSuite } from './suites/shell.mjs';
 
-const suites = [shellSuite];
+// Each suite starts from an empty data folder of its own.
+const suites = [shellSuite, gateSuite];
 
 const runner = new Runner();
-let harness = null;
-try {
-  harness = await Harness.start();
-  for (const suite of suites) await suite(runner, harness);
-} catch (error) {
-  runner.failed += 1;
-  console.log(`not ok - the run stopped: ${error?.stack ?? error}`);
-} finally {
-  await harness?.stop().catch(() => {});
+for (const suite of suites) {
+  let harness = null;
+  try {
+    harness = await Harness.start();
+    await suite(runner, harness);
+  } catch (error) {
+    runner.failed += 1;
+    console.log(`not ok - ${suite.name} stopped: ${error?.stack ?? error}`);
+  } finally {
+    await harness?.stop().catch(() => {});
+  }
 }
 console.log(`${runner.passed} passed, ${runner.failed} failed`);
 process.exit(runner.failed === 0 ? 0 : 1);
