@@ -16,7 +16,7 @@ import type {
 import { api, binaryToDataUrl } from '../client';
 import { OfflineUnavailableError } from '../connectivity';
 import { withLocalStore } from '../routing';
-import { movementFromServerRow } from './server-movements';
+import { serverTransactionToMovement } from '../../store-api/movement-wording';
 import { body, seg, type Params } from './helpers';
 
 type Answer<F> = F extends (...args: never[]) => Promise<infer R> ? R : never;
@@ -105,7 +105,8 @@ async function cloudMovements(params: MovementQuery = {}): Promise<Inventory<'mo
   );
   const rows = Array.isArray(data?.transactions) ? data.transactions : [];
   const items = rows
-    .map((row) => movementFromServerRow(row))
+    .filter((row): row is Record<string, unknown> => typeof row === 'object' && row !== null)
+    .map((row) => serverTransactionToMovement(row))
     .filter((movement: StockMovement) => !params.kinds || params.kinds.includes(movement.kind))
     .filter((movement: StockMovement) => !params.operator || movement.operator?.name === params.operator);
   return { items, next: rows.length >= pageSize ? String(page + 1) : null };
