@@ -182,7 +182,8 @@ export async function binaryToDataUrl(pending: Promise<AxiosResponse>): Promise<
   else if (data instanceof Blob) bytes = new Uint8Array(await data.arrayBuffer());
   else bytes = new Uint8Array(0);
   const headers = response.headers as Record<string, unknown>;
-  const type = typeof headers['content-type'] === 'string' && headers['content-type'] ? headers['content-type'] : 'image/png';
+  const given = headers['content-type'];
+  const type = typeof given === 'string' && given !== '' ? given : 'image/png';
   return `data:${type};base64,${bytesToBase64(bytes)}`;
 }
 

@@ -71,6 +71,8 @@ export function json(data: unknown, status = 200, headers: Record<string, string
 /** A request that never answers; it fails the way the transport does when aborted. */
 export function hanging(request: SentRequest): Promise<Response> {
   return new Promise((_resolve, reject) => {
-    request.signal?.addEventListener('abort', () => reject(new DOMException('The operation was aborted.', 'AbortError')));
+    request.signal?.addEventListener('abort', () =>
+      reject(new DOMException('The operation was aborted.', 'AbortError')),
+    );
   });
 }

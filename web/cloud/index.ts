@@ -21,7 +21,13 @@ export {
 } from './config';
 export * from './errors';
 export * from './timestamps';
-export { DEFAULT_TIMEOUT_MS, setFetchImplementation, shellFetch, shellFetchAdapter, withDeviceHeader } from './transport';
+export {
+  DEFAULT_TIMEOUT_MS,
+  setFetchImplementation,
+  shellFetch,
+  shellFetchAdapter,
+  withDeviceHeader,
+} from './transport';
 export type { FetchLike } from './transport';
 export * from './client';
 export * from './cache';
