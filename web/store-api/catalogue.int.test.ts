@@ -1,10 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { openStore, type OpenStore } from '../engine/int-helpers';
 import { createLocalStoreApi, type EngineStoreApi } from './local-store-api';
 
 let store: OpenStore;
 let api: EngineStoreApi;
-let syncNow: ReturnType<typeof vi.fn>;
+let syncNow: Mock<() => Promise<void>>;
 
 beforeEach(async () => {
   store = await openStore();

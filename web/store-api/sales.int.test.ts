@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { openStore, type OpenStore } from '../engine/int-helpers';
 import { createLocalStoreApi, type EngineStoreApi } from './local-store-api';
 
@@ -11,7 +11,7 @@ const VAT = {
 
 let store: OpenStore;
 let api: EngineStoreApi;
-let syncNow: ReturnType<typeof vi.fn>;
+let syncNow: Mock<() => Promise<void>>;
 let soap: string;
 let rice: string;
 

@@ -56,13 +56,13 @@ export interface ProductInput {
   reorder_point?: number;
   reorder_quantity?: number;
   unit_of_measure?: string;
-  category_id?: string;
+  category_id?: string | null;
   image_url?: string | unknown[];
   visible?: boolean;
   is_digital?: boolean;
   SKU?: string;
   tax_group_id?: string | null;
-  barcode_ref?: string;
+  barcode_ref?: string | null;
   weight?: number | null;
   variations?: unknown[];
   variant_combinations?: unknown[];
@@ -70,7 +70,7 @@ export interface ProductInput {
 
 export interface InventoryListQuery {
   search_term?: string;
-  category_id?: string;
+  category_id?: string | null;
   is_low_stock?: boolean;
   sort?: string;
   dir?: string;

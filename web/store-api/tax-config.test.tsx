@@ -1,0 +1,63 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, renderHook, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import type { TaxConfig } from '../engine';
+import { DEFAULT_DESKTOP, DesktopContext } from '../frame/contracts/desktop';
+import { DEFAULT_STORE_SESSION, StoreSessionContext, type StoreSessionValue } from '../frame/contracts/store-session';
+import { useTaxConfig, type TaxesCloud } from './tax-config';
+
+const config = (include: boolean): TaxConfig => ({ taxes: [], groups: [], default_group_id: null, prices_include_tax: include });
+
+function wrapper(session: Partial<StoreSessionValue>, can = () => true) {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  return ({ children }: { children: ReactNode }) => (
+    <QueryClientProvider client={client}>
+      <DesktopContext.Provider value={{ ...DEFAULT_DESKTOP, can }}>
+        <StoreSessionContext.Provider value={{ ...DEFAULT_STORE_SESSION, ...session }}>{children}</StoreSessionContext.Provider>
+      </DesktopContext.Provider>
+    </QueryClientProvider>
+  );
+}
+
+describe('useTaxConfig', () => {
+  it("reads and saves an offline store's own settings, then shows the saved ones", async () => {
+    let stored: TaxConfig | null = config(false);
+    const engine = {
+      taxConfig: vi.fn(async () => stored),
+      setLocalTaxConfig: vi.fn(async (next: TaxConfig) => (stored = next)),
+    };
+    const { result } = renderHook(() => useTaxConfig(null), { wrapper: wrapper({ engine, ready: true, mode: 'offline' }) });
+    expect(result.current.loading).toBe(true);
+    await waitFor(() => expect(result.current.config).toEqual(config(false)));
+    await act(async () => {
+      await expect(result.current.save(config(true))).resolves.toEqual(config(true));
+    });
+    await waitFor(() => expect(result.current.config).toEqual(config(true)));
+    expect(result.current.saving).toBe(false);
+  });
+
+  it('refuses an offline save without the right to change taxes', async () => {
+    const engine = { taxConfig: vi.fn(async () => null), setLocalTaxConfig: vi.fn() };
+    const { result } = renderHook(() => useTaxConfig(null), {
+      wrapper: wrapper({ engine, ready: true, mode: 'offline' }, () => false),
+    });
+    await act(async () => {
+      await expect(result.current.save(config(true))).rejects.toThrow('Your role does not allow this. Ask the owner.');
+    });
+    expect(engine.setLocalTaxConfig).not.toHaveBeenCalled();
+  });
+
+  it("reads the cloud's settings while no store is ready, and saves to the cloud with a sync after", async () => {
+    let remote: TaxConfig = config(false);
+    const cloud: TaxesCloud = { get: vi.fn(async () => remote), save: vi.fn(async (next: TaxConfig) => (remote = next)) };
+    const syncNow = vi.fn(async () => undefined);
+    const { result } = renderHook(() => useTaxConfig(cloud), { wrapper: wrapper({ engine: null, ready: false, mode: 'linked', syncNow }) });
+    await waitFor(() => expect(result.current.config).toEqual(config(false)));
+    await act(async () => {
+      await result.current.save(config(true));
+    });
+    expect(syncNow).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(result.current.config).toEqual(config(true)));
+  });
+});
