@@ -1,6 +1,7 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { AppLockProvider, PIN_OFFER_INTRO, resetPinOfferForTests } from './AppLockProvider';
+import { LockSettings } from './LockSettings';
 import { markSessionUnlocked, takeSessionUnlocked } from './lock-rules';
 import { approversFor } from './PinResetByManager';
 import { fakeHasher, MemorySettings } from './test-fakes';
@@ -20,7 +21,7 @@ function mount(settings: MemorySettings, extra: Partial<Parameters<typeof AppLoc
       sessionReady
       {...extra}
     >
-      <p>the till</p>
+      {extra.children ?? <p>the till</p>}
     </AppLockProvider>,
   );
 }
@@ -127,6 +128,28 @@ describe('PIN lock', () => {
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save PIN' })));
     expect(settings.record).toMatchObject({ pinHash: PIN_4729, pinUserId: 'u1' });
     expect(screen.queryByText(PIN_OFFER_INTRO)).toBeNull();
+  });
+});
+
+describe('lock settings', () => {
+  it('removes the PIN only with the current PIN, and stores the idle minutes', async () => {
+    markSessionUnlocked();
+    const settings = new MemorySettings({ pinHash: PIN_4729, pinPrompted: true });
+    mount(settings, { children: <LockSettings /> });
+    fireEvent.change(screen.getByLabelText('Lock after'), { target: { value: '5' } });
+    await waitFor(() => expect(settings.record.lockMinutes).toBe(5));
+
+    fireEvent.click(screen.getByRole('button', { name: 'Remove PIN' }));
+    const dialog = screen.getByRole('dialog', { name: 'Remove PIN' });
+    fireEvent.change(screen.getByLabelText('Enter the current PIN to remove it'), { target: { value: '1111' } });
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Remove PIN' })));
+    expect(within(dialog).getByRole('alert')).toHaveTextContent('Wrong PIN.');
+    expect(settings.record.pinHash).toBe(PIN_4729);
+
+    fireEvent.change(screen.getByLabelText('Enter the current PIN to remove it'), { target: { value: '4729' } });
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Remove PIN' })));
+    expect(settings.record.pinHash).toBeUndefined();
+    expect(screen.getByRole('button', { name: 'Set a PIN' })).toBeInTheDocument();
   });
 });
 
