@@ -171,7 +171,8 @@ export function productEditChanges(form: ProductInput & { id: string }, current:
     variantsChanged = true;
   }
   const stock = form.quantity_in_stock;
-  const stockDelta = typeof stock === 'number' && Number.isFinite(stock) && stock !== current.quantity_in_stock ? stock - current.quantity_in_stock : null;
+  const stockGiven = typeof stock === 'number' && Number.isFinite(stock) && stock !== current.quantity_in_stock;
+  const stockDelta = stockGiven ? stock - current.quantity_in_stock : null;
   const update = Object.keys(fields).length > 0 ? { item_id: form.id, ...fields } : null;
   return { update, stockDelta, variantsChanged };
 }

@@ -41,7 +41,10 @@ function wholeOr(value: unknown, fallback: number): number {
 }
 
 /** The page of a list request: sizes and page numbers below 1 count as 1. */
-export function pageLimits(query: { page_size?: unknown; page_number?: unknown } | undefined, size: number): { limit: number; offset: number } {
+export function pageLimits(
+  query: { page_size?: unknown; page_number?: unknown } | undefined,
+  size: number,
+): { limit: number; offset: number } {
   const limit = Math.max(1, wholeOr(query?.page_size, size));
   const page = Math.max(1, wholeOr(query?.page_number, 1));
   return { limit, offset: (page - 1) * limit };

@@ -1,6 +1,17 @@
 // Sales: the engine's sale documents (kobo) as the cloud's sale records
 // (naira), and the till's request body as the engine's "sale.create" payload.
-import { isRecord, lineTotalWithTax, numberOr0, roundHalfUpNumber, taxLineLabel, type Doc, type DocRow, type LineTax, type Payload, type TaxLine } from '../engine';
+import {
+  isRecord,
+  lineTotalWithTax,
+  numberOr0,
+  roundHalfUpNumber,
+  taxLineLabel,
+  type Doc,
+  type DocRow,
+  type LineTax,
+  type Payload,
+  type TaxLine,
+} from '../engine';
 import { definedFields, nairaFromKobo, nonEmptyText, numberOr, recordOr, textOr, timeField } from './convert';
 import { refundBase, returnBreakdown, returnedUnits, type BreakdownInput } from './refunds';
 import type { NewSale, ReturnBreakdown, SaleSyncState, SaleView, SaleViewLine, SaleViewPayment } from './types';
