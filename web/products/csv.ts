@@ -1,0 +1,289 @@
+// The one CSV format of the application: every file it writes goes through
+// `toCsv`, and the product import reads files with `parseCsv`. The store-data
+// exports (sales, products, customers) live here too, because the product
+// import must be able to read the products file back.
+
+import { parseDay } from '../ui/format';
+
+/** The byte-order mark that lets spreadsheets read the file as UTF-8. */
+export const CSV_BOM = '\uFEFF';
+
+export type CsvValue = string | number | boolean | null | undefined;
+
+export interface CsvOptions {
+  /** Only false leaves the byte-order mark out (a table appended to another). */
+  bom?: boolean;
+}
+
+/** A number without exponent: spreadsheets read "1e+21" as text or a formula. */
+function plainNumber(value: number): string {
+  const text = String(value);
+  const match = /^(-?)(\d+)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!match) return text;
+  const [, sign, whole, fraction = '', exponentText] = match;
+  const exponent = Number(exponentText);
+  const digits = whole + fraction;
+  const point = whole.length + exponent;
+  if (point <= 0) return `${sign}0.${'0'.repeat(-point)}${digits}`;
+  if (point >= digits.length) return `${sign}${digits}${'0'.repeat(point - digits.length)}`;
+  return `${sign}${digits.slice(0, point)}.${digits.slice(point)}`;
+}
+
+// A sign followed only by these is a signed amount or a phone number, not a formula.
+const SIGNED_PLAIN = /^[+-][0-9\s().-]*$/;
+
+/** Keeps a spreadsheet from running a text cell as a formula. */
+export function guardCsvFormula(text: string): string {
+  const first = text.charAt(0);
+  if (first === '=' || first === '@' || first === '\t' || first === '\r') return `'${text}`;
+  if ((first === '+' || first === '-') && !SIGNED_PLAIN.test(text)) return `'${text}`;
+  return text;
+}
+
+/** The text of one cell as it stands between the commas. */
+export function csvCell(value: CsvValue): string {
+  let text: string;
+  if (value === null || value === undefined) text = '';
+  else if (typeof value === 'number') text = Number.isFinite(value) ? plainNumber(value) : '';
+  else if (typeof value === 'boolean') text = value ? 'true' : 'false';
+  else text = guardCsvFormula(String(value));
+  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+}
+
+/** Naira with exactly two decimals, no grouping and no sign; empty for anything that is not a finite number. */
+export function csvMoney(amount: unknown): string {
+  if (typeof amount !== 'number' || !Number.isFinite(amount)) return '';
+  // Through whole kobo, so 1.005 does not come out as 1.00 from its binary form.
+  const kobo = Math.round(Number((amount * 100).toPrecision(15)));
+  const sign = kobo < 0 ? '-' : '';
+  const abs = Math.abs(kobo);
+  return `${sign}${plainNumber(Math.floor(abs / 100))}.${String(abs % 100).padStart(2, '0')}`;
+}
+
+export function toCsv(header: readonly CsvValue[], rows: readonly (readonly CsvValue[])[], options: CsvOptions = {}): string {
+  const lines = [header, ...rows].map((row) => row.map(csvCell).join(','));
+  return `${options.bom === false ? '' : CSV_BOM}${lines.join('\r\n')}\r\n`;
+}
+
+/**
+ * Reads CSV text into rows of field texts, as written: no trimming and no
+ * number conversion. Blank lines are dropped; a quote that is never closed
+ * runs to the end of the text.
+ */
+export function parseCsv(text: string): string[][] {
+  const rows: string[][] = [];
+  let row: string[] = [];
+  let field = '';
+  // Anything read on this line: a character, a comma or an opening quote.
+  let started = false;
+  let quoted = false;
+  const endRow = () => {
+    if (started) rows.push([...row, field]);
+    row = [];
+    field = '';
+    started = false;
+  };
+  for (let i = text.charCodeAt(0) === 0xfeff ? 1 : 0; i < text.length; i += 1) {
+    const c = text[i];
+    if (quoted) {
+      if (c !== '"') field += c;
+      else if (text[i + 1] === '"') {
+        field += '"';
+        i += 1;
+      } else quoted = false;
+      continue;
+    }
+    if (c === '"' && field === '') {
+      quoted = true;
+      started = true;
+    } else if (c === ',') {
+      row.push(field);
+      field = '';
+      started = true;
+    } else if (c === '\r' || c === '\n') {
+      if (c === '\r' && text[i + 1] === '\n') i += 1;
+      endRow();
+    } else {
+      field += c;
+      started = true;
+    }
+  }
+  endRow();
+  return rows;
+}
+
+// The store-data exports. They take the record shapes the local store API
+// gives the screens (naira), loosely typed so that a cloud record fits too.
+
+type Loose = Record<string, unknown>;
+
+export interface SaleExportRecord {
+  id?: unknown;
+  reference?: unknown;
+  local_ref?: unknown;
+  created_at?: unknown;
+  creator?: unknown;
+  customer_info?: Loose | null;
+  payment?: { method?: unknown; amount?: unknown } | null;
+  items?: readonly { name?: unknown; quantity?: unknown }[] | null;
+  subtotal?: unknown;
+  total_discount?: unknown;
+  tax_total?: unknown;
+  total?: unknown;
+  change?: unknown;
+  status?: unknown;
+}
+
+export interface ProductExportRecord {
+  SKU?: unknown;
+  name?: unknown;
+  category_name?: unknown;
+  price?: unknown;
+  cost_price?: unknown;
+  quantity_in_stock?: unknown;
+  reorder_point?: unknown;
+  unit_of_measure?: unknown;
+  barcode_ref?: unknown;
+  visible?: unknown;
+  description?: unknown;
+}
+
+export interface CustomerExportRecord {
+  name?: unknown;
+  phone_no?: unknown;
+  email?: unknown;
+  address?: unknown;
+  company_name?: unknown;
+  created_at?: unknown;
+}
+
+const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+const filled = (value: unknown): value is string => typeof value === 'string' && value !== '';
+const finite = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+/** A text or number cell, empty for anything else. */
+const plain = (value: unknown): CsvValue => (typeof value === 'string' || finite(value) ? value : '');
+
+export const SALES_EXPORT_HEADER = [
+  'Receipt',
+  'Date',
+  'Cashier',
+  'Customer',
+  'Phone',
+  'Payment',
+  'Items',
+  'Units',
+  'Subtotal',
+  'Discount',
+  'Tax',
+  'Total',
+  'Paid',
+  'Change',
+  'Status',
+] as const;
+
+function saleRow(sale: SaleExportRecord): CsvValue[] {
+  const customer = sale.customer_info ?? {};
+  const lines = Array.isArray(sale.items) ? sale.items : [];
+  const quantity = (line: { quantity?: unknown }) => (finite(line.quantity) ? line.quantity : 0);
+  return [
+    [sale.reference, sale.local_ref, sale.id].find(filled) ?? '',
+    text(sale.created_at),
+    text(sale.creator),
+    filled(customer.name) ? customer.name : 'Walk-in',
+    text(customer.phone_no),
+    text(sale.payment?.method),
+    lines.map((line) => `${text(line.name)} x${plainNumber(quantity(line))}`).join('; '),
+    lines.reduce((sum, line) => sum + quantity(line), 0),
+    csvMoney(sale.subtotal),
+    csvMoney(sale.total_discount),
+    csvMoney(sale.tax_total),
+    csvMoney(sale.total),
+    csvMoney(sale.payment?.amount),
+    csvMoney(sale.change),
+    text(sale.status),
+  ];
+}
+
+export function salesExportCsv(sales: readonly SaleExportRecord[]): string {
+  return toCsv(SALES_EXPORT_HEADER, sales.map(saleRow));
+}
+
+export const PRODUCTS_EXPORT_HEADER = [
+  'SKU',
+  'Name',
+  'Category',
+  'Price',
+  'Cost price',
+  'In stock',
+  'Reorder point',
+  'Unit',
+  'Barcode',
+  'Visible',
+  'Description',
+] as const;
+
+function productRow(product: ProductExportRecord): CsvValue[] {
+  return [
+    text(product.SKU),
+    text(product.name),
+    text(product.category_name),
+    csvMoney(product.price),
+    csvMoney(product.cost_price),
+    plain(product.quantity_in_stock),
+    plain(product.reorder_point),
+    text(product.unit_of_measure),
+    text(product.barcode_ref),
+    product.visible === false ? 'no' : 'yes',
+    text(product.description),
+  ];
+}
+
+export function productsExportCsv(products: readonly ProductExportRecord[]): string {
+  return toCsv(PRODUCTS_EXPORT_HEADER, products.map(productRow));
+}
+
+export const CUSTOMERS_EXPORT_HEADER = ['Name', 'Phone', 'Email', 'Address', 'Company', 'Added'] as const;
+
+/** A structured address as one line: its non-empty texts in the record's order. */
+function addressText(address: unknown): string {
+  if (typeof address === 'string') return address;
+  if (address === null || typeof address !== 'object' || Array.isArray(address)) return '';
+  return Object.values(address)
+    .filter((part): part is string => typeof part === 'string' && part.trim() !== '')
+    .join(', ');
+}
+
+function customerRow(customer: CustomerExportRecord): CsvValue[] {
+  return [
+    text(customer.name),
+    text(customer.phone_no),
+    text(customer.email),
+    addressText(customer.address),
+    text(customer.company_name),
+    text(customer.created_at),
+  ];
+}
+
+export function customersExportCsv(customers: readonly CustomerExportRecord[]): string {
+  return toCsv(CUSTOMERS_EXPORT_HEADER, customers.map(customerRow));
+}
+
+export type ExportKind = 'sales' | 'inventory' | 'customers';
+
+export interface ExportDayRange {
+  /** First day, year-month-day. */
+  from: string;
+  /** Last day, included. */
+  to: string;
+}
+
+/**
+ * The suggested file name of a store-data export. Only real calendar days
+ * go into a sales name: the name is offered to the save dialog as it is.
+ */
+export function exportFileName(kind: ExportKind, range?: ExportDayRange | null, now: Date = new Date()): string {
+  if (kind === 'sales' && range && parseDay(range.from) && parseDay(range.to)) {
+    return `kavra-sales-${range.from}-to-${range.to}.csv`;
+  }
+  return `kavra-${kind}-${now.toISOString().slice(0, 10)}.csv`;
+}
