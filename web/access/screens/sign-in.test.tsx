@@ -20,7 +20,7 @@ interface Setup {
 function setup({ users, signIn, resetByApprover, resetOwnerWithRecoveryCode }: Setup) {
   const list = { current: users };
   const accounts = {
-    listSignInChoices: vi.fn(async () => list.current.filter((u) => u.active)),
+    listSignInChoices: vi.fn(async () => list.current.filter((u) => u.active).map((u) => ({ ...u }))),
     resetByApprover: resetByApprover ?? vi.fn(async () => undefined),
   } as unknown as LocalUsers;
   const runtime = fakeRuntime({
