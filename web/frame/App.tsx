@@ -1,5 +1,7 @@
 import { lazy, Suspense } from 'react';
 import { Route, Routes } from 'react-router-dom';
+import { APP_SCREENS } from './appScreens';
+import { FrameScreensProvider } from './contracts/screens';
 import { RootGate } from './routing/RootGate';
 
 const KitDemo = lazy(() => import('./kit/KitDemo'));
@@ -16,7 +18,14 @@ export function App() {
           </Suspense>
         }
       />
-      <Route path="*" element={<RootGate />} />
+      <Route
+        path="*"
+        element={
+          <FrameScreensProvider screens={APP_SCREENS}>
+            <RootGate />
+          </FrameScreensProvider>
+        }
+      />
     </Routes>
   );
 }

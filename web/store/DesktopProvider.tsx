@@ -9,6 +9,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { ensureAppSchema, readIdentity, AppMeta, META } from '../access/app-schema';
 import { LocalUsers, type SignInResult } from '../access/local-users';
 import { clampLockMinutes, DEFAULT_LOCK_MINUTES } from '../access/lock/lock-rules';
+import { useIdleLock } from '../access/lock/useIdleLock';
 import { UsersRepo } from '../access/users-repo';
 import { loadSettings, setOfflineOnlyMode } from '../cloud/config';
 import { writeCache } from '../cloud/cache';
@@ -179,6 +180,9 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
     },
     [accounts, user],
   );
+  // The offline idle lock: runs while somebody is signed in and the lock is off.
+  useIdleLock(mode === 'offline' && user !== null && !locked, lockMinutes, lockNow);
+
   const setLockMinutes = useCallback(async (minutes: number) => {
     const clamped = clampLockMinutes(minutes);
     setLockMinutesState(clamped);

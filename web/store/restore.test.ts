@@ -221,7 +221,7 @@ describe('restoreBackup: refusals that change nothing', () => {
 describe('restoreBackup: replacing the store on this computer', () => {
   it('swaps the restored file in under the store name and key and rewrites the install record', async () => {
     const { native, settings, deps } = setup();
-    settings.record.install = { ...currentInstall(), wizard: { step: 3 }, linkTarget: { businessId: 'b', name: 'B' } };
+    settings.record.install = { ...currentInstall(), wizard: { storeId: '0123456789abcdef' }, linkTarget: { businessId: 'b', name: 'B' } };
     native.files.set(`${DB}.replaced`, { key: OLD_KEY, identity: null, label: 'stale' });
 
     const install = await restoreBackup(deps, REQUEST);

@@ -29,9 +29,8 @@ export interface BackupSettings {
 }
 
 /** The set-up answers so far; present only while set-up runs. */
-export interface WizardRecord {
-  [key: string]: unknown;
-}
+export type { WizardRecord } from '../access/setup/wizard';
+import type { WizardRecord } from '../access/setup/wizard';
 
 export type LastBackup = { at: string; ok: true; path: string } | { at: string; ok: false; error: string };
 

@@ -1,0 +1,15 @@
+// The screens of the application's subsystems, handed to the frame by name.
+// This is the one place where the frame meets them: a screen that lands is
+// added here, and the frame routes to it without changing.
+
+import { LockScreen } from '../access/lock/LockScreen';
+import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
+import type { FrameScreens } from './contracts/screens';
+
+export const APP_SCREENS: Partial<FrameScreens> = {
+  LocalGate,
+  LockScreen,
+  ModeChooser,
+  StaffScreen,
+  StoreDetailsScreen,
+};
