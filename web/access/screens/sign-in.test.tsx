@@ -25,7 +25,7 @@ function setup({ users, signIn, resetByApprover, resetOwnerWithRecoveryCode }: S
   } as unknown as LocalUsers;
   const runtime = fakeRuntime({
     accounts,
-    install: { store: { name: 'Mama Put Stores', currency: 'NGN' } },
+    install: { mode: 'offline', store: { name: 'Mama Put Stores', currency: 'NGN' } },
     signIn: signIn ?? vi.fn(async (): Promise<SignInResult> => ({ ok: true, user: users[0] })),
     ...(resetOwnerWithRecoveryCode ? { resetOwnerWithRecoveryCode } : {}),
   });

@@ -18,7 +18,7 @@ const stored: StoreProfile = {
 };
 
 function show(updateProfile: DesktopRuntime['updateProfile'] = vi.fn(async () => undefined), profile: StoreProfile = stored) {
-  renderScreen(<StoreDetailsScreen />, fakeRuntime({ install: { store: profile }, updateProfile }), {
+  renderScreen(<StoreDetailsScreen />, fakeRuntime({ install: { mode: 'offline', store: profile }, updateProfile }), {
     entries: ['/settings/business'],
   });
   return updateProfile;
