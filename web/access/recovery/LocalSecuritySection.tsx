@@ -267,7 +267,12 @@ export function RecoveryCodeReissue() {
             <FieldHint>To keep the store safe, type the owner password first. Then you will see the new code once.</FieldHint>
             <Field>
               <Label>Owner password</Label>
-              <PasswordInput autoFocus autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+              <PasswordInput
+                autoFocus
+                autoComplete="current-password"
+                value={password}
+                onChange={(e) => setPassword(e.target.value)}
+              />
             </Field>
             {error ? <FieldError>{error}</FieldError> : null}
           </form>

@@ -84,7 +84,8 @@ export async function startRecoveryReissue(deps: RecoveryDeps, ownerPassword: st
 /** Stores the new blob in both places; from then on only the new code opens the store. */
 export async function finishRecoveryReissue(deps: RecoveryDeps, blob: string): Promise<void> {
   if (!deps.store) throw new Error(STORE_NOT_OPEN);
-  await saveRecoveryBlob({ settings: deps.settings, writeBlobToDatabase: blobWriter(deps.store.driver), now: deps.now }, blob);
+  const writeBlobToDatabase = blobWriter(deps.store.driver);
+  await saveRecoveryBlob({ settings: deps.settings, writeBlobToDatabase, now: deps.now }, blob);
   deps.reloadInstall?.();
 }
 
@@ -104,8 +105,8 @@ export async function checkRecoveryCode(deps: RecoveryDeps, code: string): Promi
   if (!blob) throw new Error('This computer has no recovery information for the store.');
   let matches = false;
   try {
-    matches = (await unwrapRecoveryCode(deps.native, { secretName: install(deps)?.secretName, recoveryBlob: blob }, code))
-      .matchesKeychain;
+    const source = { secretName: install(deps)?.secretName, recoveryBlob: blob };
+    matches = (await unwrapRecoveryCode(deps.native, source, code)).matchesKeychain;
   } catch {
     matches = false;
   }

@@ -95,7 +95,6 @@ export function SetupWizard({ openStoreSchema }: SetupWizardProps) {
       live = false;
     };
     // Loaded once; the settings service does not change under the wizard.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const step = record ? wizardStep(record) : null;
@@ -217,7 +216,12 @@ export function SetupWizard({ openStoreSchema }: SetupWizardProps) {
             onError={setError}
           />
         ) : step === 'backup' ? (
-          <BackupStep native={native} busy={busy} onSave={(choice) => act(() => saveBackupStep(deps, record, choice))} onError={setError} />
+          <BackupStep
+            native={native}
+            busy={busy}
+            onSave={(choice) => act(() => saveBackupStep(deps, record, choice))}
+            onError={setError}
+          />
         ) : (
           <FinishStep run={finish} />
         )}

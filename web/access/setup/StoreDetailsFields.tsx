@@ -30,7 +30,9 @@ interface FieldSpec {
 
 function fieldsFor(online: boolean): FieldSpec[] {
   const fields: FieldSpec[] = [{ key: 'name', label: 'Store name', autoFocus: true }];
-  if (online) fields.push({ key: 'email', label: 'Store email', hint: 'Receipts and messages from kavra go here.', type: 'email' });
+  if (online) {
+    fields.push({ key: 'email', label: 'Store email', hint: 'Receipts and messages from kavra go here.', type: 'email' });
+  }
   fields.push(
     {
       key: 'address',
@@ -86,7 +88,11 @@ export function StoreDetailsFields({ value, onChange, errors, busy, online = fal
 }
 
 /** Focuses the first field, in the ids' own order, that has an error. */
-export function focusFirstInvalid(form: HTMLElement | null, errors: Record<string, string | undefined>, ids: Record<string, string>): void {
+export function focusFirstInvalid(
+  form: HTMLElement | null,
+  errors: Record<string, string | undefined>,
+  ids: Record<string, string>,
+): void {
   if (!form) return;
   const key = Object.keys(ids).find((k) => errors[k]);
   if (!key) return;

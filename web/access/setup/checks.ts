@@ -26,7 +26,10 @@ export interface StoreProfileCheck {
   profile?: StoreProfile;
 }
 
-export function storeProfileProblems(draft: StoreProfileDraft, { online = false }: { online?: boolean } = {}): StoreProfileCheck {
+export function storeProfileProblems(
+  draft: StoreProfileDraft,
+  { online = false }: { online?: boolean } = {},
+): StoreProfileCheck {
   const errors: FieldErrors<keyof StoreProfileDraft> = {};
   const name = draft.name.trim();
   const address = draft.address.trim();

@@ -19,7 +19,13 @@ import {
 } from '../../ui';
 import { suggestUsername } from '../credentials';
 import { RecoveryCodeConfirm } from '../recovery/RecoveryCodeConfirm';
-import { backupStepProblems, ownerProblems, storeProfileProblems, type FieldErrors, type StoreProfileDraft } from './checks';
+import {
+  backupStepProblems,
+  ownerProblems,
+  storeProfileProblems,
+  type FieldErrors,
+  type StoreProfileDraft,
+} from './checks';
 import { PasswordMeter } from './PasswordMeter';
 import { focusFirstInvalid, StoreDetailsFields, STORE_FIELD_IDS } from './StoreDetailsFields';
 
@@ -145,7 +151,11 @@ export function OwnerStep({
             onDraft({ ...draft, username: e.target.value });
           }}
         />
-        <FieldMessage id={OWNER_IDS.username} error={errors.username} hint="A short name or your email. You type it to sign in." />
+        <FieldMessage
+          id={OWNER_IDS.username}
+          error={errors.username}
+          hint="A short name or your email. You type it to sign in."
+        />
       </StartField>
       <StartField>
         <StartLabel htmlFor={OWNER_IDS.password}>Password</StartLabel>
@@ -218,7 +228,6 @@ export function RecoveryStep({
     started.current = true;
     void make();
     // Once per showing of the step.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   if (!code) {
@@ -390,7 +399,6 @@ export function FinishStep({ run }: { run: () => Promise<void> }) {
       mounted.current = false;
     };
     // Once per showing of the step.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   if (state.running) return <StartSmall role="status">Creating your store...</StartSmall>;

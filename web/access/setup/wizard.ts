@@ -7,7 +7,13 @@
 import { Engine, type DesktopDriver } from '../../engine';
 import type { NativeCommands } from '../../frame/native';
 import { BACKUP_DEFAULTS, backupPassphraseSecret } from '../../store/backup-policy';
-import { patchInstall, type BackupSettings, type InstallRecord, type SettingsAccess, type StoreProfile } from '../../store/settings';
+import {
+  patchInstall,
+  type BackupSettings,
+  type InstallRecord,
+  type SettingsAccess,
+  type StoreProfile,
+} from '../../store/settings';
 import { AppMeta, ensureAppSchema, META, readIdentity, type StoreIdentity } from '../app-schema';
 import type { SignInResult } from '../local-users';
 import { UsersRepo } from '../users-repo';
@@ -231,7 +237,8 @@ export async function finishSetup(
     await meta.set(META.recoveryBlob, recoveryBlob);
     const users = new UsersRepo(driver);
     if ((await users.count()) === 0) {
-      await users.insert({ id: newId(), name: owner.name, username: owner.username, role: 'owner', passwordHash: owner.passwordHash, createdAt });
+      const { name, username, passwordHash } = owner;
+      await users.insert({ id: newId(), name, username, role: 'owner', passwordHash, createdAt });
     }
     store = await deps.openStoreSchema(driver);
   } catch (error) {
@@ -275,7 +282,7 @@ export async function signInOwnerByUsername(
     }
     return await accounts.signIn(user.id, password);
   } catch (error) {
-    const message = error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : 'Could not sign in.';
-    return { ok: false, reason: 'unknown', message };
+    const text = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+    return { ok: false, reason: 'unknown', message: text || 'Could not sign in.' };
   }
 }
