@@ -1,0 +1,3 @@
+export * from './role';
+export * from './session-ops';
+export * from './AuthProvider';
