@@ -161,7 +161,7 @@ describe('BackupScreen', () => {
   });
 
   it('forgets the remembered password when switched off, and puts the switch back when that fails', async () => {
-    const secretDelete = vi.fn(async () => Promise.reject('Keychain is locked'));
+    const secretDelete = vi.fn(async (_name: string): Promise<null> => Promise.reject('Keychain is locked'));
     const { settings } = renderWithRuntime(<BackupScreen />, {
       install: baseInstall({ backup: { folder: '/media/usb', rememberPassphrase: true } }),
       native: { secretDelete },
