@@ -4,8 +4,8 @@
 import type { ReactNode } from 'react';
 import { useDesktop } from '../../store/desktop-context';
 import { LoadingView } from '../../ui/start';
+import { SetupWizard } from '../setup/SetupWizard';
 import { LocalSignIn } from './LocalSignIn';
-import { SetupWizard } from './setup-slot';
 import { StoreProblemScreen } from './StoreProblemScreen';
 
 export function LocalGate({ children }: { children: ReactNode }) {

@@ -8,6 +8,9 @@ import { LocalGate } from './LocalGate';
 import { StoreProblemScreen } from './StoreProblemScreen';
 import { fakeRuntime, person, renderScreen } from './test-kit';
 
+// The wizard reads and writes the settings record; the gate only decides when it shows.
+vi.mock('../setup/SetupWizard', () => ({ SetupWizard: () => <p>the set-up wizard</p> }));
+
 const store = {} as OpenStore;
 const accounts = { listSignInChoices: async () => [person('ada', 'owner')] } as unknown as LocalUsers;
 const signedIn = { id: 'ada', name: 'Ada', username: 'ada', role: 'owner' as const, createdAt: '' };
@@ -15,7 +18,7 @@ const keyMissing: StoreProblem = { kind: 'key-missing', message: 'This computer 
 
 describe('LocalGate', () => {
   it.each([
-    ['set-up first, even over a problem', { needsSetup: true, problem: keyMissing }, 'Setting up your store'],
+    ['set-up first, even over a problem', { needsSetup: true, problem: keyMissing }, 'the set-up wizard'],
     ['a problem over an open store', { problem: keyMissing, store, accounts, user: signedIn }, 'The store could not be opened'],
     ['the application for a signed-in user', { store, accounts, user: signedIn }, 'the shop floor'],
     ['the sign-in when nobody is signed in', { store, accounts }, 'Sign in to start selling.'],
