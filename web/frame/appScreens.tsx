@@ -4,9 +4,12 @@
 
 import { LockScreen } from '../access/lock/LockScreen';
 import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
+import { BackupScreen, ExportDataScreen } from '../store/screens';
 import type { FrameScreens } from './contracts/screens';
 
 export const APP_SCREENS: Partial<FrameScreens> = {
+  BackupScreen,
+  ExportDataScreen,
   LocalGate,
   LockScreen,
   ModeChooser,
