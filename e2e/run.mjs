@@ -3,13 +3,16 @@
 // Run under a display, as scripts/run-tests does:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node e2e/run.mjs
 // KAVRA_APP picks the binary (default build/kavra); KAVRA_E2E_VERBOSE shows the
-// application's output; KAVRA_E2E_KEEP keeps the temporary home.
+// application's output; KAVRA_E2E_KEEP keeps the temporary home; KAVRA_E2E_SUITES
+// picks suites by name.
 import { Harness, Runner } from './lib/harness.mjs';
 import { gateSuite } from './suites/gate.mjs';
 import { shellSuite } from './suites/shell.mjs';
 
-// Each suite starts from an empty data folder of its own.
-const suites = [shellSuite, gateSuite];
+// Each suite starts from an empty data folder of its own. KAVRA_E2E_SUITES
+// ("gate" or "shell,gate") runs only those.
+const only = process.env.KAVRA_E2E_SUITES?.split(',').map((name) => `${name.trim()}Suite`);
+const suites = [shellSuite, gateSuite].filter((suite) => !only || only.includes(suite.name));
 
 const runner = new Runner();
 for (const suite of suites) {

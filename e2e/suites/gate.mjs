@@ -11,9 +11,11 @@ const ORDINALS = ['first', 'second', 'third', 'fourth', 'fifth', 'sixth', 'seven
 
 async function answerRecoveryCheck(ui) {
   await ui.see('Save your recovery code', 20_000);
-  const text = (await ui.bodyText()).replace(/\s+/g, '');
-  const code = text.match(/(?:[A-Z0-9]{4}-){7}[A-Z0-9]{4}/)?.[0];
-  assert(code, 'no recovery code on the screen');
+  // The code is made natively after the step shows.
+  const code = await waitFor(
+    async () => (await ui.bodyText()).replace(/\s+/g, '').match(/(?:[A-Z0-9]{4}-){7}[A-Z0-9]{4}/)?.[0],
+    { timeout: 20_000, what: 'the recovery code' },
+  );
   const groups = code.split('-');
   await ui.session.click(await ui.field('I have saved my recovery code somewhere safe.'));
   await ui.see('To be sure, type the');
