@@ -1,15 +1,15 @@
-// The strength meter under a new-password field. The words always say what
-// the colour says, so the colour is never the only signal.
+// The strength meter under a new password: four bars and the same verdict in
+// words, so the colour is never the only signal.
 
 import styled from 'styled-components';
-import { PALETTE } from '../ui';
-import { passwordStrength } from './credentials';
+import { KIT_COLORS, START_COLORS } from '../../ui';
+import { passwordStrength } from '../credentials';
 
 const Bars = styled.div`
   display: grid;
   grid-template-columns: repeat(4, 1fr);
   gap: 4px;
-  margin-top: 0.5rem;
+  margin-top: 2px;
 `;
 
 const Bar = styled.span<{ $colour: string }>`
@@ -19,36 +19,32 @@ const Bar = styled.span<{ $colour: string }>`
 `;
 
 const Words = styled.p`
-  margin-top: 0.375rem;
   font-size: 13px;
   line-height: 1.45;
-  color: ${PALETTE.sub};
+  color: ${KIT_COLORS.sub};
+  & b { font-weight: 500; color: #000; }
 `;
 
-export function meterColour(score: number): string {
-  if (score <= 1) return PALETTE.danger;
-  if (score === 2) return PALETTE.sub;
-  return PALETTE.accent;
+function barColour(score: number): string {
+  if (score <= 1) return START_COLORS.danger;
+  if (score === 2) return START_COLORS.sub;
+  return START_COLORS.accent;
 }
 
-export function PasswordMeter({ password }: { password: string }) {
+export function PasswordMeter({ password, id }: { password: string; id?: string }) {
   const { score, label, hint } = passwordStrength(password);
   const lit = Math.max(1, score);
   return (
-    <div>
-      <Bars aria-hidden="true">
-        {[1, 2, 3, 4].map((bar) => (
-          <Bar key={bar} data-lit={bar <= lit && password !== '' ? '' : undefined} $colour={bar <= lit && password !== '' ? meterColour(score) : PALETTE.fill} />
-        ))}
-      </Bars>
+    <div id={id}>
+      {password ? (
+        <Bars aria-hidden="true">
+          {[1, 2, 3, 4].map((bar) => (
+            <Bar key={bar} $colour={bar <= lit ? barColour(score) : START_COLORS.fill} />
+          ))}
+        </Bars>
+      ) : null}
       <Words aria-live="polite">
-        {password === '' ? (
-          hint
-        ) : (
-          <>
-            <strong>{label}.</strong> {hint}
-          </>
-        )}
+        {password ? <b>{label}.</b> : null} {hint}
       </Words>
     </div>
   );
