@@ -2,8 +2,8 @@
 // words, so the colour is never the only signal.
 
 import styled from 'styled-components';
-import { KIT_COLORS, START_COLORS } from '../../ui';
-import { passwordStrength } from '../credentials';
+import { KIT_COLORS, START_COLORS } from '../ui';
+import { passwordStrength } from './credentials';
 
 const Bars = styled.div`
   display: grid;

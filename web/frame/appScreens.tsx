@@ -4,6 +4,7 @@
 
 import { LockScreen } from '../access/lock/LockScreen';
 import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
+import { OnboardingFlow, SignInScreen } from '../cloud/screens';
 import { BackupScreen, ExportDataScreen } from '../store/screens';
 import type { FrameScreens } from './contracts/screens';
 
@@ -13,6 +14,8 @@ export const APP_SCREENS: Partial<FrameScreens> = {
   LocalGate,
   LockScreen,
   ModeChooser,
+  OnboardingFlow,
+  SignInScreen,
   StaffScreen,
   StoreDetailsScreen,
 };

@@ -12,11 +12,11 @@ const passThrough: Slot = ({ children }) => children;
 /** The desktop runtime: mode, settings record, offline store, backups, close handling. */
 export { DesktopProvider } from '../store/DesktopProvider';
 /** The cloud session: signed-in user and business. */
-export const AuthProvider: Slot = passThrough;
+export { AuthProvider } from '../cloud/session';
 /** The open store's engine, phase, sync status and connectivity; moves the query scope. */
 export { StoreSessionProvider } from '../store/StoreSessionProvider';
 /** Who is selling and the role in effect. */
-export const OperatorProvider: Slot = passThrough;
+export { OperatorProvider } from '../access/operator';
 /** The shift context and its dialogs. */
 export const ShiftProvider: Slot = passThrough;
 

@@ -26,7 +26,7 @@ import {
   type FieldErrors,
   type StoreProfileDraft,
 } from './checks';
-import { PasswordMeter } from './PasswordMeter';
+import { PasswordMeter } from '../PasswordMeter';
 import { focusFirstInvalid, StoreDetailsFields, STORE_FIELD_IDS } from './StoreDetailsFields';
 
 function fieldProps(id: string, error: string | undefined, hint?: boolean) {
