@@ -1,0 +1,583 @@
+// Product import from a spreadsheet saved as CSV, in three steps: read the file
+// (`parseProductsCsv`), compare it with the products already in the store
+// (`planProductImport`), and carry the plan out as engine commands
+// (`runProductImport`). The import dialog shows the first two as a preview.
+
+import type { Engine } from '../engine';
+import { categoryNameMap, productCreatePayload, toProductView } from '../store-api/catalogue-views';
+import type { ImportOptions, ProductImportKit } from '../store-api/offline';
+import { formatMoney } from '../ui/format';
+import { parseCsv, toCsv } from './csv';
+
+export type ImportField =
+  | 'name'
+  | 'description'
+  | 'price'
+  | 'costPrice'
+  | 'quantity'
+  | 'reorderPoint'
+  | 'reorderQuantity'
+  | 'unit'
+  | 'category'
+  | 'barcode'
+  | 'sku';
+
+export interface ImportColumnDef {
+  field: ImportField;
+  headers: readonly string[];
+  label: string;
+  required: boolean;
+}
+
+export const IMPORT_COLUMNS: readonly ImportColumnDef[] = [
+  { field: 'name', headers: ['name', 'product', 'product name', 'item', 'item name'], label: 'Name', required: true },
+  { field: 'description', headers: ['description', 'details'], label: 'Description', required: false },
+  {
+    field: 'price',
+    headers: ['price', 'selling price', 'unit price', 'price (ngn)', 'sale price'],
+    label: 'Price',
+    required: true,
+  },
+  { field: 'costPrice', headers: ['cost price', 'cost', 'cost price (ngn)', 'buying price'], label: 'Cost price', required: false },
+  { field: 'quantity', headers: ['quantity in stock', 'quantity', 'stock', 'in stock', 'qty'], label: 'Stock', required: false },
+  { field: 'reorderPoint', headers: ['reorder point', 'reorder level', 'low stock'], label: 'Reorder point', required: false },
+  { field: 'reorderQuantity', headers: ['reorder quantity', 'reorder qty'], label: 'Reorder quantity', required: false },
+  { field: 'unit', headers: ['unit of measure', 'unit', 'uom'], label: 'Unit', required: false },
+  { field: 'category', headers: ['category', 'category name', 'group'], label: 'Category', required: false },
+  { field: 'barcode', headers: ['barcode', 'barcode ref', 'ean'], label: 'Barcode', required: false },
+  { field: 'sku', headers: ['sku', 'code'], label: 'SKU', required: false },
+];
+
+export const IMPORT_COLUMN_LABELS: Readonly<Record<ImportField, string>> = Object.fromEntries(
+  IMPORT_COLUMNS.map((column) => [column.field, column.label]),
+) as Record<ImportField, string>;
+
+export const IMPORT_DEFAULTS: Readonly<ImportOptions> = Object.freeze({ hasSku: false, updateExisting: true, setStock: false });
+
+export type { ImportOptions };
+
+export const NO_COLUMNS_TEXT =
+  'The first row must name the columns. At least a Name column and a Price column are needed.';
+export const EMPTY_FILE_TEXT = 'The file is empty.';
+
+// Type aliases rather than interfaces: the offline store API reads these
+// through an open record type.
+export type ImportRow = {
+  line: number;
+  name: string;
+  description: string;
+  price: number;
+  costPrice: number;
+  quantity: number;
+  reorderPoint: number;
+  reorderQuantity: number;
+  unit: string;
+  category: string;
+  barcode: string;
+  sku: string;
+  given: ImportField[];
+  cells: string[];
+};
+
+export type ImportIssue = { line: number; name: string; reason: string; cells: string[] };
+
+export type ImportColumn = { field: ImportField; label: string; header: string };
+
+export type ImportParse = {
+  rows: ImportRow[];
+  issues: ImportIssue[];
+  errors: string[];
+  fatal: string | null;
+  header: string[];
+  columns: ImportColumn[];
+  ignoredColumns: string[];
+  totalRows: number;
+};
+
+export type ImportExistingProduct = {
+  id: string;
+  name: string;
+  sku: string;
+  barcode: string;
+  price: number;
+  costPrice: number;
+  description: string;
+  reorderPoint: number;
+  reorderQuantity: number;
+  unit: string;
+  category: string;
+  quantity: number;
+  hasVariants: boolean;
+};
+
+export type ImportAction = 'create' | 'update' | 'same' | 'exists' | 'duplicate' | 'problem';
+
+/** What an update sets; `category` is a name, turned into an id when the import runs. */
+export type ImportUpdateFields = {
+  price?: number;
+  cost_price?: number;
+  description?: string;
+  reorder_point?: number;
+  reorder_quantity?: number;
+  unit_of_measure?: string;
+  category?: string;
+  barcode_ref?: string;
+  SKU?: string;
+};
+
+export type ImportUpdate = {
+  row: ImportRow;
+  productId: string;
+  changes: string[];
+  fields: ImportUpdateFields;
+  stockDelta: number | null;
+};
+
+export type ImportPlanLine = {
+  line: number;
+  name: string;
+  price: number | null;
+  quantity: number | null;
+  category: string;
+  action: ImportAction;
+  note: string;
+};
+
+export type ImportPlan = {
+  creates: ImportRow[];
+  updates: ImportUpdate[];
+  leftAlone: { row: ImportRow; action: 'exists' | 'same'; note: string }[];
+  problems: ImportIssue[];
+  lines: ImportPlanLine[];
+};
+
+export type ImportResult = {
+  created: number;
+  updated: number;
+  skipped: number;
+  failed: number;
+  issues: ImportIssue[];
+  header: string[];
+};
+
+// ------------------------------------------------------------------ reading
+
+const normalHeader = (cell: string) => cell.trim().toLowerCase().replace(/\s+/g, ' ');
+
+/** A number cell as spreadsheets write them: "₦1,200.50", "NGN 2,000"; null when it is not one. */
+export function parseImportNumber(cell: string | null | undefined): number | null {
+  let text = (cell ?? '').trim().replace(/₦/g, '').replace(/\s+/g, '');
+  text = text.replace(/^ngn/i, '').replace(/,/g, '');
+  if (!/^-?\d+(\.\d+)?$/.test(text)) return null;
+  return Number(text);
+}
+
+export const capitalFirst = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
+
+/** "Line 4 (Rice): no name, skipped." */
+export function issueSentence(issue: Pick<ImportIssue, 'line' | 'name' | 'reason'>): string {
+  const who = issue.name ? ` (${issue.name})` : '';
+  return `Line ${issue.line}${who}: ${issue.reason}, skipped.`;
+}
+
+function mapHeader(header: string[]): { map: Map<ImportField, number>; columns: ImportColumn[]; ignored: string[] } {
+  const map = new Map<ImportField, number>();
+  const columns: ImportColumn[] = [];
+  const ignored: string[] = [];
+  header.forEach((cell, index) => {
+    const text = normalHeader(cell);
+    const column = IMPORT_COLUMNS.find((c) => c.headers.includes(text));
+    if (column && !map.has(column.field)) {
+      map.set(column.field, index);
+      columns.push({ field: column.field, label: column.label, header: cell });
+    } else if (cell !== '') ignored.push(cell);
+  });
+  return { map, columns, ignored };
+}
+
+const BAD_NUMBER = 'a number is not valid (stock must be a whole number)';
+
+function readRow(cells: string[], line: number, map: Map<ImportField, number>): ImportRow | ImportIssue {
+  const cell = (field: ImportField) => {
+    const index = map.get(field);
+    return index === undefined ? '' : (cells[index] ?? '').trim();
+  };
+  const name = cell('name');
+  const issue = (reason: string): ImportIssue => ({ line, name, reason, cells });
+  if (name === '') return issue('no name');
+  const price = parseImportNumber(cell('price'));
+  if (price === null || price < 0) return issue('the price is not a number');
+  const counted = (field: ImportField): number | null => (cell(field) === '' ? 0 : parseImportNumber(cell(field)));
+  const costPrice = counted('costPrice');
+  const quantity = counted('quantity');
+  const reorderPoint = counted('reorderPoint');
+  const reorderQuantity = counted('reorderQuantity');
+  if (costPrice === null || reorderPoint === null || reorderQuantity === null) return issue(BAD_NUMBER);
+  if (quantity === null || quantity < 0 || !Number.isInteger(quantity)) return issue(BAD_NUMBER);
+  const given = IMPORT_COLUMNS.map((c) => c.field).filter((field) => cell(field) !== '');
+  return {
+    line,
+    name,
+    description: cell('description'),
+    price,
+    costPrice,
+    quantity,
+    reorderPoint: Math.max(0, Math.floor(reorderPoint)),
+    reorderQuantity: Math.max(0, Math.floor(reorderQuantity)),
+    unit: cell('unit'),
+    category: cell('category'),
+    barcode: cell('barcode'),
+    sku: cell('sku'),
+    given,
+    cells,
+  };
+}
+
+/** Reads a product file; rows with a problem become issues and are left out of `rows`. */
+export function parseProductsCsv(text: string): ImportParse {
+  const table = parseCsv(text);
+  const result: ImportParse = {
+    rows: [],
+    issues: [],
+    errors: [],
+    fatal: null,
+    header: [],
+    columns: [],
+    ignoredColumns: [],
+    totalRows: 0,
+  };
+  if (table.length === 0) return { ...result, fatal: EMPTY_FILE_TEXT };
+  result.header = table[0].map((cell) => cell.trim());
+  const { map, columns, ignored } = mapHeader(result.header);
+  result.columns = columns;
+  result.ignoredColumns = ignored;
+  if (!map.has('name') || !map.has('price')) return { ...result, fatal: NO_COLUMNS_TEXT };
+  table.slice(1).forEach((cells, index) => {
+    if (cells.every((cell) => cell.trim() === '')) return;
+    result.totalRows += 1;
+    const read = readRow(cells, index + 2, map);
+    if ('reason' in read) {
+      result.issues.push(read);
+      result.errors.push(issueSentence(read));
+    } else result.rows.push(read);
+  });
+  return result;
+}
+
+// ------------------------------------------------------------------ planning
+
+const lower = (text: string) => text.trim().toLowerCase();
+
+/** Whole kobo, without the float noise of the naira figure deciding a half. */
+const kobo = (naira: number) => Math.round(Number((naira * 100).toPrecision(15)));
+
+function importKey(row: ImportRow, hasSku: boolean): string {
+  if (hasSku && row.sku) return `sku:${lower(row.sku)}`;
+  if (row.barcode) return `bc:${lower(row.barcode)}`;
+  return `n:${lower(row.name)}`;
+}
+
+/** The store's product a row stands for: by SKU (when the file's codes count), then barcode, then name. */
+export function matchExistingProduct(
+  row: ImportRow,
+  existing: readonly ImportExistingProduct[] | null | undefined,
+  hasSku: boolean,
+): ImportExistingProduct | null {
+  if (!existing || existing.length === 0) return null;
+  const by = (pick: (p: ImportExistingProduct) => string, value: string) =>
+    existing.find((product) => lower(pick(product)) === lower(value)) ?? null;
+  if (hasSku && row.sku) {
+    const found = by((p) => p.sku, row.sku);
+    if (found) return found;
+  }
+  if (row.barcode) {
+    const found = by((p) => p.barcode, row.barcode);
+    if (found) return found;
+  }
+  return by((p) => p.name, row.name);
+}
+
+const money = (naira: number) => formatMoney(naira);
+const STOCK_LOCKED = 'stock not changed (this product has variants: restock a variant instead)';
+
+interface Comparison {
+  changes: string[];
+  fields: ImportUpdateFields;
+  stockDelta: number | null;
+  /** The "stock not changed" note, which is not a change. */
+  notes: string[];
+}
+
+function compare(row: ImportRow, product: ImportExistingProduct, options: ImportOptions): Comparison {
+  const out: Comparison = { changes: [], fields: {}, stockDelta: null, notes: [] };
+  const given = (field: ImportField) => row.given.includes(field);
+  if (kobo(row.price) !== kobo(product.price)) {
+    out.changes.push(`price ${money(product.price)} to ${money(row.price)}`);
+    out.fields.price = row.price;
+  }
+  if (given('costPrice') && kobo(row.costPrice) !== kobo(product.costPrice)) {
+    out.changes.push(`cost ${money(product.costPrice)} to ${money(row.costPrice)}`);
+    out.fields.cost_price = row.costPrice;
+  }
+  if (given('description') && product.description.trim() !== row.description) {
+    out.changes.push('description');
+    out.fields.description = row.description;
+  }
+  if (given('reorderPoint') && row.reorderPoint !== product.reorderPoint) {
+    out.changes.push(`reorder point ${product.reorderPoint} to ${row.reorderPoint}`);
+    out.fields.reorder_point = row.reorderPoint;
+  }
+  if (given('reorderQuantity') && row.reorderQuantity !== product.reorderQuantity) {
+    out.changes.push(`reorder quantity ${product.reorderQuantity} to ${row.reorderQuantity}`);
+    out.fields.reorder_quantity = row.reorderQuantity;
+  }
+  if (given('unit') && row.unit !== product.unit) {
+    out.changes.push(`unit ${row.unit}`);
+    out.fields.unit_of_measure = row.unit;
+  }
+  if (given('category') && lower(row.category) !== lower(product.category)) {
+    out.changes.push(`category ${row.category}`);
+    out.fields.category = row.category;
+  }
+  if (given('barcode') && row.barcode !== product.barcode) {
+    out.changes.push('barcode');
+    out.fields.barcode_ref = row.barcode;
+  }
+  if (options.hasSku && given('sku') && row.sku !== product.sku) {
+    out.changes.push(`code ${row.sku}`);
+    out.fields.SKU = row.sku;
+  }
+  if (options.setStock && given('quantity') && row.quantity !== product.quantity) {
+    if (product.hasVariants) out.notes.push(STOCK_LOCKED);
+    else {
+      out.changes.push(`stock ${product.quantity} to ${row.quantity}`);
+      out.stockDelta = row.quantity - product.quantity;
+    }
+  }
+  return out;
+}
+
+function planLine(row: ImportRow, action: ImportAction, note: string): ImportPlanLine {
+  return { line: row.line, name: row.name, price: row.price, quantity: row.quantity, category: row.category, action, note };
+}
+
+/** What the import would do with each row, compared with the store's products. */
+export function planProductImport(
+  parse: ImportParse,
+  existing: readonly ImportExistingProduct[] | null | undefined,
+  options: ImportOptions,
+): ImportPlan {
+  const plan: ImportPlan = { creates: [], updates: [], leftAlone: [], problems: [...parse.issues], lines: [] };
+  for (const issue of parse.issues) {
+    plan.lines.push({
+      line: issue.line,
+      name: issue.name,
+      price: null,
+      quantity: null,
+      category: '',
+      action: 'problem',
+      note: capitalFirst(issue.reason),
+    });
+  }
+  const seen = new Map<string, number>();
+  for (const row of parse.rows) {
+    const key = importKey(row, options.hasSku);
+    const first = seen.get(key);
+    if (first !== undefined) {
+      plan.problems.push({ line: row.line, name: row.name, reason: `the same product as line ${first}`, cells: row.cells });
+      plan.lines.push(planLine(row, 'duplicate', `Same product as line ${first}, skipped`));
+      continue;
+    }
+    seen.set(key, row.line);
+    const product = matchExistingProduct(row, existing, options.hasSku);
+    if (!product) {
+      plan.creates.push(row);
+      plan.lines.push(planLine(row, 'create', ''));
+    } else if (!options.updateExisting) {
+      const note = 'Already in your products, left as it is';
+      plan.leftAlone.push({ row, action: 'exists', note });
+      plan.lines.push(planLine(row, 'exists', note));
+    } else {
+      const found = compare(row, product, options);
+      if (found.changes.length === 0) {
+        const note = found.notes[0] ?? 'Already up to date';
+        plan.leftAlone.push({ row, action: 'same', note });
+        plan.lines.push(planLine(row, 'same', note));
+      } else {
+        const changes = [...found.changes, ...found.notes];
+        plan.updates.push({ row, productId: product.id, changes, fields: found.fields, stockDelta: found.stockDelta });
+        plan.lines.push(planLine(row, 'update', changes.join(', ')));
+      }
+    }
+  }
+  plan.lines.sort((a, b) => a.line - b.line);
+  return plan;
+}
+
+// ------------------------------------------------------------------ carrying out
+
+export type ImportEngine = Pick<Engine, 'enqueue'>;
+
+export interface ImportRunDeps {
+  engine: ImportEngine;
+  ensureCategory: (name: string) => Promise<string>;
+}
+
+const categoryOf = (name: string) => lower(name) || 'general';
+
+function failureReason(error: unknown): string {
+  const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  const text = message.trim().replace(/\.$/, '');
+  if (text === '') return 'it could not be saved';
+  return text.charAt(0).toLowerCase() + text.slice(1);
+}
+
+async function createRow({ engine, ensureCategory }: ImportRunDeps, row: ImportRow, options: ImportOptions) {
+  const categoryId = await ensureCategory(categoryOf(row.category));
+  await engine.enqueue(
+    'inventory.create',
+    productCreatePayload({
+      name: row.name,
+      description: row.description,
+      price: row.price,
+      cost_price: row.costPrice,
+      quantity_in_stock: row.quantity,
+      reorder_point: row.reorderPoint,
+      reorder_quantity: row.reorderQuantity,
+      unit_of_measure: row.unit,
+      category_id: categoryId,
+      ...(options.hasSku && row.sku ? { SKU: row.sku } : {}),
+      ...(row.barcode ? { barcode_ref: row.barcode } : {}),
+    }),
+  );
+}
+
+async function updateRow({ engine, ensureCategory }: ImportRunDeps, update: ImportUpdate) {
+  const { category, ...rest } = update.fields;
+  const fields: Record<string, unknown> = { ...rest };
+  if (category !== undefined) fields.category_id = await ensureCategory(categoryOf(category));
+  if (Object.keys(fields).length > 0) await engine.enqueue('inventory.update', { item_id: update.productId, ...fields });
+  if (update.stockDelta !== null && update.stockDelta !== 0) {
+    await engine.enqueue('inventory.adjust_stock', { item_id: update.productId, quantity: update.stockDelta });
+  }
+}
+
+/**
+ * Carries a plan out, one command (one transaction) at a time. A row that
+ * fails becomes an issue and the import goes on; rows already done stay done.
+ */
+export async function runProductImport(
+  deps: ImportRunDeps,
+  parse: ImportParse,
+  plan: ImportPlan,
+  options: ImportOptions,
+): Promise<ImportResult> {
+  const failures: ImportIssue[] = [];
+  const fail = (row: ImportRow, error: unknown) =>
+    failures.push({ line: row.line, name: row.name, reason: failureReason(error), cells: row.cells });
+  let created = 0;
+  let updated = 0;
+  for (const row of plan.creates) {
+    try {
+      await createRow(deps, row, options);
+      created += 1;
+    } catch (error) {
+      fail(row, error);
+    }
+  }
+  for (const update of plan.updates) {
+    try {
+      await updateRow(deps, update);
+      updated += 1;
+    } catch (error) {
+      fail(update.row, error);
+    }
+  }
+  const issues = [...plan.problems, ...failures].sort((a, b) => a.line - b.line);
+  return { created, updated, skipped: plan.leftAlone.length, failed: issues.length, issues, header: parse.header };
+}
+
+/** Every product of the store, as the planner compares them. */
+export async function loadImportProducts(engine: Pick<Engine, 'queryInventory' | 'listCategories'>): Promise<ImportExistingProduct[]> {
+  const [page, categories] = await Promise.all([engine.queryInventory({ limit: 100_000 }), engine.listCategories()]);
+  const names = categoryNameMap(categories);
+  return page.items.map((row) => {
+    const view = toProductView(row, names);
+    const variants = Array.isArray(row.data.variant_combinations) ? row.data.variant_combinations : [];
+    return {
+      id: view.id,
+      name: view.name,
+      sku: view.SKU,
+      barcode: view.barcode_ref ?? '',
+      price: view.price,
+      costPrice: view.cost_price || 0,
+      description: view.description,
+      reorderPoint: view.reorder_point || 0,
+      reorderQuantity: view.reorder_quantity || 0,
+      unit: view.unit_of_measure,
+      category: view.category_id ? (names.get(view.category_id) ?? view.category_name) : view.category_name,
+      quantity: view.quantity_in_stock,
+      hasVariants: variants.length > 0,
+    };
+  });
+}
+
+export interface ImportPreview {
+  parse: ImportParse;
+  plan: ImportPlan | null;
+}
+
+/** Reads a file and, with a local engine, plans it against the store's products. */
+export async function previewProductImport(
+  engine: Pick<Engine, 'queryInventory' | 'listCategories'> | null | undefined,
+  text: string,
+  options: ImportOptions,
+): Promise<ImportPreview> {
+  const parse = parseProductsCsv(text);
+  if (parse.fatal || !engine) return { parse, plan: null };
+  return { parse, plan: planProductImport(parse, await loadImportProducts(engine), options) };
+}
+
+// ------------------------------------------------------------------ reporting
+
+const products = (n: number) => (n === 1 ? '1 product' : `${n} products`);
+
+/** The sentence shown after an import on this computer. */
+export function importSummary(result: Pick<ImportResult, 'created' | 'updated' | 'skipped' | 'failed' | 'issues'>): string {
+  const parts = [`Imported ${products(result.created)}.`];
+  if (result.updated > 0) parts.push(`Updated ${products(result.updated)}.`);
+  if (result.skipped > 0) {
+    parts.push(`${result.skipped} already existed and ${result.skipped === 1 ? 'was' : 'were'} left as they are.`);
+  }
+  if (result.failed > 0) {
+    const issues = result.issues.slice(0, 3).map(issueSentence).join(' ');
+    const more = result.issues.length > 3 ? ' ...' : '';
+    parts.push(`${result.failed} ${result.failed === 1 ? 'row' : 'rows'} could not be read: ${issues}${more}`);
+  }
+  return parts.join(' ');
+}
+
+/** The rows to fix, as the file had them, with a "Problem" column. */
+export function importProblemsCsv(header: readonly string[], issues: readonly ImportIssue[]): string {
+  const width = header.length;
+  const rows = issues.map((issue) => {
+    const cells = issue.cells.slice(0, width);
+    while (cells.length < width) cells.push('');
+    return [...cells, capitalFirst(issue.reason)];
+  });
+  return toCsv([...header, 'Problem'], rows);
+}
+
+export const PRODUCT_IMPORT_TEMPLATE =
+  'Name,Category,Price,Cost Price,Quantity in Stock,Reorder Point,Unit of Measure,Barcode,SKU,Description\r\n' +
+  'Bottled water 75cl,Drinks,200,150,48,12,bottle,,,Cold water\r\n' +
+  'Bread (large),Bakery,1200,900,20,5,loaf,,,\r\n';
+
+/** The import the offline store API runs; the runtime hands it in. */
+export const productImportKit: ProductImportKit<ImportParse, ImportExistingProduct, ImportPlan> = {
+  parseProductsCsv,
+  loadImportProducts,
+  planProductImport,
+  runProductImport,
+  importSummary,
+};
