@@ -118,6 +118,15 @@ export class Ui {
     return this.session.execute("return location.hash.replace(/^#/, '') || '/'");
   }
 
+  /** Waits for the page to show `path`; a timeout names the path it shows instead. */
+  async waitForPath(path, what, timeout = 10_000) {
+    try {
+      await waitFor(async () => (await this.path()) === path, { timeout, what });
+    } catch (error) {
+      throw new Error(`${error.message} (the page shows ${await this.path()})`);
+    }
+  }
+
   async go(path) {
     await this.session.execute('location.hash = arguments[0]', path);
   }

@@ -112,10 +112,10 @@ export async function gateSuite(t, h) {
     app = await restart(h, app);
     ui = new Ui(app.session);
     await signIn(ui, CASHIER);
-    await waitFor(async () => (await ui.path()) === '/pos', { timeout: 20_000, what: 'the cashier on /pos' });
+    await ui.waitForPath('/pos', 'the cashier on /pos', 20_000);
     for (const refused of ['/', '/reports', '/settings/users', '/wallet', '/inventory']) {
       await ui.go(refused);
-      await waitFor(async () => (await ui.path()) === '/pos', { what: `${refused} to send the cashier to /pos` });
+      await ui.waitForPath('/pos', `${refused} to send the cashier to /pos`);
     }
     await ui.go('/my-sales');
     await ui.see('My sales');
