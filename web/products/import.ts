@@ -579,5 +579,6 @@ export const productImportKit: ProductImportKit<ImportParse, ImportExistingProdu
   loadImportProducts,
   planProductImport,
   runProductImport,
-  importSummary,
+  // The store API types results loosely; the results it passes are this module's own.
+  importSummary: (result) => importSummary(result as ImportResult),
 };
