@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { clearPin, hasUnlockPassword, savePin, verifyHolderPin, verifyPin, verifyUnlockPassword } from './pin-lock';
+import { AttemptLimiter } from './lock-rules';
+import { checkHolderPin, clearPin, hasUnlockPassword, savePin, verifyHolderPin, verifyPin, verifyUnlockPassword } from './pin-lock';
 import { fakeHasher, MemorySettings } from './test-fakes';
 
 describe('the holder PIN', () => {
@@ -28,5 +29,22 @@ describe('the holder PIN', () => {
     expect(hasUnlockPassword(settings, 'u1', false)).toBe(false);
     expect(await verifyUnlockPassword({ settings, hasher: fakeHasher }, 'secret')).toBe(true);
     expect(await verifyUnlockPassword({ settings: new MemorySettings(), hasher: fakeHasher }, 'secret')).toBe(false);
+  });
+
+  it('makes wrong holder PINs outside the lock screen wait, even for the right PIN', async () => {
+    const settings = new MemorySettings();
+    const store = { settings, hasher: fakeHasher };
+    await savePin(store, '4729', 'u1');
+    let clock = 1_000_000;
+    const attempts = new AttemptLimiter(() => clock);
+    for (let i = 0; i < 4; i++) expect(await checkHolderPin(store, '0000', 'Wrong PIN.', attempts)).toEqual({ ok: false, message: 'Wrong PIN.' });
+    expect(await checkHolderPin(store, '0000', 'Wrong PIN.', attempts)).toEqual({ ok: false, message: 'Wrong PIN.' });
+    expect(await checkHolderPin(store, '4729', 'Wrong PIN.', attempts)).toEqual({
+      ok: false,
+      message: 'Too many wrong tries. Wait 30 s and try again.',
+    });
+    clock += 30_000;
+    expect(await checkHolderPin(store, '4729', 'Wrong PIN.', attempts)).toEqual({ ok: true });
+    expect(attempts.failures).toBe(0);
   });
 });

@@ -4,6 +4,7 @@
 import type { SettingsAccess } from '../../store/settings';
 import { pinProblem } from '../credentials';
 import { UserError, type PasswordHasher } from '../local-users';
+import { AttemptLimiter } from './lock-rules';
 
 export interface PinStore {
   settings: SettingsAccess;
@@ -33,6 +34,36 @@ export async function verifyPin({ settings, hasher }: PinStore, pin: string): Pr
 export async function verifyHolderPin({ settings, hasher }: PinStore, pin: string): Promise<boolean> {
   const hash = settings.get().pinHash;
   return Boolean(hash) && (await hasher.verify(pin, hash as string));
+}
+
+/**
+ * Wrong holder PINs typed outside the lock screen (taking the till back,
+ * approving, resetting a staff PIN) share one wait, so the holder's PIN
+ * cannot be guessed there without limit.
+ */
+export const holderPinAttempts = new AttemptLimiter();
+
+export type HolderPinCheck = { ok: true } | { ok: false; message: string };
+
+export function holderPinWaitText(waitMs: number): string {
+  return `Too many wrong tries. Wait ${Math.ceil(waitMs / 1000)} s and try again.`;
+}
+
+/** The holder's PIN checked under the shared wait; `wrong` is the refusal text. */
+export async function checkHolderPin(
+  store: PinStore,
+  pin: string,
+  wrong: string,
+  attempts: AttemptLimiter = holderPinAttempts,
+): Promise<HolderPinCheck> {
+  const wait = attempts.waitMs();
+  if (wait > 0) return { ok: false, message: holderPinWaitText(wait) };
+  if (await verifyHolderPin(store, pin)) {
+    attempts.recordSuccess();
+    return { ok: true };
+  }
+  attempts.recordFailure();
+  return { ok: false, message: wrong };
 }
 
 export async function clearPin({ settings }: PinStore): Promise<void> {

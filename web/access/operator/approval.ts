@@ -7,7 +7,7 @@ import { messageOf } from '../../frame/contracts/desktop';
 import type { Person } from '../../frame/contracts/operator';
 import { grantApproval, hasPermission } from '../../frame/permissions';
 import { useDesktop } from '../../store/desktop-context';
-import { hasPinHash, verifyHolderPin } from '../lock/pin-lock';
+import { checkHolderPin, hasPinHash } from '../lock/pin-lock';
 import type { LocalUsers } from '../local-users';
 import { useOperatorDeps } from './deps';
 import { WRONG_PIN } from './linked';
@@ -69,7 +69,8 @@ export function useApproval(permission: string): Approval {
           const result = await offlineAccounts.signIn(id, secret);
           if (!result.ok) return { ok: false, message: result.reason === 'wrong' ? WRONG_PASSWORD : result.message };
         } else if (holder && id === holder.id) {
-          if (!(await verifyHolderPin(deps, secret))) return { ok: false, message: WRONG_PIN };
+          const check = await checkHolderPin(deps, secret, WRONG_PIN);
+          if (!check.ok) return check;
         } else {
           if (!staffAccounts) return { ok: false, message: STORE_NOT_OPEN_YET };
           const result = await staffAccounts.signIn(id, secret);

@@ -15,7 +15,7 @@ import { useStoreSession } from '../../frame/contracts/store-session';
 import { hasPermission, type Role } from '../../frame/permissions';
 import { bindEngineOperator } from '../../store/runtime';
 import { ensureAppSchema, type AccountsDriver } from '../app-schema';
-import { hasPinHash, verifyHolderPin } from '../lock/pin-lock';
+import { checkHolderPin, hasPinHash } from '../lock/pin-lock';
 import { LocalUsers } from '../local-users';
 import { UsersRepo, type LocalUser } from '../users-repo';
 import { readChoice, writeChoice, type OperatorDeps } from './deps';
@@ -173,7 +173,8 @@ export function useLinkedOperator({ enabled, deps, readBusiness = readCloudBusin
       try {
         if (id === holder.id) {
           if (!hasPinHash(settings)) return { ok: false, message: noHolderPinText(holder.name) };
-          if (!(await verifyHolderPin(deps, pin))) return { ok: false, message: WRONG_PIN };
+          const check = await checkHolderPin(deps, pin, WRONG_PIN);
+          if (!check.ok) return check;
           writeChoice(deps, holder.id, null);
           setChoice({ forUser: holder.id, id: null });
           return { ok: true };
@@ -197,7 +198,8 @@ export function useLinkedOperator({ enabled, deps, readBusiness = readCloudBusin
       if (!accounts || !holder) return { ok: false, message: STORE_NOT_READY };
       try {
         if (approverId === holder.id) {
-          if (!(await verifyHolderPin(deps, approverPin))) return { ok: false, message: WRONG_PIN };
+          const check = await checkHolderPin(deps, approverPin, WRONG_PIN);
+          if (!check.ok) return check;
           await accounts.resetPassword(targetId, newPin);
         } else {
           await accounts.resetByApprover(approverId, approverPin, targetId, newPin);
