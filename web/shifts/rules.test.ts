@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ShiftCashSummary, ShiftSettings } from '../engine/shift-store';
+import type { ShiftSettings } from '../engine/shift-store';
 import { formatNaira, parseNaira, plainKobo } from './money';
 import {
   actionErrorText,
@@ -19,6 +19,7 @@ import {
   varianceTone,
   type ShiftLike,
 } from './rules';
+import { summaryOf as summary } from './test-fixtures';
 
 const at = (y: number, m: number, d: number, h = 0, min = 0) => new Date(y, m - 1, d, h, min);
 const iso = (date: Date) => date.toISOString();
@@ -39,25 +40,6 @@ const open = (openedBy: { id: string; name: string } | null, openedAt: Date, ove
   ...over,
 });
 
-export const summary = (over: Partial<ShiftCashSummary> = {}): ShiftCashSummary => {
-  const figures = { count: 0, total: 0, refundedCount: 0, refunded: 0 };
-  return {
-    opening: 500_000,
-    cashSales: 300_000,
-    cashSalesCount: 3,
-    cashRefunds: 0,
-    cashAdded: 0,
-    cashPaidOut: 0,
-    expected: 800_000,
-    salesCount: 3,
-    salesTotal: 450_000,
-    discounts: 0,
-    returnsCount: 0,
-    returnsTotal: 0,
-    byMethod: { cash: { ...figures }, transfer: { ...figures }, card: { ...figures }, other: { ...figures } },
-    ...over,
-  };
-};
 
 describe('money texts', () => {
   it.each([

@@ -1,0 +1,155 @@
+// The figures of one calendar day: what was sold, taken by each payment method
+// and given back, and how the day's drawers came out. Pure over the day's
+// report view (sales made in the day and returns made in it) and its shifts.
+import type { ShiftRecord } from '../engine/shift-store';
+import { paymentMethodLabel } from './rules';
+
+/** A sale of the day as the report data carries it. */
+export interface DaySale {
+  atMs: number;
+  status: string;
+  total: number;
+  discount: number | null;
+  method: string | null;
+  unverified: boolean;
+  returnedTotal: number;
+  lines: readonly { quantity: number; discount: number }[];
+}
+
+/** A return made in the day; method is the payment method of the sale it returns. */
+export interface DayReturn {
+  atMs: number;
+  total: number;
+  method: string | null;
+  lines: readonly { quantity: number }[];
+}
+
+export interface DayView {
+  made: readonly DaySale[];
+  returns: readonly DayReturn[];
+}
+
+export interface StaffRow {
+  name: string;
+  count: number;
+  sold: number;
+  net: number;
+  averageSale: number;
+  items: number;
+  discounts: number;
+  returnCount: number;
+  returnTotal: number;
+}
+
+export interface EndOfDaySummary {
+  salesCount: number;
+  netSales: number;
+  items: number;
+  discounts: number;
+  returns: { count: number; total: number };
+  cash: { count: number; sold: number; refunded: number };
+  transfer: { count: number; total: number; unconfirmedCount: number; unconfirmedTotal: number };
+  card: { count: number; total: number };
+  other: { label: string; count: number; total: number }[];
+  staff: StaffRow[];
+  firstAtMs: number | null;
+  lastAtMs: number | null;
+}
+
+export interface ShiftTotals {
+  shifts: ShiftRecord[];
+  expected: number;
+  counted: number;
+  variance: number;
+  open: number;
+  closed: number;
+}
+
+// The same three rules the reports apply to a sale, so the day and the
+// reports never disagree on what counts.
+const fullyReturned = (sale: DaySale): boolean => sale.status === 'refunded' && sale.returnedTotal >= sale.total;
+export const countsAsSale = (sale: DaySale): boolean => !fullyReturned(sale);
+const saleDiscount = (sale: DaySale): number =>
+  sale.discount ?? sale.lines.reduce((sum, line) => sum + line.discount, 0);
+const units = (lines: readonly { quantity: number }[]): number => lines.reduce((sum, line) => sum + line.quantity, 0);
+
+export function endOfDaySummary(view: DayView, staff: StaffRow[] = []): EndOfDaySummary {
+  const summary: EndOfDaySummary = {
+    salesCount: 0,
+    netSales: 0,
+    items: 0,
+    discounts: 0,
+    returns: { count: 0, total: 0 },
+    cash: { count: 0, sold: 0, refunded: 0 },
+    transfer: { count: 0, total: 0, unconfirmedCount: 0, unconfirmedTotal: 0 },
+    card: { count: 0, total: 0 },
+    other: [],
+    staff,
+    firstAtMs: null,
+    lastAtMs: null,
+  };
+  const seen = (atMs: number) => {
+    summary.firstAtMs = summary.firstAtMs === null ? atMs : Math.min(summary.firstAtMs, atMs);
+    summary.lastAtMs = summary.lastAtMs === null ? atMs : Math.max(summary.lastAtMs, atMs);
+  };
+  const others = new Map<string, { label: string; count: number; total: number }>();
+  for (const sale of view.made) {
+    const method = (sale.method ?? '').toLowerCase();
+    const counts = countsAsSale(sale);
+    seen(sale.atMs);
+    summary.netSales += sale.total;
+    summary.items += units(sale.lines);
+    if (counts) {
+      summary.salesCount += 1;
+      summary.discounts += saleDiscount(sale);
+    }
+    if (method === 'cash') {
+      summary.cash.count += 1;
+      summary.cash.sold += sale.total;
+    } else if (method === 'transfer') {
+      summary.transfer.count += 1;
+      summary.transfer.total += sale.total;
+      if (sale.unverified && counts) {
+        summary.transfer.unconfirmedCount += 1;
+        summary.transfer.unconfirmedTotal += sale.total;
+      }
+    } else if (method === 'card' || method === 'pos') {
+      summary.card.count += 1;
+      summary.card.total += sale.total;
+    } else {
+      let row = others.get(method);
+      if (!row) {
+        row = { label: paymentMethodLabel(sale.method), count: 0, total: 0 };
+        others.set(method, row);
+      }
+      row.count += 1;
+      row.total += sale.total;
+    }
+  }
+  for (const entry of view.returns) {
+    summary.returns.count += 1;
+    summary.returns.total += entry.total;
+    summary.netSales -= entry.total;
+    summary.items -= units(entry.lines);
+    seen(entry.atMs);
+    if ((entry.method ?? '').toLowerCase() === 'cash') summary.cash.refunded += entry.total;
+  }
+  summary.other = [...others.values()].sort((a, b) => b.total - a.total);
+  return summary;
+}
+
+export function shiftTotals(shifts: readonly ShiftRecord[]): ShiftTotals {
+  const sorted = [...shifts].sort((a, b) => a.openedAtMs - b.openedAtMs);
+  const totals: ShiftTotals = { shifts: sorted, expected: 0, counted: 0, variance: 0, open: 0, closed: 0 };
+  for (const shift of sorted) {
+    if (shift.status === 'open') {
+      totals.open += 1;
+      continue;
+    }
+    totals.closed += 1;
+    totals.expected += shift.expectedCash ?? 0;
+    totals.counted += shift.countedCash ?? 0;
+    totals.variance += shift.variance ?? 0;
+  }
+  return totals;
+}
