@@ -2,7 +2,8 @@
 // tries count in the users table, like any sign-in.
 
 import { useState, type FormEvent } from 'react';
-import { messageOf, useDesktop, type DesktopContextValue } from '../../frame/contracts';
+import { messageOf } from '../../frame/contracts';
+import { useDesktop } from '../../store/desktop-context';
 import {
   PasswordInput,
   StartButton,
@@ -92,15 +93,10 @@ export function OfflineLockScreen({ userName, isOwner, unlock, onSwitchUser, now
 }
 
 /** The members of the desktop runtime the offline lock needs beyond the frame's view of it. */
-interface OfflineLockMembers {
-  locked: boolean;
-  unlock(password: string): Promise<SignInResult>;
-}
-
 /** Shown over everything while the offline store is locked with somebody signed in. */
 export function LockScreen() {
-  const desktop = useDesktop() as DesktopContextValue & Partial<OfflineLockMembers>;
-  if (!desktop.locked || !desktop.user || !desktop.unlock) return null;
+  const desktop = useDesktop();
+  if (!desktop.locked || !desktop.user) return null;
   return (
     <OfflineLockScreen
       userName={desktop.user.name}
