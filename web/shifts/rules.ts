@@ -1,7 +1,8 @@
 // The small rules every shift screen, dialog, export and report shares: when
 // a shift is stale, what to ask at the till, how a drawer difference reads,
 // who may end a shift. Pure functions; "now" is the only clock they read.
-import type { ShiftCashSummary, ShiftRecord, ShiftSettings } from '../engine/shift-store';
+import type { ShiftRecord, ShiftSettings } from '../engine/shift-store';
+import type { ShiftCashSummary } from '../engine/shift-summary';
 import { formatNaira } from './money';
 
 export const DAY_MS = 86_400_000;

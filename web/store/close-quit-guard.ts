@@ -9,6 +9,7 @@ export class QuitGuard {
   private asker: QuitAsker | null = null;
   private pending: Promise<boolean> | null = null;
   private externalHandler = false;
+  private readonly externalListeners = new Set<() => void>();
 
   setQuitAsker(asker: QuitAsker | null): void {
     this.asker = asker;
@@ -41,7 +42,15 @@ export class QuitGuard {
 
   /** Set while the desktop runtime handles the close event itself; the shift provider then arms no guard of its own. */
   setExternalCloseHandler(flag: boolean): void {
+    if (this.externalHandler === flag) return;
     this.externalHandler = flag;
+    for (const listener of [...this.externalListeners]) listener();
+  }
+
+  /** Calls `listener` whenever the external close handler comes or goes; returns the unsubscribe. */
+  subscribeExternalCloseHandler(listener: () => void): () => void {
+    this.externalListeners.add(listener);
+    return () => this.externalListeners.delete(listener);
   }
 
   hasExternalCloseHandler(): boolean {
