@@ -1,0 +1,128 @@
+// Loads one period of the local store into memory for the reports: the
+// sales (in keyset pages), every product, the categories, stock movement
+// totals, new customers and how much history this computer keeps.
+
+import type { StockMovementTotal } from '../engine/movements';
+import type { SaleReportRow } from '../engine/sales-report';
+import { reportCatalog, reportView, type DocLike, type ReportCatalog, type ReportView } from './figures';
+import { rangeText, type ReportRange } from './periods';
+
+export interface NewCustomers {
+  total: number;
+  customers: { id: string; name: string; at: string }[];
+}
+
+export interface ReportHistory {
+  days: number | null;
+  since: number | 'all' | null;
+}
+
+export interface ReportData {
+  range: ReportRange;
+  sales: SaleReportRow[];
+  view: ReportView;
+  catalog: ReportCatalog;
+  movements: StockMovementTotal[];
+  newCustomers: NewCustomers;
+  history: ReportHistory;
+  loadedAt: number;
+}
+
+/** What the loader needs of the engine. */
+export interface ReportEngine {
+  reportSalesPage(
+    period: { from?: number; to?: number },
+    options: { limit?: number; after?: string | null; includeReturnsInPeriod?: boolean },
+  ): Promise<{ sales: SaleReportRow[]; next: string | null }>;
+  listDocs(collection: string, page: { limit?: number; offset?: number }): Promise<DocLike[]>;
+  listCategories(): Promise<DocLike[]>;
+  stockMovementTotals(period: { from?: number; to?: number }): Promise<StockMovementTotal[]>;
+  newCustomers(options: { from?: number; to?: number; limit?: number }): Promise<NewCustomers>;
+  historyDays(): Promise<number | null>;
+  getMeta(key: string): Promise<string | null>;
+}
+
+export class ReportCancelled extends Error {
+  constructor() {
+    super('Report cancelled');
+    this.name = 'ReportCancelled';
+  }
+}
+
+export interface LoadOptions {
+  pageSize?: number;
+  signal?: AbortSignal;
+  onProgress?: (loaded: number) => void;
+}
+
+const PRODUCT_PAGE = 500;
+
+const breathe = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+function check(signal: AbortSignal | undefined): void {
+  if (signal?.aborted) throw new ReportCancelled();
+}
+
+/** The stored history start: "all", an instant, or nothing for a missing or unreadable text. */
+export function parseHistorySince(text: string | null): number | 'all' | null {
+  if (text === 'all') return 'all';
+  if (typeof text !== 'string' || text.trim() === '') return null;
+  const at = Date.parse(text);
+  return Number.isNaN(at) ? null : at;
+}
+
+export async function loadReportData(engine: ReportEngine, range: ReportRange, options: LoadOptions = {}): Promise<ReportData> {
+  const { signal, onProgress } = options;
+  const pageSize = options.pageSize ?? 1000;
+  const period = { from: range.from, to: range.to };
+
+  const sales: SaleReportRow[] = [];
+  let after: string | null = null;
+  do {
+    check(signal);
+    const page = await engine.reportSalesPage(period, { limit: pageSize, after, includeReturnsInPeriod: true });
+    sales.push(...page.sales);
+    after = page.next;
+    onProgress?.(sales.length);
+    await breathe();
+  } while (after);
+
+  const products: DocLike[] = [];
+  for (let offset = 0; ; offset += PRODUCT_PAGE) {
+    check(signal);
+    const page = await engine.listDocs('inventory_items', { limit: PRODUCT_PAGE, offset });
+    products.push(...page);
+    if (page.length < PRODUCT_PAGE) break;
+    await breathe();
+  }
+
+  check(signal);
+  const categories = await engine.listCategories();
+
+  const [movements, newCustomers, days, since] = await Promise.all([
+    engine.stockMovementTotals(period),
+    engine.newCustomers({ ...period, limit: 200 }),
+    engine.historyDays(),
+    engine.getMeta('history_since'),
+  ]);
+
+  return {
+    range,
+    sales,
+    view: reportView(sales, range),
+    catalog: reportCatalog(products, categories),
+    movements,
+    newCustomers,
+    history: { days: typeof days === 'number' && Number.isFinite(days) ? days : null, since: parseHistorySince(since) },
+    loadedAt: Date.now(),
+  };
+}
+
+export const reportDataKey = (range: ReportRange | null | undefined) => ['reports', 'data', rangeText(range)] as const;
+
+export const shiftsReportKey = (range: ReportRange | null | undefined, maySeeAll: boolean, operatorId: string | null) =>
+  ['shifts', 'report', rangeText(range), maySeeAll, operatorId] as const;
+
+/** Report data counts as fresh this long; its comparison period twice as long. */
+export const REPORT_FRESH_MS = 30_000;
+export const COMPARISON_FRESH_MS = 60_000;
