@@ -1,0 +1,137 @@
+// Customers: the form record, and which of the store's sales were theirs.
+
+import type { SaleReportRow } from '../engine';
+
+export interface CustomerRecord {
+  id: string;
+  name?: string | null;
+  email?: string | null;
+  phone_no?: string | null;
+  address?: string | { street?: unknown; city?: unknown; state?: unknown; [field: string]: unknown } | null;
+  created_at?: string | null;
+  account_type?: string | null;
+  company_name?: string | null;
+}
+
+export interface CustomerFormValues {
+  name: string;
+  phone_no: string;
+  email: string;
+  address: string;
+  account_type: 'individual' | 'business';
+  company_name: string;
+}
+
+export function emptyCustomerForm(): CustomerFormValues {
+  return { name: '', phone_no: '', email: '', address: '', account_type: 'individual', company_name: '' };
+}
+
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+export function customerFormFrom(customer: CustomerRecord): CustomerFormValues {
+  const address = customer.address;
+  return {
+    name: text(customer.name),
+    phone_no: text(customer.phone_no),
+    email: text(customer.email),
+    address: typeof address === 'string' ? address : address && typeof address === 'object' ? text(address.street) : '',
+    account_type: customer.account_type === 'business' ? 'business' : 'individual',
+    company_name: text(customer.company_name),
+  };
+}
+
+export function customerPayload(form: CustomerFormValues): Record<string, unknown> & { name: string } {
+  const payload: Record<string, unknown> & { name: string } = { name: form.name.trim(), account_type: form.account_type };
+  for (const field of ['phone_no', 'email', 'address'] as const) {
+    const value = form[field].trim();
+    if (value !== '') payload[field] = value;
+  }
+  const company = form.company_name.trim();
+  if (form.account_type === 'business' && company !== '') payload.company_name = company;
+  return payload;
+}
+
+/** One address line: the text, or street, city and state. */
+export function addressLine(address: CustomerRecord['address']): string {
+  if (typeof address === 'string') return address.trim();
+  if (!address || typeof address !== 'object') return '';
+  return [address.street, address.city, address.state]
+    .filter((part): part is string => typeof part === 'string' && part.trim() !== '')
+    .map((part) => part.trim())
+    .join(', ');
+}
+
+/** Digits only, with the country code 234 written as a leading 0. */
+export function normalizePhone(phone: string | null | undefined): string {
+  const digits = (phone ?? '').replace(/\D/g, '');
+  if (digits.length === 13 && digits.startsWith('234')) return `0${digits.slice(3)}`;
+  if (digits.length === 10 && /^[789]/.test(digits)) return `0${digits}`;
+  return digits;
+}
+
+export type CustomerSale = Pick<
+  SaleReportRow,
+  'id' | 'atMs' | 'at' | 'status' | 'total' | 'returnedTotal' | 'unverified' | 'customerId' | 'customerName' | 'customerPhone' | 'customerEmail' | 'reference'
+>;
+
+const lower = (value: string | null | undefined) => (value ?? '').trim().toLowerCase();
+
+export function saleMatchesCustomer(sale: CustomerSale, customer: CustomerRecord): boolean {
+  if (sale.customerId) return sale.customerId === customer.id;
+  const salePhone = normalizePhone(sale.customerPhone);
+  const phone = normalizePhone(customer.phone_no);
+  if (salePhone !== '' && phone !== '') return salePhone === phone;
+  const saleEmail = lower(sale.customerEmail);
+  const email = lower(customer.email);
+  if (saleEmail !== '' && email !== '') return saleEmail === email;
+  const name = lower(sale.customerName);
+  return name !== '' && name === lower(customer.name);
+}
+
+export const fullyReturned = (sale: Pick<CustomerSale, 'status' | 'total' | 'returnedTotal'>) =>
+  sale.status === 'refunded' && sale.returnedTotal >= sale.total;
+
+export interface PurchaseStats {
+  /** Kobo. */
+  spent: number;
+  count: number;
+  lastAtMs: number | null;
+  unconfirmed: { count: number; total: number };
+  sales: CustomerSale[];
+}
+
+export function customerPurchaseStats(sales: readonly CustomerSale[], customer: CustomerRecord): PurchaseStats {
+  const mine = sales.filter((sale) => saleMatchesCustomer(sale, customer)).sort((a, b) => b.atMs - a.atMs);
+  const counted = mine.filter((sale) => !fullyReturned(sale));
+  const unverified = counted.filter((sale) => sale.unverified);
+  return {
+    spent: mine.reduce((sum, sale) => sum + (sale.total - sale.returnedTotal), 0),
+    count: counted.length,
+    lastAtMs: mine.length > 0 ? mine[0].atMs : null,
+    unconfirmed: { count: unverified.length, total: unverified.reduce((sum, sale) => sum + sale.total, 0) },
+    sales: mine,
+  };
+}
+
+export type CustomerSaleStatus = 'returned' | 'partly returned' | 'payment pending' | 'completed';
+
+export function customerSaleStatus(sale: Pick<CustomerSale, 'status' | 'total' | 'returnedTotal' | 'unverified'>): CustomerSaleStatus {
+  if (fullyReturned(sale)) return 'returned';
+  if (sale.returnedTotal > 0) return 'partly returned';
+  if (sale.unverified) return 'payment pending';
+  return 'completed';
+}
+
+/** Every sale of the store, read in pages of 2000 from the engine's report. */
+export async function readAllSales(engine: {
+  reportSalesPage(period: object, options: { limit?: number; after?: string }): Promise<{ sales: SaleReportRow[]; next: string | null }>;
+}): Promise<CustomerSale[]> {
+  const out: CustomerSale[] = [];
+  let after: string | undefined;
+  for (;;) {
+    const page = await engine.reportSalesPage({}, after ? { limit: 2000, after } : { limit: 2000 });
+    out.push(...page.sales);
+    if (!page.next || page.sales.length === 0) return out;
+    after = page.next;
+  }
+}
