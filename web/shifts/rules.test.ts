@@ -160,7 +160,7 @@ describe('drawer differences', () => {
     ['forced, balanced, no reason', { counted: 1000, forced: true }, { reasonRequired: true, canSubmit: false }],
     ['forced with a reason', { counted: 1000, forced: true, reason: 'Went home' }, { canSubmit: true }],
   ])('%s', (_name, input, expected) => {
-    const check = closeCheck({ expected: 1000, tolerance: 0, note: '', forced: false, reason: '', counted: null, ...input });
+    const check = closeCheck({ expected: 1000, tolerance: 0, note: '', forced: false, reason: '', ...input });
     expect(check).toMatchObject(expected);
   });
 

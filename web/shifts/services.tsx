@@ -1,0 +1,92 @@
+// What the shift screens take from their neighbours: the engine of the open
+// store, the printer and the day's report data. Each comes through here, so
+// tests can hand in fakes and the application hands in the real ones.
+import { useQuery } from '@tanstack/react-query';
+import { createContext, useContext, useMemo, type ReactNode } from 'react';
+import { useBusinessSource } from '../frame/contracts/business';
+import type { Engine } from '../engine/engine';
+import { useStoreSession } from '../frame/contracts/store-session';
+import type { DayView, StaffRow } from './end-of-day';
+
+/** The engine operations the shift screens call. */
+export type ShiftEngine = Pick<
+  Engine,
+  | 'shiftSettings'
+  | 'setShiftSettings'
+  | 'currentShift'
+  | 'getShift'
+  | 'listShifts'
+  | 'countShifts'
+  | 'shiftOperators'
+  | 'openShift'
+  | 'addCashMovement'
+  | 'closeShift'
+  | 'setShiftLeftOpen'
+  | 'shiftSummary'
+  | 'listCashMovements'
+  | 'shiftSales'
+  | 'shiftReturns'
+  | 'closeDraft'
+  | 'saveCloseDraft'
+  | 'cashDrawer'
+>;
+
+const SHIFT_ENGINE_METHODS = ['shiftSettings', 'currentShift', 'listShifts', 'openShift', 'closeShift'] as const;
+
+export function isShiftEngine(value: unknown): value is ShiftEngine {
+  if (typeof value !== 'object' || value === null) return false;
+  const record = value as Record<string, unknown>;
+  return SHIFT_ENGINE_METHODS.every((name) => typeof record[name] === 'function');
+}
+
+/** The open store's engine while the store is ready, else null. */
+export function useShiftEngine(): ShiftEngine | null {
+  const session = useStoreSession();
+  return session.ready && isShiftEngine(session.engine) ? session.engine : null;
+}
+
+export interface DayRange {
+  from: number;
+  to: number;
+}
+
+export interface ShiftServices {
+  /** Prints an HTML body on the system's print dialog; true once the dialog was asked for. */
+  printHtml(title: string, body: string): Promise<boolean>;
+  /** The report data of one day (sales made and returns made in it); shared with the reports' cache. */
+  loadDay(engine: unknown, range: DayRange, options: { signal?: AbortSignal }): Promise<{ view: DayView }>;
+  /** Sales by staff member over the same view. */
+  staffSummary(view: DayView): StaffRow[];
+}
+
+export const DAY_FIGURES_MISSING = 'The figures of the day are not available in this build.';
+
+export const DEFAULT_SHIFT_SERVICES: ShiftServices = {
+  printHtml: async () => false,
+  loadDay: async () => {
+    throw new Error(DAY_FIGURES_MISSING);
+  },
+  staffSummary: () => [],
+};
+
+const ShiftServicesContext = createContext<ShiftServices>(DEFAULT_SHIFT_SERVICES);
+
+export function ShiftServicesProvider({ services, children }: { services: Partial<ShiftServices>; children: ReactNode }) {
+  const outer = useContext(ShiftServicesContext);
+  const value = useMemo(() => ({ ...outer, ...services }), [outer, services]);
+  return <ShiftServicesContext.Provider value={value}>{children}</ShiftServicesContext.Provider>;
+}
+
+export function useShiftServices(): ShiftServices {
+  return useContext(ShiftServicesContext);
+}
+
+export const YOUR_STORE = 'Your store';
+
+/** The business name for printouts, read under the same key as the sidebar's. */
+export function useStoreName(): string {
+  const source = useBusinessSource();
+  const { data } = useQuery({ queryKey: ['business'], queryFn: () => source.get(), staleTime: 5 * 60_000 });
+  const name = typeof data?.name === 'string' ? data.name.trim() : '';
+  return name || YOUR_STORE;
+}
