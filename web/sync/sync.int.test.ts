@@ -1,0 +1,246 @@
+// The sync stack against the cloud stand-in, with real engines on kavra-host
+// and real native device keys: registration, challenge sign-in, push with
+// verdicts, pulls into a second computer, snapshots.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { startCloudStandin, type CloudStandin } from '../../tools/cloud-standin/standin.mjs';
+import { DesktopDriver } from '../engine/driver';
+import { Engine } from '../engine/engine';
+import { TEST_KEY } from '../engine/int-helpers';
+import type { AppSettings, SettingsAccess } from '../store/settings';
+import { KavraHost } from '../testing/kavra-host';
+import { SyncClient } from './client';
+import { deviceIdFor, nativeDeviceKey, registerDevice, setUpDevice, type SetUpDeps } from './device';
+import { DeviceTokenSource, deviceTokenWithReregister } from './device-token';
+import { SyncTransport, TransportError } from './transport';
+
+const OWNER = { email: 'owner@shop.test', password: 'correct horse battery' };
+const CLIENT_ID = 'desktop-tests';
+
+let standin: CloudStandin;
+let businessId: string;
+let userToken: string;
+
+beforeAll(async () => {
+  standin = await startCloudStandin({ accounts: [{ ...OWNER, businesses: [{ name: 'Mama Put' }] }] });
+  const login = await fetch(`${standin.url}/auth/login`, { method: 'POST', body: JSON.stringify(OWNER) });
+  userToken = ((await login.json()) as { access_token: string }).access_token;
+  const list = await fetch(`${standin.url}/users/businesses`, { headers: { Authorization: `Bearer ${userToken}` } });
+  businessId = ((await list.json()) as { business: { id: string }[] }).business[0].id;
+});
+afterAll(async () => {
+  await standin.close();
+});
+
+class MemorySettings implements SettingsAccess {
+  record: AppSettings = {};
+  get(): AppSettings {
+    return this.record;
+  }
+  async save(patch: Partial<AppSettings>): Promise<void> {
+    this.record = { ...this.record, ...patch };
+  }
+}
+
+/** One computer: its own kavra-host (key store and database), engine, device and sync stack. */
+interface Computer {
+  host: KavraHost;
+  engine: Engine;
+  settings: MemorySettings;
+  deviceId: string;
+  tokens: DeviceTokenSource;
+  client: SyncClient;
+}
+
+const computers: Computer[] = [];
+
+async function openComputer(): Promise<Computer> {
+  const host = new KavraHost();
+  await host.invoke('db_open', { path: 'linked-test.db', key: TEST_KEY });
+  const settings = new MemorySettings();
+  const deviceId = await deviceIdFor(businessId, { settings, invoke: host.invoke, randomUUID: () => crypto.randomUUID() });
+  const engine = await Engine.open({ driver: new DesktopDriver(host.invoke), deviceId });
+  const key = nativeDeviceKey(deviceId, host.invoke);
+  const tokens = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId, key, fetch });
+  const transport = new SyncTransport({ baseUrl: standin.url, clientId: CLIENT_ID, getToken: () => tokens.getToken(), fetch, timeoutMs: 60_000 });
+  const computer = { host, engine, settings, deviceId, tokens, client: new SyncClient(engine, transport) };
+  computers.push(computer);
+  return computer;
+}
+
+function setUpDeps(computer: Computer): SetUpDeps {
+  return {
+    settings: computer.settings,
+    invoke: computer.host.invoke,
+    accessToken: () => userToken,
+    refreshSession: async () => null,
+    baseUrl: () => standin.url,
+    clientId: () => CLIENT_ID,
+    fetch,
+  };
+}
+
+async function registered(): Promise<Computer> {
+  const computer = await openComputer();
+  await setUpDevice(businessId, computer.deviceId, nativeDeviceKey(computer.deviceId, computer.host.invoke), setUpDeps(computer));
+  return computer;
+}
+
+let soap = '';
+beforeEach(() => {
+  soap = `soap-${crypto.randomUUID().slice(0, 8)}`;
+  standin.putDoc(businessId, 'inventory_items', soap, { name: 'Soap', price: 50_000, quantity_in_stock: 10 });
+});
+afterEach(async () => {
+  for (const computer of computers.splice(0)) await computer.host.close();
+});
+
+describe('device set-up and sign-in', () => {
+  it('registers the native public key and signs in with a signed challenge', async () => {
+    const computer = await registered();
+    expect(computer.settings.record.registeredDevices).toEqual({ [businessId]: true });
+    expect(computer.settings.record.deviceIds).toEqual({ [businessId]: computer.deviceId });
+    expect(await computer.host.invoke('secret_get', { name: `device-id-${businessId}` })).toBe(computer.deviceId);
+    const device = standin.business(businessId)?.devices.get(computer.deviceId);
+    expect(device).toMatchObject({ name: 'Kavra Desktop (linux)', platform: 'desktop' });
+
+    const registration = standin.requests.filter((r) => r.path === '/sync/v2/devices').at(-1);
+    expect(registration?.headers).toMatchObject({ 'client-id': CLIENT_ID, 'x-business-id': businessId, authorization: `Bearer ${userToken}` });
+
+    const token = await computer.tokens.getToken();
+    expect(token).not.toBe('');
+    // The cached token is reused: no second challenge.
+    const challenges = standin.requests.filter((r) => r.path === '/sync/v2/auth/challenge').length;
+    expect(await computer.tokens.getToken()).toBe(token);
+    expect(standin.requests.filter((r) => r.path === '/sync/v2/auth/challenge').length).toBe(challenges);
+    const signIn = standin.requests.filter((r) => r.path === '/sync/v2/auth/challenge').at(-1);
+    expect(signIn?.headers.authorization).toBeUndefined();
+    expect(signIn?.headers['client-id']).toBeUndefined();
+  });
+
+  it('a signature from another device key is refused as an auth failure', async () => {
+    const computer = await registered();
+    const stranger = nativeDeviceKey('someone-else', computer.host.invoke);
+    await stranger.publicKey();
+    const forged = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId: computer.deviceId, key: stranger, fetch });
+    const failure = await forged.getToken().catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(TransportError);
+    expect(failure).toMatchObject({ kind: 'auth', status: 401, message: 'Invalid signature', retryable: false });
+  });
+
+  it('a device the service forgot is registered again and signs in once more', async () => {
+    const computer = await registered();
+    standin.forgetDevice(businessId, computer.deviceId);
+    const key = nativeDeviceKey(computer.deviceId, computer.host.invoke);
+    let reregistrations = 0;
+    const getToken = deviceTokenWithReregister(
+      computer.tokens,
+      async () => {
+        reregistrations += 1;
+        await setUpDevice(businessId, computer.deviceId, key, setUpDeps(computer));
+      },
+      () => true,
+    );
+    const [first, second] = await Promise.all([getToken(), getToken()]);
+    expect(first).toBe(second);
+    expect(reregistrations).toBe(1);
+  });
+
+  it('registration without a user token is refused', async () => {
+    const computer = await openComputer();
+    const failure = await registerDevice({
+      baseUrl: standin.url,
+      userToken: 'not-a-token',
+      clientId: CLIENT_ID,
+      businessId,
+      deviceId: computer.deviceId,
+      name: 'Kavra Desktop',
+      platform: 'desktop',
+      key: nativeDeviceKey(computer.deviceId, computer.host.invoke),
+      fetch,
+    }).catch((error: unknown) => error);
+    expect(failure).toMatchObject({ kind: 'auth', status: 401 });
+  });
+});
+
+describe('push and pull between two computers', () => {
+  it('a sale made on one computer is applied by the cloud and arrives on the other', async () => {
+    const till = await registered();
+    const first = await till.client.run();
+    expect(first).toMatchObject({ ok: true, snapshotTaken: true, pending: 0 });
+    expect(await till.engine.getDoc('inventory_items', soap)).toMatchObject({ name: 'Soap', quantity_in_stock: 10 });
+
+    till.engine.setOperator({ id: 'u1', name: 'Ada' });
+    const sale = await till.engine.enqueue('sale.create', {
+      items: [{ item_id: soap, quantity: 2 }],
+      payment: { method: 'cash', amount: 100_000 },
+    });
+    const pushed = await till.client.run();
+    expect(pushed).toMatchObject({ ok: true, pushed: 1, applied: 1, pending: 0 });
+    expect((await till.engine.getCommand(sale.commandId))?.status).toBe('applied');
+
+    const push = standin.requests.filter((r) => r.path === '/sync/v2/commands').at(-1);
+    expect(push?.headers).toMatchObject({ 'client-id': CLIENT_ID, 'content-type': 'application/json' });
+    const saleId = String(sale.payload.sale_id);
+    expect(standin.docs(businessId, 'sales')[saleId]).toMatchObject({ total: 100_000, operator: { id: 'u1', name: 'Ada' } });
+    expect(standin.docs(businessId, 'inventory_items')[soap]).toMatchObject({ quantity_in_stock: 8 });
+
+    const office = await registered();
+    await office.client.run();
+    expect(await office.engine.getDoc('sales', saleId)).toMatchObject({ total: 100_000, status: 'completed' });
+    expect(await office.engine.getDoc('inventory_items', soap)).toMatchObject({ quantity_in_stock: 8 });
+
+    // A later sale reaches the office through the change feed, not a snapshot.
+    const next = await till.engine.enqueue('sale.create', { items: [{ item_id: soap, quantity: 1 }], payment: { method: 'cash', amount: 50_000 } });
+    await till.client.run();
+    const pulled = await office.client.run();
+    expect(pulled).toMatchObject({ ok: true, snapshotTaken: false });
+    expect(pulled.pulled).toBeGreaterThanOrEqual(2);
+    expect(await office.engine.getDoc('sales', String(next.payload.sale_id))).toMatchObject({ total: 50_000 });
+    expect(await office.engine.getDoc('inventory_items', soap)).toMatchObject({ quantity_in_stock: 7 });
+    expect(await office.engine.cursor()).toBe(standin.business(businessId)?.seq);
+  });
+
+  it('selling more than the cloud holds comes back adjusted as oversold', async () => {
+    const till = await registered();
+    await till.client.run();
+    standin.putDoc(businessId, 'inventory_items', soap, { name: 'Soap', price: 50_000, quantity_in_stock: 1 });
+    const sale = await till.engine.enqueue('sale.create', { items: [{ item_id: soap, quantity: 3 }], payment: { method: 'cash', amount: 150_000 } });
+    const result = await till.client.run();
+    expect(result).toMatchObject({ ok: true, adjusted: 1, applied: 0 });
+    const command = await till.engine.getCommand(sale.commandId);
+    expect(command?.status).toBe('adjusted');
+    expect(command?.adjustments).toEqual([{ type: 'oversold', short_by: 2 }]);
+  });
+
+  it('a cursor the service no longer serves leads to a fresh snapshot', async () => {
+    const office = await registered();
+    await office.client.run();
+    standin.putDoc(businessId, 'customers', 'c-late', { name: 'Late Customer' });
+    standin.forgetLog(businessId);
+    const result = await office.client.run();
+    expect(result).toMatchObject({ ok: true, snapshotTaken: true });
+    expect(await office.engine.getDoc('customers', 'c-late')).toEqual({ name: 'Late Customer' });
+    expect(await office.engine.cursor()).toBe(standin.business(businessId)?.seq);
+  });
+
+  it('a snapshot with a sales-history window records where the window starts', async () => {
+    const office = await registered();
+    await office.engine.setHistoryDays(30);
+    const result = await office.client.run();
+    expect(result.snapshotTaken).toBe(true);
+    const since = await office.engine.getMeta('history_since');
+    expect(Date.parse(String(since))).toBeGreaterThan(Date.now() - 31 * 86_400_000);
+    const start = standin.requests.filter((r) => r.path === '/sync/v2/snapshot/start').at(-1);
+    expect(start?.query).toContain('history_days=30');
+  });
+
+  it('a server failure mid-run is reported as retryable with a wait, and the next run carries on', async () => {
+    const till = await registered();
+    await till.client.run();
+    await till.engine.enqueue('sale.create', { items: [{ item_id: soap, quantity: 1 }], payment: { method: 'cash', amount: 50_000 } });
+    standin.failNext('POST', '/sync/v2/commands', 429, { detail: 'Slow down' }, 1, { 'Retry-After': '7' });
+    const limited = await till.client.run();
+    expect(limited).toMatchObject({ ok: false, pending: 1, retryInMs: 7000, error: { kind: 'rate_limited', message: 'Slow down', retryable: true } });
+    expect(await till.client.run()).toMatchObject({ ok: true, applied: 1, pending: 0 });
+  });
+});
