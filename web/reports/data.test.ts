@@ -1,0 +1,94 @@
+import { describe, expect, it, vi } from 'vitest';
+import { loadReportData, parseHistorySince, ReportCancelled, type ReportEngine } from './data';
+import { WEEK, at, sale } from './test-kit';
+
+function fakeEngine(saleCount: number, productCount: number, overrides: Partial<ReportEngine> = {}) {
+  const sales = Array.from({ length: saleCount }, (_, i) => sale({ id: `s${String(i).padStart(5, '0')}`, atMs: WEEK.from + i * 1000, total: 100 }));
+  const engine: ReportEngine = {
+    reportSalesPage: vi.fn(async (_period, { limit = 1000, after }) => {
+      const start = after ? Number(after) : 0;
+      const page = sales.slice(start, start + limit);
+      return { sales: page, next: start + limit < sales.length ? String(start + limit) : null };
+    }),
+    listDocs: vi.fn(async (_c, { limit = 500, offset = 0 }) =>
+      Array.from({ length: Math.max(0, Math.min(limit, productCount - offset)) }, (_, i) => ({ id: `p${offset + i}`, data: { name: 'P', quantity_in_stock: 1 } })),
+    ),
+    listCategories: vi.fn(async () => []),
+    stockMovementTotals: vi.fn(async () => []),
+    newCustomers: vi.fn(async () => ({ total: 0, customers: [] })),
+    historyDays: vi.fn(async () => 90),
+    getMeta: vi.fn(async () => null),
+    ...overrides,
+  };
+  return engine;
+}
+
+describe('loadReportData', () => {
+  it('loads sales in pages and tells the progress', async () => {
+    const engine = fakeEngine(2_500, 3);
+    const progress: number[] = [];
+    const data = await loadReportData(engine, WEEK, { onProgress: (n) => progress.push(n) });
+    expect(progress).toEqual([1_000, 2_000, 2_500]);
+    expect(data.sales).toHaveLength(2_500);
+    expect(data.view.made).toHaveLength(2_500);
+    expect(engine.reportSalesPage).toHaveBeenCalledWith(WEEK, { limit: 1_000, after: null, includeReturnsInPeriod: true });
+    expect(engine.newCustomers).toHaveBeenCalledWith({ ...WEEK, limit: 200 });
+    expect(data.history).toEqual({ days: 90, since: null });
+  });
+
+  it.each([
+    [499, 1],
+    [500, 2],
+    [1_001, 3],
+  ])('%s products take %s pages', async (count, pages) => {
+    const engine = fakeEngine(0, count);
+    const data = await loadReportData(engine, WEEK);
+    expect(engine.listDocs).toHaveBeenCalledTimes(pages);
+    expect(data.catalog.items).toHaveLength(count);
+  });
+
+  it('stops at its next check once aborted, before asking for the next page', async () => {
+    const controller = new AbortController();
+    const engine = fakeEngine(10, 1_200, {});
+    const listDocs = engine.listDocs;
+    engine.listDocs = vi.fn(async (collection, page) => {
+      controller.abort();
+      return listDocs(collection, page);
+    });
+    await expect(loadReportData(engine, WEEK, { signal: controller.signal })).rejects.toMatchObject({ name: 'ReportCancelled', message: 'Report cancelled' });
+    expect(engine.listDocs).toHaveBeenCalledTimes(1);
+    expect(engine.listCategories).not.toHaveBeenCalled();
+    expect(new ReportCancelled()).toBeInstanceOf(Error);
+  });
+
+  it('fails the whole load when an engine call fails', async () => {
+    const engine = fakeEngine(1, 1, { stockMovementTotals: async () => Promise.reject(new Error('disk')) });
+    await expect(loadReportData(engine, WEEK)).rejects.toThrow('disk');
+  });
+
+  it.each([
+    ['all', 'all'],
+    ['2025-02-01T00:00:00Z', Date.parse('2025-02-01T00:00:00Z')],
+    ['not a date', null],
+    ['', null],
+    [null, null],
+  ])('reads history_since %j', (text, since) => {
+    expect(parseHistorySince(text)).toEqual(since);
+  });
+
+  it('keeps a sale made earlier and returned in the period among the sales only', async () => {
+    const old = sale({
+      id: 'old',
+      atMs: at('2025-01-10T10:00:00'),
+      total: 500,
+      status: 'refunded',
+      returnedTotal: 500,
+      returns: [{ atMs: at('2025-02-04T10:00:00'), byId: null, byName: null, total: 500, items: [] }],
+    });
+    const engine = fakeEngine(0, 0, { reportSalesPage: async () => ({ sales: [old], next: null }) });
+    const data = await loadReportData(engine, WEEK);
+    expect(data.sales).toEqual([old]);
+    expect(data.view.made).toEqual([]);
+    expect(data.view.returns.map((r) => r.saleId)).toEqual(['old']);
+  });
+});
