@@ -65,8 +65,8 @@ export interface SyncSchedulerOptions {
   debounceMaxMs?: number;
   timers?: SchedulerTimers;
   syncOptions?: SyncClientOptions;
-  /** A client of one's own; the scheduler builds one for the engine and transport otherwise. */
-  client?: Pick<SyncClient, 'run'>;
+  /** Builds the client from the options it is given; a SyncClient for the engine and transport by default. */
+  makeClient?: (options: SyncClientOptions) => Pick<SyncClient, 'run'>;
   random?: () => number;
 }
 
@@ -137,7 +137,8 @@ export class SyncScheduler {
       this.noteProgress(collection, done, total);
       callerProgress?.(collection, done, total);
     };
-    this.client = options.client ?? new SyncClient(engine, transport, { ...syncOptions, onSnapshotProgress });
+    const clientOptions = { ...syncOptions, onSnapshotProgress };
+    this.client = options.makeClient?.(clientOptions) ?? new SyncClient(engine, transport, clientOptions);
   }
 
   getStatus(): SyncStatus {
@@ -245,13 +246,13 @@ export class SyncScheduler {
       result.error = { kind: 'internal', message: errorText(error), retryable: false };
     }
     this.progress = new Map();
-    await this.readCounts();
+    const counted = await this.readCounts();
     this.running = null;
-    this.settle(result);
+    this.settle(result, counted ? this.status.pending : result.pending);
     return result;
   }
 
-  private settle(result: SyncRunResult): void {
+  private settle(result: SyncRunResult, pending: number): void {
     const error = result.ok ? undefined : result.error;
     if (!error) {
       this.failures = 0;
@@ -277,7 +278,7 @@ export class SyncScheduler {
       }
       return this.schedule(wait, 'backoff');
     }
-    this.schedule(result.pending > 0 ? this.debounceMs : this.intervalMs, 'idle');
+    this.schedule(pending > 0 ? this.debounceMs : this.intervalMs, 'idle');
   }
 
   private schedule(delayMs: number, state: SyncState): void {
