@@ -5,6 +5,7 @@
 import type { CashDrawerDay, CashMovement, ShiftRecord } from '../engine/shift-store';
 import type { MethodFigures, ShiftCashSummary } from '../engine/shift-summary';
 import { toCsv, type CsvValue } from '../products/csv';
+import { escapeHtml, printRow, reportFileName } from '../reports/files';
 import type { EndOfDaySummary, ShiftTotals } from './end-of-day';
 import { formatNaira, plainKobo } from './money';
 import {
@@ -18,19 +19,7 @@ import {
 import { shiftDateTimeText } from './time-text';
 import { timeOfDay, type Zone } from '../ui/format';
 
-export function escapeHtml(text: string): string {
-  return text
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;')
-    .replace(/'/g, '&#39;');
-}
-
-/** One label and value row of a printout table; the value right-aligned. */
-export function printRow(label: string, value: string, strong = false): string {
-  return `<tr${strong ? ' class="strong"' : ''}><td>${escapeHtml(label)}</td><td class="n">${escapeHtml(value)}</td></tr>`;
-}
+export { escapeHtml, printRow };
 
 const table = (rows: string[]): string => `<table>${rows.join('')}</table>`;
 const money = (kobo: number | null | undefined): string => (kobo === null || kobo === undefined ? '' : plainKobo(kobo));
@@ -40,10 +29,7 @@ export const shiftFileName = (shift: Pick<ShiftRecord, 'openedAt'>): string =>
   `Kavra_Shift_${shift.openedAt.slice(0, 10)}.csv`;
 export const SHIFTS_FILE_NAME = 'Kavra_Shifts.csv';
 
-/** "Kavra_End_of_day_<day>.csv": characters a file name should not carry become "_". */
-export function endOfDayFileName(day: string): string {
-  return `Kavra_End_of_day_${day.replace(/[^A-Za-z0-9_.-]+/g, '_')}.csv`;
-}
+export const endOfDayFileName = (day: string): string => reportFileName('End_of_day', day);
 
 function movementText(move: CashMovement): string {
   return `${move.kind === 'out' ? 'Paid out' : 'Added'}: ${move.reason} (${move.by?.name ?? ''})`;

@@ -5,6 +5,9 @@ import { useQuery } from '@tanstack/react-query';
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
 import { useBusinessSource } from '../frame/contracts/business';
 import type { Engine } from '../engine/engine';
+import { loadReportData, type ReportEngine } from '../reports/data';
+import { staffSummary, type ReportView } from '../reports/figures';
+import { printHtml } from '../reports/files';
 import { useStoreSession } from '../frame/contracts/store-session';
 import type { DayView, StaffRow } from './end-of-day';
 
@@ -59,14 +62,11 @@ export interface ShiftServices {
   staffSummary(view: DayView): StaffRow[];
 }
 
-export const DAY_FIGURES_MISSING = 'The figures of the day are not available in this build.';
-
 export const DEFAULT_SHIFT_SERVICES: ShiftServices = {
-  printHtml: async () => false,
-  loadDay: async () => {
-    throw new Error(DAY_FIGURES_MISSING);
-  },
-  staffSummary: () => [],
+  printHtml: (title, body) => printHtml(title, body),
+  loadDay: (engine, range, options) => loadReportData(engine as ReportEngine, range, options),
+  // The view handed back is the one loadDay gave, so it is the reports' own.
+  staffSummary: (view) => staffSummary(view as ReportView),
 };
 
 const ShiftServicesContext = createContext<ShiftServices>(DEFAULT_SHIFT_SERVICES);
