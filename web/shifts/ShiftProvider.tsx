@@ -6,7 +6,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import type { ShiftRecord, ShiftSettings } from '../engine/shift-store';
 import { useOperator } from '../frame/contracts/operator';
-import { ShiftContext, type LeaveReason, type OpenShift, type ShiftContextValue } from '../frame/contracts/shift';
+import { ShiftContext, useShift, type LeaveReason, type OpenShift, type ShiftContextValue } from '../frame/contracts/shift';
 import { inDesktopShell, invokeNative, nativeCommands } from '../frame/native';
 import { loadShellService } from '../frame/shellServices';
 import type { UnlistenFn } from '../frame/shell/event';
@@ -47,6 +47,17 @@ export interface ShiftState extends ShiftContextValue {
   shift: (ShiftRecord & OpenShift) | null;
   settings: ShiftSettings;
   openShifts: ShiftRecord[];
+}
+
+/** The shift context with this subsystem's records; outside a provider the defaults fill in. */
+export function useShiftState(): ShiftState {
+  const value = useShift() as Partial<ShiftState> & ShiftContextValue;
+  return {
+    ...value,
+    shift: (value.shift ?? null) as ShiftState['shift'],
+    settings: value.settings ?? DEFAULT_SHIFT_SETTINGS,
+    openShifts: value.openShifts ?? [],
+  };
 }
 
 /** The desktop pieces of closing the window; tests hand in fakes. */
