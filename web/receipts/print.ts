@@ -1,0 +1,183 @@
+// Printing a rendered receipt. Inside the desktop shell a copy of its markup
+// goes into a block that only print media shows, and the web view prints the
+// page; in a plain browser (development) a hidden frame prints a document of
+// its own. Printing never throws: every failure resolves false, and callers
+// offer saving the receipt as a file instead.
+
+import { hasShell } from '../frame/shell/transport';
+import { RECEIPT_BODY_FACES } from './Receipt';
+import { readReceiptSettings, type ReceiptSettings } from './settings';
+
+export const PRINT_BLOCK_ID = 'kavra-print';
+export const PRINT_FAILED_TEXT = 'This computer could not open the printer. Use Save as a file instead.';
+
+const BODY_FACE_FILE = '/assets/GeneralSans-Variable-p1VyP7gg.woff2';
+const DISPLAY_FACE_FILE = '/assets/Satoshi-Variable-ChAXbpFa.ttf';
+/** How long a print waits for pictures and faces before it goes ahead anyway. */
+const READY_WAIT_MS = 1000;
+const TITLE_BACK_MS = 1500;
+const FRAME_GIVE_UP_MS = 5000;
+const FRAME_KEEP_MS = 60_000;
+
+function assetUrl(path: string, base: string): string {
+  try {
+    return new URL(path, base).href;
+  } catch {
+    return path;
+  }
+}
+
+function faceRules(base: string): string {
+  return [
+    `@font-face { font-family: "General Sans"; src: url("${assetUrl(BODY_FACE_FILE, base)}") format("woff2"); font-weight: 200 700; font-display: block; }`,
+    `@font-face { font-family: "Satoshi"; src: url("${assetUrl(DISPLAY_FACE_FILE, base)}") format("truetype"); font-weight: 300 900; font-display: block; }`,
+  ].join('\n');
+}
+
+const paperWidth = (settings: Pick<ReceiptSettings, 'paper'>): string => (settings.paper === '58' ? '48mm' : '72mm');
+
+/** The style sheet of the in-page print block: hidden on screen, alone on paper. */
+export function inPagePrintStyles(settings: Pick<ReceiptSettings, 'font' | 'paper'>, base: string): string {
+  return `#${PRINT_BLOCK_ID} { display: none; }
+@media print {
+${faceRules(base)}
+@page { margin: 4mm; }
+html, body { height: auto !important; min-height: 0 !important; overflow: visible !important; background: #fff !important; }
+body > *:not(#${PRINT_BLOCK_ID}) { display: none !important; }
+#${PRINT_BLOCK_ID} { display: block !important; font-family: ${RECEIPT_BODY_FACES[settings.font]}; font-size: 12px; line-height: 1.4; color: #000; width: ${paperWidth(settings)}; }
+#${PRINT_BLOCK_ID} > * { padding: 0 !important; }
+#${PRINT_BLOCK_ID}, #${PRINT_BLOCK_ID} *, #${PRINT_BLOCK_ID} *::before, #${PRINT_BLOCK_ID} *::after { box-sizing: border-box; }
+}`;
+}
+
+/** The style sheet of a receipt printed as a document of its own. */
+export function standalonePrintStyles(settings: Pick<ReceiptSettings, 'font' | 'paper'>, base: string): string {
+  return `${faceRules(base)}
+@page { margin: 4mm; }
+body { font-family: ${RECEIPT_BODY_FACES[settings.font]}; font-size: 12px; line-height: 1.4; color: #000; margin: 0; width: ${paperWidth(settings)}; }
+body > * { padding: 0 !important; }
+*, *::before, *::after { box-sizing: border-box; }`;
+}
+
+/** The whole document of a receipt printed in a frame; the title cannot open markup. */
+export function standalonePrintDocument(title: string, markup: string, styles: string): string {
+  const safeTitle = title.replace(/[<&]/g, '');
+  return `<!doctype html><html><head><meta charset="utf-8"><title>${safeTitle}</title><style>${styles}</style></head><body>${markup}</body></html>`;
+}
+
+function within<T>(work: Promise<T>, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    work.then(
+      () => {
+        clearTimeout(timer);
+        resolve();
+      },
+      () => {
+        clearTimeout(timer);
+        resolve();
+      },
+    );
+  });
+}
+
+function fontsReady(doc: Document): Promise<unknown> {
+  const fonts = (doc as Document & { fonts?: { ready?: Promise<unknown> } }).fonts;
+  return fonts?.ready ?? Promise.resolve();
+}
+
+function imagesSettled(root: ParentNode): Promise<unknown> {
+  const waiting = [...root.querySelectorAll('img')]
+    .filter((img) => !img.complete)
+    .map(
+      (img) =>
+        new Promise<void>((resolve) => {
+          img.addEventListener('load', () => resolve(), { once: true });
+          img.addEventListener('error', () => resolve(), { once: true });
+        }),
+    );
+  return Promise.all(waiting);
+}
+
+async function printInPage(element: HTMLElement, title: string): Promise<boolean> {
+  try {
+    document.getElementById(PRINT_BLOCK_ID)?.remove();
+    const block = document.createElement('div');
+    block.id = PRINT_BLOCK_ID;
+    block.setAttribute('aria-hidden', 'true');
+    const style = document.createElement('style');
+    style.textContent = inPagePrintStyles(readReceiptSettings(), document.baseURI);
+    block.appendChild(style);
+    block.insertAdjacentHTML('beforeend', element.outerHTML);
+    document.body.appendChild(block);
+    await within(Promise.all([imagesSettled(block), fontsReady(document)]), READY_WAIT_MS);
+  } catch {
+    return false;
+  }
+  // The print dialog and a saved PDF take their name from the title.
+  const previous = document.title;
+  document.title = title;
+  let printed: boolean;
+  try {
+    window.print();
+    printed = true;
+  } catch {
+    printed = false;
+  }
+  setTimeout(() => {
+    document.title = previous;
+  }, TITLE_BACK_MS);
+  return printed;
+}
+
+function printInFrame(element: HTMLElement, title: string): Promise<boolean> {
+  return new Promise((resolve) => {
+    let settled = false;
+    const settle = (value: boolean) => {
+      if (settled) return;
+      settled = true;
+      resolve(value);
+    };
+    try {
+      const frame = document.createElement('iframe');
+      frame.setAttribute('aria-hidden', 'true');
+      frame.tabIndex = -1;
+      Object.assign(frame.style, { position: 'fixed', right: '0', bottom: '0', width: '0', height: '0', border: '0' });
+      const styles = standalonePrintStyles(readReceiptSettings(), document.baseURI);
+      frame.srcdoc = standalonePrintDocument(title, element.outerHTML, styles);
+      frame.addEventListener(
+        'load',
+        () => {
+          setTimeout(() => frame.remove(), FRAME_KEEP_MS);
+          const view = frame.contentWindow;
+          const doc = frame.contentDocument;
+          void within(doc ? fontsReady(doc) : Promise.resolve(), READY_WAIT_MS).then(() => {
+            try {
+              if (!view) throw new Error('no frame window');
+              view.focus();
+              view.print();
+              settle(true);
+            } catch {
+              settle(false);
+            }
+          });
+        },
+        { once: true },
+      );
+      document.body.appendChild(frame);
+      setTimeout(() => settle(false), FRAME_GIVE_UP_MS);
+    } catch {
+      settle(false);
+    }
+  });
+}
+
+/**
+ * Prints a rendered receipt under the given title ("Receipt " and the
+ * reference). True when the print function was called without failing; a
+ * print dialog the user cancels still counts as printed.
+ */
+export async function printReceipt(element: HTMLElement | null | undefined, title: string): Promise<boolean> {
+  if (!element) return false;
+  return hasShell() ? printInPage(element, title) : printInFrame(element, title);
+}
