@@ -91,16 +91,11 @@ export class WedgeScanner {
       return { kind: 'none' };
     }
     if (context.inTextField) return { kind: 'none' };
+    // Scanners type plain keys; a key with a modifier is a shortcut, not part of a code.
+    if (event.ctrlKey || event.metaKey || event.altKey) return { kind: 'none' };
     if (now - this.last > SCAN_GAP_MS) this.buffer = '';
     this.last = now;
-    if (
-      event.key === '/' &&
-      this.buffer === '' &&
-      !event.ctrlKey &&
-      !event.metaKey &&
-      !event.altKey &&
-      !context.anyDialog
-    ) {
+    if (event.key === '/' && this.buffer === '' && !context.anyDialog) {
       return { kind: 'focus-search' };
     }
     if (event.key === 'Enter') {

@@ -41,7 +41,8 @@ export interface OpenSalesHook {
   currentId: string;
   draft: Cart;
   pay: TillPayment;
-  setDraft(next: Cart | ((cart: Cart) => Cart)): void;
+  /** Changes the current sale's cart, or the cart of the sale named. */
+  setDraft(next: Cart | ((cart: Cart) => Cart), saleId?: string): void;
   setPay(update: (pay: TillPayment) => TillPayment, saleId?: string): void;
   start(): { ok: true } | { ok: false; reason: HoldRefusal };
   switchTo(id: string): void;
@@ -109,12 +110,13 @@ export function useOpenSales(
   }, [clearHeldAtDayEnd, matchTransfers, update, key]);
 
   const setDraft = useCallback(
-    (next: Cart | ((cart: Cart) => Cart)) =>
+    (next: Cart | ((cart: Cart) => Cart), saleId?: string) =>
       update((state) => {
-        const current = currentSale(state);
-        const draft = typeof next === 'function' ? next(current.draft) : next;
-        if (draft === current.draft) return state;
-        return { ...state, sales: state.sales.map((sale) => (sale.id === current.id ? { ...sale, draft } : sale)) };
+        const target = saleId === undefined ? currentSale(state) : state.sales.find((sale) => sale.id === saleId);
+        if (!target) return state;
+        const draft = typeof next === 'function' ? next(target.draft) : next;
+        if (draft === target.draft) return state;
+        return { ...state, sales: state.sales.map((sale) => (sale.id === target.id ? { ...sale, draft } : sale)) };
       }),
     [update],
   );

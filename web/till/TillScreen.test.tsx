@@ -1,0 +1,232 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { FrameHarness } from '../frame/contracts/FrameHarness';
+import { openSalesKey } from './open-sales';
+import { tillSettingsRecord, keyboardSettingsRecord } from './settings';
+import { TillExtrasProvider } from './extras';
+
+const api = vi.hoisted(() => ({
+  list: vi.fn(),
+  get: vi.fn(),
+  create: vi.fn(),
+  toast: vi.fn(),
+}));
+
+vi.mock('../cloud/endpoints', () => ({
+  inventoryApi: { list: api.list, get: api.get },
+  salesApi: { create: api.create, byCardReference: vi.fn(async () => []) },
+  customersApi: { list: vi.fn(async () => ({ customers: [] })), create: vi.fn() },
+  businessApi: { get: vi.fn(async () => ({ name: 'Kavra Shop' })), paystackVirtualAccount: vi.fn(async () => ({})) },
+  walletApi: { deposits: vi.fn(async () => ({ data: [] })) },
+}));
+
+vi.mock('../ui/toast', async (original) => ({ ...(await original<typeof import('../ui/toast')>()), showToast: api.toast }));
+
+import { TillScreen } from './TillScreen';
+
+const SOAP = { id: 'soap', name: 'Soap', SKU: 'SOAP-1', price: 1500, quantity_in_stock: 10, barcode_ref: '4006381333931' };
+const RICE = { id: 'rice', name: 'Rice', SKU: 'RICE', price: 800, quantity_in_stock: 4 };
+const catalogue: Record<string, Record<string, unknown>> = { soap: SOAP, rice: RICE };
+
+function saleView(body: { payment: { method: string; amount: number } }) {
+  return { id: 'sale-1', reference: 'R-1', items: [], total: 1500, payment: body.payment, customer_info: null };
+}
+
+function renderTill(extras = {}) {
+  return render(
+    <FrameHarness
+      values={{
+        entries: ['/pos'],
+        session: { ready: true, online: true, storeId: 'st', mode: 'offline' },
+        operator: { operator: { id: 'u1', name: 'Ada', role: 'owner' }, can: () => true },
+      }}
+    >
+      <TillExtrasProvider extras={extras}>
+        <TillScreen />
+      </TillExtrasProvider>
+    </FrameHarness>,
+  );
+}
+
+const toasts = () => api.toast.mock.calls.map(([text, type]) => `${type}: ${text}`);
+const lines = () => within(screen.getByRole('list', { name: 'Items in this sale' })).getAllByRole('listitem');
+
+beforeEach(() => {
+  localStorage.clear();
+  tillSettingsRecord.reset();
+  keyboardSettingsRecord.reset();
+  api.list.mockReset();
+  api.get.mockReset();
+  api.create.mockReset();
+  api.toast.mockReset();
+  api.list.mockImplementation(async ({ search_term }: { search_term: string }) => {
+    const term = search_term.toLowerCase();
+    const inventory = Object.values(catalogue).filter((p) =>
+      [p.name, p.SKU, p.barcode_ref].some((f) => typeof f === 'string' && f.toLowerCase().includes(term)),
+    );
+    return { total_items: inventory.length, inventory };
+  });
+  api.get.mockImplementation(async (id: string) => {
+    if (!catalogue[id]) throw new Error('Product not found on this computer.');
+    return catalogue[id];
+  });
+  api.create.mockImplementation(async (body) => saleView(body));
+});
+
+describe('the till', () => {
+  it('searches, adds, takes cash with change and completes the sale', async () => {
+    const user = userEvent.setup();
+    const makeReceipt = vi.fn((source) => source);
+    renderTill({ makeReceipt });
+    const box = screen.getByRole('combobox', { name: 'Scan a barcode, or search products by name or code' });
+    await waitFor(() => expect(box).toHaveFocus());
+    await user.type(box, 'soa');
+    const found = await screen.findByRole('listbox', { name: 'Products found' });
+    await user.click(await within(found).findByText('Soap'));
+    expect(lines()).toHaveLength(1);
+    expect(box).toHaveValue('');
+
+    await user.click(screen.getByRole('button', { name: '2,000' }));
+    expect(screen.getByText('Change to give').parentElement).toHaveTextContent('₦500');
+    await user.click(screen.getByRole('button', { name: /Complete sale/ }));
+
+    await waitFor(() => expect(api.create).toHaveBeenCalledTimes(1));
+    expect(api.create.mock.calls[0][0]).toEqual({
+      customer_data: null,
+      items: [{ item_id: 'soap', name: 'Soap', sku: 'SOAP-1', quantity: 1 }],
+      payment: { method: 'cash', amount: 200000 },
+    });
+    const status = await screen.findByText('Change');
+    expect(status.parentElement).toHaveTextContent('₦500');
+    expect(makeReceipt).toHaveBeenCalledWith(expect.objectContaining({ servedBy: 'Ada', tendered: 2000, change: 500 }));
+    expect(screen.getByText('Scan the next item to start a new sale')).toBeInTheDocument();
+    expect(localStorage.getItem(openSalesKey('st', 'u1'))).toBeNull();
+  });
+
+  it('looks a scanner burst up as a code and starts the payment on a lone Enter', async () => {
+    renderTill();
+    const box = screen.getByRole('combobox', { name: /Scan a barcode/ });
+    await waitFor(() => expect(box).toHaveFocus());
+    act(() => box.blur());
+    for (const key of '4006381333931') fireEvent.keyDown(window, { key });
+    fireEvent.keyDown(window, { key: 'Enter' });
+    await waitFor(() => expect(toasts()).toContain('success: Soap added to sale'));
+    expect(lines()).toHaveLength(1);
+
+    act(() => (document.activeElement as HTMLElement | null)?.blur());
+    fireEvent.keyDown(window, { key: '7' });
+    fireEvent.keyDown(window, { key: 'Enter' });
+    await waitFor(() => expect(document.getElementById('tendered')).toHaveFocus());
+    expect(api.list).toHaveBeenCalledTimes(1);
+  });
+
+  it('says when a typed code matches several products, and when none has it', async () => {
+    const user = userEvent.setup();
+    catalogue.soap2 = { id: 'soap2', name: 'Soap bar', SKU: 'SB', price: 100, quantity_in_stock: 1 };
+    try {
+      renderTill();
+      const box = screen.getByRole('combobox', { name: /Scan a barcode/ });
+      await user.type(box, 'soap{Enter}');
+      await waitFor(() => expect(toasts()).toContain('info: 2 products match "soap". Tap the one you want.'));
+      await user.clear(box);
+      await user.type(box, 'zzz{Enter}');
+      await waitFor(() =>
+        expect(toasts()).toContain('error: No product has the code zzz. Check it, or add it to a product in Inventory.'),
+      );
+      expect(screen.queryByRole('list', { name: 'Items in this sale' })).toBeNull();
+    } finally {
+      delete catalogue.soap2;
+    }
+  });
+
+  it('sends nothing when the re-check changed the sale, and keeps the items', async () => {
+    const user = userEvent.setup();
+    renderTill();
+    const box = screen.getByRole('combobox', { name: /Scan a barcode/ });
+    await user.type(box, 'RICE{Enter}');
+    await waitFor(() => expect(lines()).toHaveLength(1));
+    api.get.mockImplementation(async () => ({ ...RICE, price: 900 }));
+    await user.click(screen.getByRole('button', { name: /Complete sale/ }));
+    await waitFor(() =>
+      expect(toasts()).toContain(
+        'error: Stock or a price changed while you were selling, so the sale was updated. Check it, then press Complete sale again. Nothing was charged.',
+      ),
+    );
+    expect(toasts()).toContain('info: The price of Rice is now ₦900.');
+    expect(api.create).not.toHaveBeenCalled();
+    expect(lines()[0]).toHaveTextContent('₦900');
+  });
+
+  it('keeps the sale and says why when the store refuses it', async () => {
+    const user = userEvent.setup();
+    api.create.mockRejectedValue(Object.assign(new Error('Your role does not allow this. Ask the owner.'), { code: 'forbidden' }));
+    renderTill();
+    await user.type(screen.getByRole('combobox', { name: /Scan a barcode/ }), 'RICE{Enter}');
+    await waitFor(() => expect(lines()).toHaveLength(1));
+    await user.click(screen.getByRole('button', { name: /Complete sale/ }));
+    await waitFor(() =>
+      expect(toasts()).toContain(
+        'error: This sale was not saved and nothing was charged. Your items are still here, so you can try again. (Your role does not allow this. Ask the owner.)',
+      ),
+    );
+    expect(lines()).toHaveLength(1);
+  });
+
+  it('asks to confirm a sale brought back from storage before Ctrl+Enter completes it', async () => {
+    localStorage.setItem(
+      openSalesKey('st', 'u1'),
+      JSON.stringify({
+        sales: [{ id: 's1', draft: { lines: [{ item: RICE, quantity: 2 }], customer: null, discount: null }, pay: { method: 'cash', tendered: null } }],
+        currentId: 's1',
+      }),
+    );
+    renderTill();
+    await waitFor(() => expect(lines()).toHaveLength(1));
+    await waitFor(() => expect(api.get).toHaveBeenCalled());
+    fireEvent.keyDown(window, { key: 'Enter', code: 'Enter', ctrlKey: true });
+    const dialog = await screen.findByRole('dialog', { name: 'Confirm sale' });
+    expect(dialog).toHaveTextContent('2 items');
+    expect(dialog).toHaveTextContent('₦1,600');
+    expect(api.create).not.toHaveBeenCalled();
+    await userEvent.setup().click(within(dialog).getByRole('button', { name: 'Confirm and finish' }));
+    await waitFor(() => expect(api.create).toHaveBeenCalledTimes(1));
+  });
+
+  it('removes a line and puts it back with Ctrl+Z, and holds the sale into a tab with Ctrl+H', async () => {
+    const user = userEvent.setup();
+    renderTill();
+    const box = screen.getByRole('combobox', { name: /Scan a barcode/ });
+    await user.type(box, 'RICE{Enter}');
+    await waitFor(() => expect(lines()).toHaveLength(1));
+    await user.type(box, 'SOAP-1{Enter}');
+    await waitFor(() => expect(lines()).toHaveLength(2));
+    await user.click(screen.getByRole('button', { name: 'Remove Rice' }));
+    expect(lines()).toHaveLength(1);
+    expect(toasts()).toContain('info: Removed Rice. Ctrl + Z puts it back.');
+    fireEvent.keyDown(window, { key: 'z', code: 'KeyZ', ctrlKey: true });
+    await waitFor(() => expect(lines().map((l) => l.getAttribute('data-line'))).toEqual(['rice|', 'soap|']));
+
+    fireEvent.keyDown(window, { key: 'h', code: 'KeyH', ctrlKey: true });
+    const tabs = await screen.findByRole('tablist', { name: 'Open sales' });
+    expect(within(tabs).getAllByRole('tab')).toHaveLength(2);
+    expect(screen.getByText('Scan the first item')).toBeInTheDocument();
+  });
+
+  it('opens the line keypad from the quantity button and caps it at the stock', async () => {
+    const user = userEvent.setup();
+    renderTill();
+    await user.type(screen.getByRole('combobox', { name: /Scan a barcode/ }), 'RICE{Enter}');
+    const qty = await screen.findByRole('button', { name: 'Quantity of Rice: 1. Change it' });
+    await waitFor(() => expect(qty).toHaveFocus());
+    fireEvent.keyDown(qty, { key: '9' });
+    const pad = await screen.findByRole('dialog', { name: 'Rice' });
+    expect(pad).toHaveTextContent('Only 4 in stock');
+    expect(within(pad).getByRole('button', { name: 'OK' })).toBeDisabled();
+    fireEvent.keyDown(window, { key: 'Backspace' });
+    fireEvent.keyDown(window, { key: '3' });
+    fireEvent.keyDown(window, { key: 'Enter' });
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Quantity of Rice: 3. Change it' })).toBeInTheDocument());
+    expect(screen.queryByRole('dialog', { name: 'Rice' })).toBeNull();
+  });
+});
