@@ -106,7 +106,16 @@ function saleFromCommand(business, command, adjustments) {
     subtotal += lineSubtotal;
     totalDiscount += discount;
     total += lineSubtotal + added;
-    items.push({ item_id: itemId, name: product?.name ?? '', sku: line.sku ?? product?.SKU ?? null, quantity, price, discount: line.discount ?? null, subtotal: lineSubtotal, ...(tax ? { tax } : {}) });
+    items.push({
+      item_id: itemId,
+      name: product?.name ?? '',
+      sku: line.sku ?? product?.SKU ?? null,
+      quantity,
+      price,
+      discount: line.discount ?? null,
+      subtotal: lineSubtotal,
+      ...(tax ? { tax } : {}),
+    });
     if (product && typeof product.quantity_in_stock === 'number') {
       const left = product.quantity_in_stock - quantity;
       if (left < 0) adjustments.push({ type: 'oversold', short_by: -left });
@@ -369,7 +378,9 @@ export async function startCloudStandin(options = {}) {
       const after = business.log.filter((entry) => entry.seq > cursor);
       const page = after.slice(0, limit);
       return {
-        changes: page.map(({ op, collection, doc_id, payload }) => (op === 'delete' ? { op, collection, doc_id } : { op, collection, doc_id, payload })),
+        changes: page.map(({ op, collection, doc_id, payload }) =>
+          op === 'delete' ? { op, collection, doc_id } : { op, collection, doc_id, payload },
+        ),
         next_cursor: page.length > 0 ? page[page.length - 1].seq : Math.max(cursor, business.seq),
         has_more: after.length > page.length,
         resnapshot_required: false,
@@ -434,7 +445,14 @@ export async function startCloudStandin(options = {}) {
       } else if (business.hasData()) {
         throw new HttpError(409, { message: 'The cloud business already has data.', counts: business.counts() });
       }
-      const link = { link_id: randomUUID(), device_id: body.device_id, status: 'begun', mode: body.mode, commands_applied: 0, stock_review: plan?.stock_review ?? [] };
+      const link = {
+        link_id: randomUUID(),
+        device_id: body.device_id,
+        status: 'begun',
+        mode: body.mode,
+        commands_applied: 0,
+        stock_review: plan?.stock_review ?? [],
+      };
       business.links.push(link);
       return { link_id: link.link_id };
     },
@@ -451,7 +469,14 @@ export async function startCloudStandin(options = {}) {
         if (!cloud) continue;
         itemsMatched += 1;
         if (typeof item.price === 'number' && typeof cloud.price === 'number' && kobo(item.price) !== cloud.price) {
-          conflicts.push({ collection: 'inventory_items', local_id: item.id, field: 'price', name: item.name, cloud: cloud.price / 100, local: item.price });
+          conflicts.push({
+            collection: 'inventory_items',
+            local_id: item.id,
+            field: 'price',
+            name: item.name,
+            cloud: cloud.price / 100,
+            local: item.price,
+          });
         }
         if (typeof item.quantity_in_stock === 'number' && typeof cloud.quantity_in_stock === 'number') stockReview.push({ name: item.name });
       }

@@ -5,7 +5,14 @@
 // record for the screens.
 
 import type { ChangeEvent } from '../engine/engine';
-import { SyncClient, type SnapshotProgress, type SyncClientOptions, type SyncEngine, type SyncRunResult, type SyncTransportCalls } from './client';
+import {
+  SyncClient,
+  type SnapshotProgress,
+  type SyncClientOptions,
+  type SyncEngine,
+  type SyncRunResult,
+  type SyncTransportCalls,
+} from './client';
 import { jitterBackoff } from './transport';
 
 export type SyncState = 'idle' | 'syncing' | 'offline' | 'paused' | 'error' | 'backoff';
