@@ -11,6 +11,7 @@ import { KavraHost } from '../testing/kavra-host';
 import { SyncClient } from './client';
 import { deviceIdFor, nativeDeviceKey, registerDevice, setUpDevice, type SetUpDeps } from './device';
 import { DeviceTokenSource, deviceTokenWithReregister } from './device-token';
+import { SyncScheduler, type SyncStatus } from './scheduler';
 import { SyncTransport, TransportError } from './transport';
 
 const OWNER = { email: 'owner@shop.test', password: 'correct horse battery' };
@@ -48,6 +49,7 @@ interface Computer {
   settings: MemorySettings;
   deviceId: string;
   tokens: DeviceTokenSource;
+  transport: SyncTransport;
   client: SyncClient;
 }
 
@@ -62,7 +64,7 @@ async function openComputer(): Promise<Computer> {
   const key = nativeDeviceKey(deviceId, host.invoke);
   const tokens = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId, key, fetch });
   const transport = new SyncTransport({ baseUrl: standin.url, clientId: CLIENT_ID, getToken: () => tokens.getToken(), fetch, timeoutMs: 60_000 });
-  const computer = { host, engine, settings, deviceId, tokens, client: new SyncClient(engine, transport) };
+  const computer = { host, engine, settings, deviceId, tokens, transport, client: new SyncClient(engine, transport) };
   computers.push(computer);
   return computer;
 }
@@ -242,5 +244,31 @@ describe('push and pull between two computers', () => {
     const limited = await till.client.run();
     expect(limited).toMatchObject({ ok: false, pending: 1, retryInMs: 7000, error: { kind: 'rate_limited', message: 'Slow down', retryable: true } });
     expect(await till.client.run()).toMatchObject({ ok: true, applied: 1, pending: 0 });
+  });
+});
+
+describe('the scheduler over the real stack', () => {
+  it('syncs at start, then sends a sale made while idle about 1.5 s later', async () => {
+    const till = await registered();
+    const scheduler = new SyncScheduler(till.engine, till.transport, { isOnline: () => true });
+    const states: SyncStatus['state'][] = [];
+    scheduler.subscribe((status) => states.push(status.state));
+    try {
+      scheduler.start();
+      await expect.poll(() => scheduler.getStatus().lastSyncAt, { timeout: 5000 }).not.toBeNull();
+      expect(scheduler.getStatus()).toMatchObject({ state: 'idle', pending: 0, lastError: null });
+      expect(Date.parse(String(scheduler.getStatus().nextTryAt)) - Date.now()).toBeGreaterThan(55_000);
+
+      const sale = await till.engine.enqueue('sale.create', { items: [{ item_id: soap, quantity: 1 }], payment: { method: 'cash', amount: 50_000 } });
+      await expect.poll(() => scheduler.getStatus().pending, { timeout: 1000 }).toBe(1);
+      const due = Date.parse(String(scheduler.getStatus().nextTryAt)) - Date.now();
+      expect(due).toBeGreaterThan(1000);
+      expect(due).toBeLessThanOrEqual(1500);
+      await expect.poll(async () => (await till.engine.getCommand(sale.commandId))?.status, { timeout: 5000 }).toBe('applied');
+      await expect.poll(() => scheduler.getStatus().pending, { timeout: 1000 }).toBe(0);
+      expect(states).toContain('syncing');
+    } finally {
+      scheduler.stop();
+    }
   });
 });
