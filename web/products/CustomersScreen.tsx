@@ -230,8 +230,10 @@ export function CustomersScreen() {
 
   const [search, setSearch] = useState('');
   const term = useDebounced(search.trim(), 300);
-  const [page, setPage] = useState(1);
-  useEffect(() => setPage(1), [term]);
+  // A new search starts at page 1 in the same render, so no request goes out for the old page.
+  const [paging, setPaging] = useState({ term: '', page: 1 });
+  const page = paging.term === term ? paging.page : 1;
+  const setPage = (next: number) => setPaging({ term, page: next });
   const [newForm, setNewForm] = useState<CustomerFormValues | null>(null);
   const [editing, setEditing] = useState<Editing | null>(null);
   const [deleting, setDeleting] = useState<CustomerRecord | null>(null);

@@ -142,7 +142,7 @@ export function InventoryScreen() {
   const [search, setSearch] = useState('');
   const term = useDebounced(search.trim(), 300);
   const [category, setCategory] = useState('');
-  const [page, setPage] = useState(1);
+  const [paging, setPaging] = useState({ key: '', page: 1 });
   const [sort, setSort] = useState<Sort>({ key: 'name', dir: 'asc' });
   const [adding, setAdding] = useState(false);
   const [importing, setImporting] = useState(false);
@@ -150,7 +150,11 @@ export function InventoryScreen() {
   const [exporting, setExporting] = useState(false);
 
   const sortKey = engine ? sort : null;
-  useEffect(() => setPage(1), [term, category, low, sortKey?.key, sortKey?.dir]);
+  // The page belongs to one set of filters: any change of them starts again at
+  // page 1 in the same render, so no request goes out for the old page.
+  const filterKey = JSON.stringify([term, category, low, sortKey]);
+  const page = paging.key === filterKey ? paging.page : 1;
+  const setPage = (next: number) => setPaging({ key: filterKey, page: next });
 
   const categories = useCategories();
   const list = useQuery({
