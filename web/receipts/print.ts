@@ -115,8 +115,7 @@ async function printInPage(element: HTMLElement, title: string): Promise<boolean
     return false;
   }
   // The print dialog and a saved PDF take their name from the title.
-  const previous = document.title;
-  document.title = title;
+  borrowTitle(title);
   let printed: boolean;
   try {
     window.print();
@@ -124,10 +123,28 @@ async function printInPage(element: HTMLElement, title: string): Promise<boolean
   } catch {
     printed = false;
   }
-  setTimeout(() => {
-    document.title = previous;
-  }, TITLE_BACK_MS);
+  returnTitleLater();
   return printed;
+}
+
+// The page's own title while a print has borrowed it. A second print before
+// the first gave it back must not take the receipt's title for the page's.
+let pageTitle: string | null = null;
+let titleTimer: ReturnType<typeof setTimeout> | null = null;
+
+function borrowTitle(title: string): void {
+  pageTitle ??= document.title;
+  if (titleTimer !== null) clearTimeout(titleTimer);
+  titleTimer = null;
+  document.title = title;
+}
+
+function returnTitleLater(): void {
+  titleTimer = setTimeout(() => {
+    if (pageTitle !== null) document.title = pageTitle;
+    pageTitle = null;
+    titleTimer = null;
+  }, TITLE_BACK_MS);
 }
 
 function printInFrame(element: HTMLElement, title: string): Promise<boolean> {
