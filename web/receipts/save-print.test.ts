@@ -58,7 +58,7 @@ describe('saveReceiptFile', () => {
     ['a cancelled dialog', deps({ saveFileText: async () => null }), {}],
     ['a native failure', deps({ saveFileText: () => Promise.reject('Could not write the file: disk full') }), { error: 'Could not write the file: disk full' }],
     ['a failure without words', deps({ saveFileText: () => Promise.reject(new Error('')) }), { error: 'The receipt could not be saved.' }],
-  ])('tells the cashier about %s', async (_, d, expected) => {
+  ] as Array<[string, SaveReceiptDeps, { success?: string; error?: string }]>)('tells the cashier about %s', async (_, d, expected) => {
     const toast = { success: vi.fn(), error: vi.fn() };
     await saveReceiptWithNotice(data, toast, d);
     expect(toast.success.mock.calls).toEqual(expected.success ? [[expected.success]] : []);
