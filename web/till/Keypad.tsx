@@ -146,14 +146,10 @@ export function Keypad(props: KeypadProps) {
     aside,
     status,
     check,
-    onOk,
-    onCancel,
-    onScan,
     firstKey,
     zIndex = 60,
     secret = false,
     checkText,
-    onOkText,
   } = props;
   const firstPad = firstKey ? toKeypadKey(firstKey) : null;
   const [entry, setEntry] = useState<KeypadEntry>(() =>

@@ -9,7 +9,7 @@ import { businessApi, inventoryApi, salesApi, walletApi } from '../cloud/endpoin
 import { useCan, useOperator } from '../frame/contracts/operator';
 import { useShift } from '../frame/contracts/shift';
 import { useStoreSession } from '../frame/contracts/store-session';
-import { taxLineLabel, type TaxConfig } from '../engine/tax';
+import { taxLineLabel } from '../engine/tax';
 import type { NewSale, ProductView, SaleView } from '../store-api/types';
 import { useTaxConfig } from '../store-api/tax-config';
 import { KeyCap } from '../ui/heldKeys';
@@ -28,7 +28,6 @@ import {
   cartUnits,
   cashChange,
   changeLineVariant,
-  emptyCart,
   liveLineState,
   lineKey,
   pickCartItem,
@@ -41,7 +40,6 @@ import {
   totalsOfCart,
   variantLabel,
   variantLineItem,
-  type Cart,
   type CartItem,
   type CartLine,
   type TillProduct,
@@ -49,7 +47,7 @@ import {
 import { CustomerPicker, DiscountDialog, HeldSalesDialog } from './dialogs';
 import { useTillExtras, type TillDoneSummary, type TillReceipt } from './extras';
 import { Keypad, OnScreenKeyboard, type ScreenKey } from './Keypad';
-import { tillShortcut, toKeypadKey, WedgeScanner } from './keys';
+import { tillShortcut, WedgeScanner } from './keys';
 import { discountLabel, formatNaira, formatNairaAmount, groupNaira, toKobo, toNaira } from './money';
 import { isWaitingOnTransfer, type PayContext } from './payment';
 import {
@@ -162,7 +160,7 @@ export function TillScreen() {
     clearHeldAtDayEnd: till.clearHeldAtDayEnd,
     matchTransfers: matching,
   });
-  const { draft, pay, current } = open;
+  const { draft, pay } = open;
   const business = useQuery({ queryKey: ['business'], queryFn: () => businessApi.get(), retry: false });
 
   // ------------------------------------------------------------ screen state
