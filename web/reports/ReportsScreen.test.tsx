@@ -1,0 +1,134 @@
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FrameHarness, routerProbe, type HarnessValues } from '../frame/contracts/FrameHarness';
+import type { SaleReportRow } from '../engine/sales-report';
+import { ToastProvider } from '../ui/toast';
+import { ReportsScreen, type ReportsEngine } from './ReportsScreen';
+import { WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_SHIFTS } from './test-kit';
+
+function fakeEngine(sales: SaleReportRow[] = WEEK_SALES, overrides: Partial<ReportsEngine> = {}): ReportsEngine {
+  return {
+    reportSalesPage: async ({ from = 0, to = Infinity }) => ({
+      sales: sales.filter((s) => (s.atMs >= from && s.atMs < to) || s.returns.some((r) => (r.atMs ?? 0) >= from && (r.atMs ?? 0) < to)),
+      next: null,
+    }),
+    listDocs: async (_c, { offset = 0 }) => (offset === 0 ? WEEK_PRODUCTS : []),
+    listCategories: async () => WEEK_CATEGORIES,
+    stockMovementTotals: async () => [],
+    newCustomers: async () => ({ total: 2, customers: [] }),
+    historyDays: async () => null,
+    getMeta: async () => null,
+    listShifts: vi.fn(async () => WEEK_SHIFTS),
+    setHistoryDays: vi.fn(async () => undefined),
+    ...overrides,
+  };
+}
+
+function show(engine: ReportsEngine | null, values: HarnessValues = {}, entry = '/reports') {
+  const can = (permission: string) => permission !== 'never';
+  return render(
+    <FrameHarness
+      values={{
+        entries: [entry],
+        session: { engine, ready: !!engine, phase: engine ? 'ready' : 'off', mode: 'offline', online: true },
+        operator: { can },
+        ...values,
+      }}
+    >
+      <ToastProvider>
+        <ReportsScreen />
+      </ToastProvider>
+    </FrameHarness>,
+  );
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(WEEK_NOW);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('ReportsScreen', () => {
+  it('sends someone who may not see reports to End of day', () => {
+    show(fakeEngine(), { operator: { can: (p: string) => p === 'reports:day' } });
+    expect(routerProbe.path).toBe('/reports/end-of-day');
+  });
+
+  it('shows the overview with its figures and what needs attention', async () => {
+    show(fakeEngine());
+    const tiles = await screen.findByLabelText('This period at a glance');
+    expect(within(tiles).getByText('₦100')).toBeInTheDocument();
+    expect(within(tiles).getByText('20% margin')).toBeInTheDocument();
+    expect(within(tiles).getByText('₦3 short')).toBeInTheDocument();
+    expect(screen.getByText('6 things')).toBeInTheDocument();
+    expect(screen.getByText('1 bank transfer isn’t confirmed')).toBeInTheDocument();
+    const more = screen.getByRole('button', { name: 'Show 2 more: 1 product in stock didn’t sell; sales left out of your profit' });
+    fireEvent.click(more);
+    expect(screen.getByText('Sales left out of your profit')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Show fewer' })).toHaveAttribute('aria-expanded', 'true');
+    expect(screen.getByText(/Worked out on this computer at/)).toBeInTheDocument();
+  });
+
+  it('keeps the tab in the address and switches from an attention action', async () => {
+    show(fakeEngine());
+    await screen.findByLabelText('This period at a glance');
+    fireEvent.click(screen.getByRole('tab', { name: 'Money' }));
+    expect(routerProbe.path).toBe('/reports?tab=money');
+    const money = await screen.findByLabelText('Money at a glance');
+    expect(within(money).getByText('1 transfer ·', { exact: false })).toBeInTheDocument();
+    expect(screen.getByText('Bank transfer')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('tab', { name: 'Overview' }));
+    expect(routerProbe.path).toBe('/reports');
+    fireEvent.click(await screen.findByRole('button', { name: 'Show 2 more: 1 product in stock didn’t sell; sales left out of your profit' }));
+    fireEvent.click(screen.getByRole('button', { name: 'See them' }));
+    expect(routerProbe.path).toBe('/reports?tab=products');
+    expect(await screen.findByLabelText('Products and stock at a glance')).toBeInTheDocument();
+    expect(screen.getByText('None left · sold 2 in this period')).toBeInTheDocument();
+  });
+
+  it('shows the people tab with staff drawers and customers', async () => {
+    show(fakeEngine(), {}, '/reports?tab=people');
+    expect(await screen.findByLabelText('People at a glance')).toBeInTheDocument();
+    expect(screen.getByText('₦3 short')).toBeInTheDocument();
+    expect(screen.getByText('1 of 2 shifts')).toBeInTheDocument();
+    expect(screen.getByText('Bola')).toBeInTheDocument();
+    expect(screen.getByRole('link', { name: 'Open' })).toHaveAttribute('href', '/customers?customer=c1');
+  });
+
+  it('offers other periods when nothing was sold, but still shows stock on the products tab', async () => {
+    show(fakeEngine([]));
+    expect(await screen.findByText('Nothing was sold this week')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Show this month' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Show last month' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('tab', { name: 'Products and stock' }));
+    expect(await screen.findByLabelText('Products and stock at a glance')).toBeInTheDocument();
+    expect(screen.getByText('Lamp')).toBeInTheDocument();
+  });
+
+  it('shows a load error with a retry when the report cannot be read', async () => {
+    show(fakeEngine(WEEK_SALES, { stockMovementTotals: async () => Promise.reject(new Error('disk')) }));
+    expect(await screen.findByText('Could not load the report')).toBeInTheDocument();
+  });
+
+  it('says reports are not available without a store on this computer', () => {
+    show(null);
+    expect(screen.getByText("Reports aren't available here")).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Export' })).toBeDisabled();
+  });
+
+  it('asks only for the operator’s own shifts without the right to see all', async () => {
+    const engine = fakeEngine();
+    show(engine, { operator: { can: (p: string) => p !== 'shifts:view_all' } });
+    await screen.findByLabelText('This period at a glance');
+    expect(engine.listShifts).toHaveBeenCalledWith(expect.objectContaining({ operatorId: '-', limit: 1000 }));
+  });
+
+  it('offers to keep all history when a linked store keeps less than the period', async () => {
+    const engine = fakeEngine(WEEK_SALES, { getMeta: async () => '2025-02-05T00:00:00Z' });
+    show(engine, { session: { engine, ready: true, phase: 'ready', mode: 'linked', online: false } });
+    const alert = await screen.findByText(/This computer only keeps 90 days of sales \(from 5 Feb 2025\)/);
+    expect(alert).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Keep all history on this computer' })).toBeDisabled();
+    expect(screen.getByText('Needs an internet connection.')).toBeInTheDocument();
+  });
+});
