@@ -107,7 +107,7 @@ function CloseForm({
     }, DRAFT_DELAY_MS);
     return () => clearTimeout(timer);
     // counted follows amount; the draft is saved for what the person typed.
-  }, [amount, note, reason, loaded]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [amount, note, reason, loaded]);
 
   const edit = (set: (text: string) => void) => (text: string) => {
     edited.current = true;

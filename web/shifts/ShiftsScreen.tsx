@@ -56,11 +56,7 @@ const STATE_TONES: Record<ShiftStateKey, DotTone> = {
 
 export function ShiftStatusBadge({ shift }: { shift: Pick<ShiftRecord, 'status' | 'leftOpenAt'> }) {
   const label = shiftStatusLabel(shift);
-  return (
-    <StatusBadge status={label} tone={STATE_TONES[shiftStateKey(shift)]}>
-      {label}
-    </StatusBadge>
-  );
+  return <StatusBadge status={label} tone={STATE_TONES[shiftStateKey(shift)]} />;
 }
 
 export const personText = (shift: ShiftRecord): string => shift.openedBy?.name ?? 'Someone';
