@@ -189,7 +189,7 @@ export function CustomerDetailPanel({ customer }: { customer: CustomerRecord }) 
                   >
                     <td>{formatDateTime(sale.atMs)}</td>
                     <td>
-                      <StatusBadge status={customerSaleStatus(sale)}>{customerSaleStatus(sale)}</StatusBadge>
+                      <StatusBadge status={customerSaleStatus(sale)} />
                     </td>
                     <td style={{ textAlign: 'right' }}>{nairaOfKobo(sale.total - sale.returnedTotal)}</td>
                   </tr>

@@ -1,0 +1,165 @@
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { emptyProductForm, formFromProduct, variantsFromProduct, type LoadedProduct } from './product-form-values';
+import { marginLine, ProductForm, REMOVE_VARIANTS_WARNING, sectionSummary } from './ProductForm';
+import { removeStore, renderPage } from './test-store';
+import type { ProductVariants } from './variations';
+
+afterEach(removeStore);
+
+const NONE: ProductVariants = { variations: [], variant_combinations: [] };
+const CATEGORIES = [{ id: 'c1', name: 'drinks' }];
+
+function renderForm(props: Partial<Parameters<typeof ProductForm>[0]> = {}) {
+  const onSubmit = vi.fn();
+  renderPage(
+    <ProductForm
+      mode="create"
+      initialForm={emptyProductForm()}
+      initialVariants={NONE}
+      categories={CATEGORIES}
+      onAddCategory={async () => 'c2'}
+      submitLabel="Add product"
+      onSubmit={onSubmit}
+      {...props}
+    />,
+  );
+  return onSubmit;
+}
+
+const type = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
+
+describe('form helpers', () => {
+  it.each([
+    ['1000', '700', 'You make ₦300 on each (30%).'],
+    ['1000', '1250.5', 'You lose ₦250.5 on each.'],
+    ['1000', '', null],
+    ['0', '10', null],
+  ])('margin of %s and %s', (price, cost, line) => {
+    expect(marginLine(price, cost)).toBe(line);
+  });
+
+  it('summarises what is entered in a section', () => {
+    const form = { ...emptyProductForm(), description: ' Cold   water ', image_url: 'x', cost_price: '1500', unit_of_measure: 'bottle', reorder_point: '5', reorder_quantity: '0' };
+    expect(sectionSummary('about', form, NONE)).toBe('\u201CCold water\u201D · picture added');
+    expect(sectionSummary('cost', form, NONE)).toBe('Costs ₦1,500 · sold by the bottle · reorder at 5');
+    expect(sectionSummary('codes', form, NONE)).toBe('');
+  });
+});
+
+describe('ProductForm', () => {
+  it('shows one message at a time and opens the cost section for a cost problem', async () => {
+    const onSubmit = renderForm();
+    fireEvent.click(screen.getByRole('button', { name: 'Add product' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Enter the product name.');
+    type('Name', 'Malt');
+    type('Category', 'c1');
+    type('Selling price (₦)', '300');
+    const cost = screen.getByRole('button', { name: /Cost and reorder/ });
+    expect(cost).toHaveAttribute('aria-expanded', 'false');
+    type('Cost price (₦)', '-5');
+    fireEvent.click(screen.getByRole('button', { name: 'Add product' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('The cost price must be a number, 0 or more.');
+    expect(cost).toHaveAttribute('aria-expanded', 'true');
+    expect(onSubmit).not.toHaveBeenCalled();
+  });
+
+  it('adds a variation from typed values and hands over its rows', async () => {
+    const onSubmit = renderForm();
+    type('Name', 'Tee');
+    type('Category', 'c1');
+    type('Selling price (₦)', '5000');
+    type('In stock now', '4');
+    fireEvent.click(screen.getByRole('button', { name: /Variations/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add variation' }));
+    fireEvent.change(screen.getByPlaceholderText('e.g. Size'), { target: { value: 'Size' } });
+    const values = screen.getByPlaceholderText('e.g. Small, Medium, Large');
+    fireEvent.change(values, { target: { value: 's, m, S, ' } });
+    expect(within(screen.getByRole('group', { name: 'Values to add' })).getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual([
+      'Remove s',
+      'Remove m',
+    ]);
+    fireEvent.change(values, { target: { value: 'L' } });
+    fireEvent.click(screen.getAllByRole('button', { name: 'Add variation' }).at(-1) as HTMLElement);
+    expect(screen.getByText('3 variants')).toBeInTheDocument();
+
+    type('Price of m', '5500');
+    fireEvent.change(screen.getByLabelText('Stock for all variants'), { target: { value: '9' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Set for all' }));
+    expect(screen.getByLabelText('Stock of L')).toHaveValue('9');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Add product' }));
+    const [, variants] = onSubmit.mock.calls[0] as [unknown, ProductVariants];
+    expect(variants.variations).toEqual([{ name: 'Size', values: ['s', 'm', 'L'] }]);
+    expect(variants.variant_combinations.map((r) => [r.combination.Size, r.price, r.quantity_in_stock, r.SKU])).toEqual([
+      ['s', undefined, 9, 'SKU-S'],
+      ['m', 5500, 9, 'SKU-M'],
+      ['L', undefined, 9, 'SKU-L'],
+    ]);
+  });
+
+  it('asks again before an edit removes existing variants', async () => {
+    const product: LoadedProduct = {
+      id: 'p1',
+      name: 'Tee',
+      price: 5000,
+      category_id: 'c1',
+      quantity_in_stock: 7,
+      variations: [{ name: 'Size', values: ['S', 'M'] }],
+      variant_combinations: [
+        { combination: { Size: 'S' }, sku: 'TEE-S', quantity_in_stock: 3 },
+        { combination: { Size: 'M' }, sku: 'TEE-M', quantity_in_stock: 4 },
+      ],
+    };
+    const onConfirming = vi.fn();
+    const onSubmit = renderForm({
+      mode: 'edit',
+      product,
+      initialForm: formFromProduct(product),
+      initialVariants: variantsFromProduct(product),
+      submitLabel: 'Save changes',
+      onConfirmingChange: onConfirming,
+    });
+    expect(screen.getByLabelText('In stock now')).toHaveAttribute('readonly');
+    expect(screen.getByLabelText('Stock of S')).toHaveAttribute('readonly');
+    fireEvent.click(screen.getByRole('button', { name: /Variations/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Edit' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Remove M from Size' }));
+
+    fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
+    expect(onSubmit).not.toHaveBeenCalled();
+    expect(screen.getByText(REMOVE_VARIANTS_WARNING)).toBeInTheDocument();
+    expect(onConfirming).toHaveBeenLastCalledWith(true);
+
+    // A change to the variants in between asks again.
+    fireEvent.click(screen.getByRole('button', { name: 'Done' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add another variation' }));
+    fireEvent.change(screen.getByPlaceholderText('e.g. Size'), { target: { value: 'Colour' } });
+    fireEvent.change(screen.getByPlaceholderText('e.g. Small, Medium, Large'), { target: { value: 'Red' } });
+    fireEvent.click(screen.getAllByRole('button', { name: 'Add variation' }).at(-1) as HTMLElement);
+    expect(screen.queryByText(REMOVE_VARIANTS_WARNING)).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
+    expect(onSubmit).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'Yes, remove them and save' }));
+    expect(onSubmit).toHaveBeenCalledTimes(1);
+  });
+
+  it('adds a category inline and chooses it; a failure shows its message', async () => {
+    const onAddCategory = vi.fn().mockRejectedValueOnce(new Error('Enter a category name.')).mockResolvedValueOnce('c1');
+    renderForm({ onAddCategory });
+    fireEvent.click(screen.getByRole('button', { name: 'New category' }));
+    type('New category name', ' Drinks ');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Add' })));
+    expect(screen.getByRole('alert')).toHaveTextContent('Enter a category name.');
+    await act(async () => fireEvent.keyDown(screen.getByLabelText('New category name'), { key: 'Enter' }));
+    expect(onAddCategory).toHaveBeenLastCalledWith('Drinks');
+    expect(screen.getByLabelText('Category')).toHaveValue('c1');
+  });
+
+  it('makes a barcode number that avoids the variant rows', () => {
+    renderForm();
+    fireEvent.click(screen.getByRole('button', { name: /Codes/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Make a barcode number' }));
+    expect((screen.getByLabelText('Barcode') as HTMLInputElement).value).toMatch(/^200\d{10}$/);
+  });
+});
