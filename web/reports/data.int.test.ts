@@ -1,0 +1,118 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openStore, type OpenStore } from '../engine/int-helpers';
+import type { ServerChange } from '../engine/server-state';
+import type { Doc } from '../engine/types';
+import { loadReportData } from './data';
+import { paymentsByMethod, summarizeSales } from './figures';
+import { stockSummary } from './stock-people';
+
+// A week of a busy shop in UTC: 350 sales from Monday 2 March 2026, some
+// taken back in part later the same day, some wholly; one sale of the week
+// before taken back in this week; 620 products.
+const UTC = 0;
+const WEEK = { from: Date.parse('2026-03-02T00:00:00Z'), to: Date.parse('2026-03-09T00:00:00Z') };
+const METHODS = ['cash', 'transfer', 'card', 'pos'];
+const iso = (ms: number) => new Date(ms).toISOString();
+
+function weekSales(): Record<string, Doc> {
+  const sales: Record<string, Doc> = {};
+  for (let i = 0; i < 350; i += 1) {
+    const day = i % 7;
+    const at = WEEK.from + day * 86_400_000 + (8 + (i % 12)) * 3_600_000 + i * 1_000;
+    const quantity = 1 + (i % 4);
+    const price = 1_000 + (i % 9) * 250;
+    const total = quantity * price;
+    const sale: Doc = {
+      created_at: iso(at),
+      total,
+      subtotal: total,
+      total_discount: i % 5 === 0 ? 100 : 0,
+      status: 'completed',
+      payment: { method: METHODS[i % METHODS.length] },
+      operator: { id: `u${i % 3}`, name: ['Ada', 'Chidi', 'Efe'][i % 3] },
+      items: [{ item_id: `p${i % 40}`, name: `Product ${i % 40}`, quantity, price, subtotal: total, cost_price: 600 }],
+      reference: `R-${i}`,
+    };
+    if (i % 25 === 0) {
+      Object.assign(sale, {
+        status: 'refunded',
+        returned_total: total,
+        returned_items: [{ item_id: `p${i % 40}`, sku: '', quantity }],
+        returns: [{ at: iso(at + 3_600_000), by: { id: 'u0', name: 'Ada' }, total, items: [{ item_id: `p${i % 40}`, sku: '', quantity }] }],
+      });
+    } else if (i % 7 === 0 && quantity > 1) {
+      Object.assign(sale, {
+        status: 'refunded',
+        returned_total: price,
+        returned_items: [{ item_id: `p${i % 40}`, sku: '', quantity: 1 }],
+        returns: [{ at: iso(at + 3_600_000), by: { id: 'u1', name: 'Chidi' }, total: price, items: [{ item_id: `p${i % 40}`, sku: '', quantity: 1 }] }],
+      });
+    }
+    sales[`s${i}`] = sale;
+  }
+  sales.old = {
+    created_at: '2026-02-25T10:00:00Z',
+    total: 5_000,
+    subtotal: 5_000,
+    status: 'refunded',
+    returned_total: 5_000,
+    returned_items: [{ item_id: 'p1', sku: '', quantity: 1 }],
+    returns: [{ at: '2026-03-03T10:00:00Z', by: { id: 'u0', name: 'Ada' }, total: 5_000, items: [{ item_id: 'p1', sku: '', quantity: 1 }] }],
+    payment: { method: 'cash' },
+    items: [{ item_id: 'p1', name: 'Product 1', quantity: 1, price: 5_000, subtotal: 5_000 }],
+  };
+  return sales;
+}
+
+let store: OpenStore;
+
+beforeAll(async () => {
+  store = await openStore();
+  const changes: ServerChange[] = [
+    ...Object.entries(weekSales()).map(([doc_id, payload]) => ({ op: 'upsert', collection: 'sales', doc_id, payload })),
+    ...Array.from({ length: 620 }, (_, i) => ({
+      op: 'upsert',
+      collection: 'inventory_items',
+      doc_id: `p${i}`,
+      payload: { name: `Product ${i}`, price: 1_000, cost_price: 600, quantity_in_stock: i % 10 },
+    })),
+  ];
+  await store.engine.applyChanges(changes, 1);
+});
+
+afterAll(async () => {
+  await store.host.close();
+});
+
+describe('report data from a real store', () => {
+  it('loads the period in pages and adds up to the engine’s own figures', async () => {
+    const progress: number[] = [];
+    const data = await loadReportData(store.engine, WEEK, { pageSize: 100, onProgress: (n) => progress.push(n) });
+    expect(progress).toEqual([100, 200, 300, 351]);
+    expect(data.sales).toHaveLength(351);
+    expect(new Set(data.sales.map((s) => s.id)).size).toBe(351);
+
+    const insight = await store.engine.salesInsight({ from: WEEK.from, to: WEEK.to });
+    const summary = summarizeSales(data.view, UTC, WEEK.to);
+    expect(data.view.made).toHaveLength(insight.gross.count);
+    expect(summary.totalSales).toBe(insight.gross.total);
+    expect(summary.count).toBe(insight.completed.count);
+    expect(summary.discounts).toBe(insight.completed.discount);
+    // Every return of the week's own sales lies in the week; the older sale's return is the rest.
+    expect(summary.returns).toBe(insight.returned.total + 5_000);
+    expect(summary.netSales).toBe(insight.completed.total - 5_000);
+    expect(paymentsByMethod(data.view).total).toBe(summary.netSales);
+
+    const oneGo = await loadReportData(store.engine, WEEK, { pageSize: 2_000 });
+    expect(oneGo.sales.map((s) => s.id)).toEqual(data.sales.map((s) => s.id));
+    expect(data.view.made.some((s) => s.id === 'old')).toBe(false);
+    expect(data.view.returns.filter((r) => r.saleId === 'old').map((r) => r.total)).toEqual([5_000]);
+  });
+
+  it('reads every product across pages and the history setting', async () => {
+    const data = await loadReportData(store.engine, WEEK);
+    expect(data.catalog.items).toHaveLength(620);
+    expect(stockSummary(data.catalog).outOfStock).toHaveLength(62);
+    expect(data.history).toEqual({ days: await store.engine.historyDays(), since: null });
+  });
+});
