@@ -6,6 +6,7 @@ import { LockScreen } from '../access/lock/LockScreen';
 import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
 import { OnboardingFlow, SignInScreen } from '../cloud/screens';
 import { BackupScreen, ExportDataScreen } from '../store/screens';
+import { TillScreen } from '../till';
 import type { FrameScreens } from './contracts/screens';
 
 export const APP_SCREENS: Partial<FrameScreens> = {
@@ -18,4 +19,5 @@ export const APP_SCREENS: Partial<FrameScreens> = {
   SignInScreen,
   StaffScreen,
   StoreDetailsScreen,
+  TillScreen,
 };
