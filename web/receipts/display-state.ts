@@ -222,7 +222,8 @@ export function toCustomerDisplayState(input: TillDisplayInput): CustomerDisplay
         waiting: null,
       });
     }
-    return idle;
+    // Stamped like any other record, so an unchanged idle till sends nothing new.
+    return { ...idle, at: input.at };
   }
 
   const { payableKobo, ...figures } = figuresOf(input.draft, input.tax);

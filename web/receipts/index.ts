@@ -48,3 +48,4 @@ export {
   useReceiptSettings,
   type ReceiptSettings,
 } from './settings';
+export { createDisplayFeed, DONE_SUMMARY_MS, useCustomerDisplayFeed, useDoneDisplaySummary, type DisplayFeed } from './display-feed';
