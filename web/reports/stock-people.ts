@@ -129,8 +129,8 @@ const shortLabel = (label: string): string => {
   return colon < 0 ? label : label.slice(colon + 1).trimStart();
 };
 
-export function buyNextList(catalog: ReportCatalog, view: ReportView, days: number, summary: StockSummary): BuyNextRow[] {
-  void catalog;
+/** What to buy next; the catalogue is read through the stock summary. */
+export function buyNextList(_catalog: ReportCatalog, view: ReportView, days: number, summary: StockSummary): BuyNextRow[] {
   const d = Math.max(1, days);
   const ranked = restockSuggestions(summary, soldByItem(view), d).map((row) => {
     const pace = row.sold / d;
