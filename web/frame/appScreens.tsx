@@ -6,16 +6,20 @@ import { LockScreen } from '../access/lock/LockScreen';
 import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
 import { OnboardingFlow, SignInScreen } from '../cloud/screens';
 import { BackupScreen, ExportDataScreen } from '../store/screens';
+import { EndOfDayScreen, ShiftPage, ShiftsScreen } from '../shifts';
 import { TillScreen } from '../till';
 import type { FrameScreens } from './contracts/screens';
 
 export const APP_SCREENS: Partial<FrameScreens> = {
   BackupScreen,
+  EndOfDayScreen,
   ExportDataScreen,
   LocalGate,
   LockScreen,
   ModeChooser,
   OnboardingFlow,
+  ShiftPage,
+  ShiftsScreen,
   SignInScreen,
   StaffScreen,
   StoreDetailsScreen,

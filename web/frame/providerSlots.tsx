@@ -1,13 +1,8 @@
-// Providers of later subsystems, in the places the provider tree keeps for
-// them. Until a subsystem lands its slot passes its children through, and
-// the screens read that subsystem's context defaults (web/frame/contracts).
-// A subsystem plugs in by replacing its slot here.
+// The providers of the application's subsystems, gathered where the provider
+// tree (AppProviders.tsx) takes them from, so the tree itself names no
+// subsystem.
 
 import type { ReactNode } from 'react';
-
-type Slot = (props: { children: ReactNode }) => ReactNode;
-
-const passThrough: Slot = ({ children }) => children;
 
 /** The desktop runtime: mode, settings record, offline store, backups, close handling. */
 export { DesktopProvider } from '../store/DesktopProvider';
@@ -18,7 +13,7 @@ export { StoreSessionProvider } from '../store/StoreSessionProvider';
 /** Who is selling and the role in effect. */
 export { OperatorProvider } from '../access/operator';
 /** The shift context and its dialogs. */
-export const ShiftProvider: Slot = passThrough;
+export { ShiftProvider } from '../shifts';
 
 /** The customer display's own screen. */
 export function CustomerDisplayRoot(): ReactNode {
