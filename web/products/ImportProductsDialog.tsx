@@ -67,6 +67,17 @@ const Table = styled.table`
   & th, & td { text-align: left; padding: 0.375rem; border-bottom: 1px solid #DFDED8; }
 `;
 
+/** The file's text; through a reader where the file object has no text() of its own. */
+function readText(file: File): Promise<string> {
+  if (typeof file.text === 'function') return file.text();
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result ?? ''));
+    reader.onerror = () => reject(reader.error ?? new Error('unreadable'));
+    reader.readAsText(file);
+  });
+}
+
 const isSpreadsheet = (name: string) => /\.xlsx?$/i.test(name);
 const issueLine = (i: ImportIssue) => `Line ${i.line}${i.name ? ` (${i.name})` : ''}: ${i.reason}`;
 
@@ -183,7 +194,7 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
       return;
     }
     try {
-      const read = await chosen.text();
+      const read = await readText(chosen);
       setFile(chosen);
       setText(read);
       setStep('preview');
