@@ -29,6 +29,9 @@ import {
 
 export const RECEIPT_SAVED_TEXT = 'Receipt saved';
 export const SAMPLE_RECEIPT_REFERENCE = '0038658456740';
+const SCREEN_HINT =
+  'A second monitor plugged into this computer shows the receipt as it prints, the total and how to pay. ' +
+  'Turn it off when the second monitor is your own.';
 const PREVIEW_WIDTH: Record<ReceiptPaper, number> = { '58': 181, '80': 272 };
 
 interface ReceiptProfile {
@@ -68,7 +71,11 @@ export function sampleReceipt(profile: ReceiptProfile, now: Date = new Date()): 
     date: now.toISOString(),
     servedBy: 'Ngozi',
     customer: { name: 'Tunde Bakare' },
-    lines: [line('Spaghetti pasta, 500 g pack', 4, 1150), line('Powdered milk, 400 g tin', 1, 3800), line('Cola soft drink, 50 cl bottle', 6, 400)],
+    lines: [
+      line('Spaghetti pasta, 500 g pack', 4, 1150),
+      line('Powdered milk, 400 g tin', 1, 3800),
+      line('Cola soft drink, 50 cl bottle', 6, 400),
+    ],
     subtotal: 10_800,
     discount: 0,
     total: 10_800,
@@ -367,7 +374,7 @@ export function ReceiptSettingsSection() {
             <SwitchRow
               id="rc-screen"
               title="Show the sale to the customer"
-              hint="A second monitor plugged into this computer shows the receipt as it prints, the total and how to pay. Turn it off when the second monitor is your own."
+              hint={SCREEN_HINT}
               checked={draft.customerScreen}
               onChange={(customerScreen) => change({ customerScreen })}
             />

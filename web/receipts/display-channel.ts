@@ -17,7 +17,9 @@ export const CUSTOMER_DISPLAY_CHANNEL = 'kavra-customer-display';
 type EventModule = typeof import('../frame/shell/event');
 const events = () => loadShellService<EventModule>('event');
 
-type ChannelMessage = { type: typeof CUSTOMER_DISPLAY_EVENT; state: CustomerDisplayState } | { type: typeof CUSTOMER_DISPLAY_HELLO_EVENT };
+type ChannelMessage =
+  | { type: typeof CUSTOMER_DISPLAY_EVENT; state: CustomerDisplayState }
+  | { type: typeof CUSTOMER_DISPLAY_HELLO_EVENT };
 
 // One channel for the page's life; null when the browser has none.
 let channel: BroadcastChannel | null | undefined;

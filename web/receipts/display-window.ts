@@ -92,7 +92,8 @@ function openInBrowser(): void {
   if (browserDisplay && !browserDisplay.closed) {
     browserDisplay.focus();
   } else {
-    browserDisplay = window.open(`${window.location.pathname}${CUSTOMER_DISPLAY_HASH}`, CUSTOMER_WINDOW_LABEL, 'width=1024,height=600');
+    const address = `${window.location.pathname}${CUSTOMER_DISPLAY_HASH}`;
+    browserDisplay = window.open(address, CUSTOMER_WINDOW_LABEL, 'width=1024,height=600');
   }
   window.focus();
 }

@@ -28,13 +28,22 @@ function assetUrl(path: string, base: string): string {
 }
 
 function faceRules(base: string): string {
+  const face = (family: string, file: string, format: string, weights: string) =>
+    `@font-face { font-family: "${family}"; src: url("${assetUrl(file, base)}") format("${format}"); ` +
+    `font-weight: ${weights}; font-display: block; }`;
   return [
-    `@font-face { font-family: "General Sans"; src: url("${assetUrl(BODY_FACE_FILE, base)}") format("woff2"); font-weight: 200 700; font-display: block; }`,
-    `@font-face { font-family: "Satoshi"; src: url("${assetUrl(DISPLAY_FACE_FILE, base)}") format("truetype"); font-weight: 300 900; font-display: block; }`,
+    face('General Sans', BODY_FACE_FILE, 'woff2', '200 700'),
+    face('Satoshi', DISPLAY_FACE_FILE, 'truetype', '300 900'),
   ].join('\n');
 }
 
 const paperWidth = (settings: Pick<ReceiptSettings, 'paper'>): string => (settings.paper === '58' ? '48mm' : '72mm');
+
+/** The receipt's face from the settings, at printer size, as wide as the roll prints. */
+function paperText(settings: Pick<ReceiptSettings, 'font' | 'paper'>): string {
+  const face = RECEIPT_BODY_FACES[settings.font];
+  return `font-family: ${face}; font-size: 12px; line-height: 1.4; color: #000; width: ${paperWidth(settings)};`;
+}
 
 /** The style sheet of the in-page print block: hidden on screen, alone on paper. */
 export function inPagePrintStyles(settings: Pick<ReceiptSettings, 'font' | 'paper'>, base: string): string {
@@ -44,7 +53,7 @@ ${faceRules(base)}
 @page { margin: 4mm; }
 html, body { height: auto !important; min-height: 0 !important; overflow: visible !important; background: #fff !important; }
 body > *:not(#${PRINT_BLOCK_ID}) { display: none !important; }
-#${PRINT_BLOCK_ID} { display: block !important; font-family: ${RECEIPT_BODY_FACES[settings.font]}; font-size: 12px; line-height: 1.4; color: #000; width: ${paperWidth(settings)}; }
+#${PRINT_BLOCK_ID} { display: block !important; ${paperText(settings)} }
 #${PRINT_BLOCK_ID} > * { padding: 0 !important; }
 #${PRINT_BLOCK_ID}, #${PRINT_BLOCK_ID} *, #${PRINT_BLOCK_ID} *::before, #${PRINT_BLOCK_ID} *::after { box-sizing: border-box; }
 }`;
@@ -54,7 +63,7 @@ body > *:not(#${PRINT_BLOCK_ID}) { display: none !important; }
 export function standalonePrintStyles(settings: Pick<ReceiptSettings, 'font' | 'paper'>, base: string): string {
   return `${faceRules(base)}
 @page { margin: 4mm; }
-body { font-family: ${RECEIPT_BODY_FACES[settings.font]}; font-size: 12px; line-height: 1.4; color: #000; margin: 0; width: ${paperWidth(settings)}; }
+body { ${paperText(settings)} margin: 0; }
 body > * { padding: 0 !important; }
 *, *::before, *::after { box-sizing: border-box; }`;
 }
@@ -62,7 +71,8 @@ body > * { padding: 0 !important; }
 /** The whole document of a receipt printed in a frame; the title cannot open markup. */
 export function standalonePrintDocument(title: string, markup: string, styles: string): string {
   const safeTitle = title.replace(/[<&]/g, '');
-  return `<!doctype html><html><head><meta charset="utf-8"><title>${safeTitle}</title><style>${styles}</style></head><body>${markup}</body></html>`;
+  const head = `<meta charset="utf-8"><title>${safeTitle}</title><style>${styles}</style>`;
+  return `<!doctype html><html><head>${head}</head><body>${markup}</body></html>`;
 }
 
 function within<T>(work: Promise<T>, ms: number): Promise<void> {

@@ -10,5 +10,6 @@ const round3 = (n: number): number => Math.round(n * 1000) / 1000;
 export function tornEdgeBackground(tooth: string, height: string, toothRatio = 0.75 / 0.5): string {
   // Each tooth is a wedge from the middle of its tile's top edge to its bottom corners.
   const half = (Math.atan(toothRatio / 2) * 180) / Math.PI;
-  return `conic-gradient(from ${round3(180 - half)}deg at 50% 0, #fff ${round3(2 * half)}deg, transparent 0) 0 0 / ${tooth} ${height} repeat-x`;
+  const wedge = `conic-gradient(from ${round3(180 - half)}deg at 50% 0, #fff ${round3(2 * half)}deg, transparent 0)`;
+  return `${wedge} 0 0 / ${tooth} ${height} repeat-x`;
 }
