@@ -6,12 +6,14 @@ import { LockScreen } from '../access/lock/LockScreen';
 import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
 import { OnboardingFlow, SignInScreen } from '../cloud/screens';
 import { BackupScreen, ExportDataScreen } from '../store/screens';
+import { DashboardPage, ReportsScreen } from '../reports';
 import { EndOfDayScreen, ShiftPage, ShiftsScreen } from '../shifts';
 import { TillScreen } from '../till';
 import type { FrameScreens } from './contracts/screens';
 
 export const APP_SCREENS: Partial<FrameScreens> = {
   BackupScreen,
+  DashboardPage,
   EndOfDayScreen,
   ExportDataScreen,
   LocalGate,
