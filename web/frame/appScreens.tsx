@@ -6,6 +6,7 @@ import { LockScreen } from '../access/lock/LockScreen';
 import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
 import { OnboardingFlow, SignInScreen } from '../cloud/screens';
 import { BackupScreen, ExportDataScreen } from '../store/screens';
+import { CustomersScreen, InventoryScreen, ProductScreen, StockMovementsScreen } from '../products';
 import { DashboardPage, ReportsScreen } from '../reports';
 import { EndOfDayScreen, ShiftPage, ShiftsScreen } from '../shifts';
 import { TillScreen } from '../till';
@@ -13,9 +14,11 @@ import type { FrameScreens } from './contracts/screens';
 
 export const APP_SCREENS: Partial<FrameScreens> = {
   BackupScreen,
+  CustomersScreen,
   DashboardPage,
   EndOfDayScreen,
   ExportDataScreen,
+  InventoryScreen,
   LocalGate,
   LockScreen,
   ModeChooser,
@@ -24,6 +27,7 @@ export const APP_SCREENS: Partial<FrameScreens> = {
   ShiftsScreen,
   SignInScreen,
   StaffScreen,
+  StockMovementsScreen,
   StoreDetailsScreen,
   TillScreen,
 };

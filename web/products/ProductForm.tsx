@@ -2,6 +2,7 @@
 // checks them one message at a time, and hands the record and the variants to
 // its owner, which saves them.
 
+import { taxPreviewText } from '../till/cart';
 import { useEffect, useImperativeHandle, useRef, useState, type FormEvent, type ReactElement, type Ref } from 'react';
 import styled from 'styled-components';
 import type { TaxConfig } from '../engine';
@@ -149,7 +150,7 @@ export function ProductForm({
   handleRef,
   onConfirmingChange,
   onDirtyChange,
-  taxPreview,
+  taxPreview = taxPreviewText,
 }: ProductFormProps) {
   const [form, setForm] = useState(initialForm);
   const [variants, setVariants] = useState(initialVariants);

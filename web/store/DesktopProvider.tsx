@@ -19,6 +19,7 @@ import { DesktopContext } from '../frame/contracts/desktop';
 import { inDesktopShell, invokeNative, nativeCommands, setStoreOpening } from '../frame/native';
 import { guardLocalStoreApi, hasPermission } from '../frame/permissions';
 import { listen } from '../frame/shell/event';
+import { productImportKit } from '../products';
 import { createOfflineStoreApi, toOfflineBusiness, toOfflineBusinessSummary, toOfflineUser } from '../store-api';
 import { BackupManager } from './backup-manager';
 import { backupWarningFor } from './backup-policy';
@@ -280,6 +281,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       engine: store.engine,
       creatorName: user.name ?? '',
       business: toOfflineBusiness(store.identity.storeId, profile, store.identity.createdAt),
+      productImport: productImportKit,
     });
     const role = user.role;
     setLocalStoreApi(guardLocalStoreApi(api, (permission) => hasPermission(role, permission)));
