@@ -3,7 +3,7 @@
 // who may end a shift. Pure functions; "now" is the only clock they read.
 import type { ShiftRecord, ShiftSettings } from '../engine/shift-store';
 import type { ShiftCashSummary } from '../engine/shift-summary';
-import { formatNaira } from './money';
+import { formatNaira } from '../till/money';
 
 export const DAY_MS = 86_400_000;
 export const STALE_AFTER_MS = 21_600_000;
