@@ -13,6 +13,8 @@ export interface SyncStatus {
   lastSyncAt: string | null;
   nextTryAt: string | null;
   lastError: string | null;
+  /** The snapshot being taken during a sync run, or null. */
+  snapshot?: { active: true; collection: string; done: number; total: number | null } | null;
 }
 
 export interface StoreSessionValue {
@@ -25,8 +27,8 @@ export interface StoreSessionValue {
   engine: unknown;
   driver: unknown;
   status: SyncStatus;
-  /** First-download progress per collection. */
-  snapshotProgress: Record<string, { done: number; total: number }>;
+  /** First-download progress per collection; total is null while the server has not said how many. */
+  snapshotProgress: Record<string, { done: number; total: number | null }>;
   online: boolean;
   syncNow(): Promise<unknown>;
   /** Opens the store again after a failure. */

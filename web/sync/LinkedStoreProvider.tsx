@@ -1,0 +1,140 @@
+// The store session of linked mode: opens the local copy of the chosen
+// business, keeps it in step with the cloud, and offers it to the screens.
+
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { connectivity } from '../cloud/connectivity';
+import { clientId, getApiBaseUrl } from '../cloud/config';
+import { setLocalStoreApi } from '../cloud/local-store';
+import { DesktopDriver, Engine } from '../engine';
+import { useAuth } from '../frame/contracts/auth';
+import { StoreSessionContext, type StoreSessionValue } from '../frame/contracts/store-session';
+import { inDesktopShell, invokeNative, nativeCommands, setStoreOpening } from '../frame/native';
+import { setQueryScope } from '../frame/query';
+import { settingsStore } from '../store/settings';
+import { createLocalStoreApi } from '../store-api/local-store-api';
+import { deviceIdFor, nativeDeviceKey, setUpDevice, trackedFetch } from './device';
+import { LinkedStoreController, type LinkedStoreDeps } from './linked-store';
+
+/**
+ * Starts a new query scope and empties the cache whenever the signed-in user
+ * or the business changes, before the screens paint, so no answer of another
+ * account or business is ever shown.
+ */
+export function useSessionQueryScope(userId: string | null, businessId: string | null): void {
+  const queryClient = useQueryClient();
+  const last = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const pair = JSON.stringify([userId, businessId]);
+    if (last.current === pair) return;
+    const first = last.current === null;
+    last.current = pair;
+    setQueryScope({ userId, businessId });
+    if (!first) queryClient.clear();
+  }, [userId, businessId, queryClient]);
+}
+
+function defaultDeps(markStale: (key: string[]) => void, creatorName: () => string): LinkedStoreDeps {
+  const native = nativeCommands(invokeNative);
+  return {
+    inShell: inDesktopShell,
+    native,
+    settings: settingsStore,
+    deviceIdFor: (businessId) => deviceIdFor(businessId),
+    makeDriver: () => new DesktopDriver(invokeNative),
+    openEngine: (driver, deviceId) => Engine.open({ driver, deviceId }),
+    makeKey: (deviceId) => nativeDeviceKey(deviceId),
+    setUpDevice: (businessId, deviceId, key) => setUpDevice(businessId, deviceId, key),
+    isOnline: () => connectivity.isOnline(),
+    subscribeConnectivity: (listener) => connectivity.subscribe(listener),
+    baseUrl: getApiBaseUrl,
+    clientId,
+    fetch: trackedFetch,
+    setStoreOpening,
+    setLocalStoreApi,
+    makeLocalStoreApi: (engine, syncNow) => createLocalStoreApi({ engine, syncNow, creatorName }),
+    markStale,
+  };
+}
+
+export interface LinkedStoreProviderProps {
+  children: ReactNode;
+  /** Replaces the native and cloud services (tests). */
+  deps?: LinkedStoreDeps;
+}
+
+export function LinkedStoreProvider({ children, deps }: LinkedStoreProviderProps) {
+  const auth = useAuth();
+  const queryClient = useQueryClient();
+  const businessId = auth.isAuthenticated ? (auth.business?.id ?? null) : null;
+  useSessionQueryScope(auth.user?.id ?? null, businessId);
+
+  const creator = useRef('');
+  creator.current = auth.user?.name || (typeof auth.user?.email === 'string' ? auth.user.email : '') || '';
+  const controller = useMemo(
+    () =>
+      new LinkedStoreController(
+        deps ?? defaultDeps((key) => void queryClient.invalidateQueries({ queryKey: key }), () => creator.current),
+      ),
+    [deps, queryClient],
+  );
+  const state = useSyncExternalStore(controller.subscribe, controller.getState, controller.getState);
+
+  const [online, setOnline] = useState(() => connectivity.isOnline());
+  useEffect(() => {
+    connectivity.start();
+    setOnline(connectivity.isOnline());
+    const stop = connectivity.subscribe(setOnline);
+    return () => {
+      stop();
+      connectivity.stop();
+    };
+  }, []);
+
+  const [onlineOnly, setOnlineOnly] = useState(false);
+  const [retries, setRetries] = useState(0);
+  useEffect(() => {
+    if (!businessId) setOnlineOnly(false);
+  }, [businessId]);
+
+  useEffect(() => {
+    void controller.open(businessId, { onlineOnly });
+    return () => void controller.close();
+  }, [controller, businessId, onlineOnly, retries]);
+
+  // Queries that failed while the store was opening are asked again once it is ready.
+  useEffect(() => {
+    if (state.phase === 'ready') void queryClient.refetchQueries({ predicate: (query) => query.state.status === 'error' });
+  }, [state.phase, queryClient]);
+
+  const retry = useCallback(() => {
+    void controller.retry().then((answer) => {
+      if (answer === 'reopen') setRetries((n) => n + 1);
+    });
+  }, [controller]);
+  const syncNow = useCallback(() => controller.syncNow(), [controller]);
+  const useOnlineOnly = useCallback(() => setOnlineOnly(true), []);
+
+  const value = useMemo<StoreSessionValue>(
+    () => ({
+      supported: inDesktopShell,
+      phase: state.phase,
+      ready: state.phase === 'ready',
+      error: state.error,
+      engine: state.engine,
+      driver: state.driver,
+      status: state.status,
+      snapshotProgress: state.snapshotProgress,
+      online,
+      syncNow,
+      retry,
+      useOnlineOnly,
+      onlineOnly,
+      deviceId: state.deviceId,
+      storeId: state.storeId,
+      mode: 'linked',
+    }),
+    [state, online, syncNow, retry, useOnlineOnly, onlineOnly],
+  );
+  return <StoreSessionContext.Provider value={value}>{children}</StoreSessionContext.Provider>;
+}
