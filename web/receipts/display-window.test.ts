@@ -4,7 +4,6 @@ import { installFakeShell, type FakeShell } from '../frame/shell/testShell';
 import {
   closeCustomerDisplay,
   displayWindowPlace,
-  isCustomerDisplayWindow,
   openCustomerDisplay,
   syncCustomerDisplayWindow,
 } from './display-window';
@@ -164,16 +163,5 @@ describe('openCustomerDisplay and closeCustomerDisplay', () => {
     // Syncing does nothing outside the shell.
     await syncCustomerDisplayWindow(false);
     expect(open).toHaveBeenCalledTimes(1);
-  });
-});
-
-describe('isCustomerDisplayWindow', () => {
-  it.each([
-    ['#/customer-display', null, true],
-    ['#/till', 'customer', true],
-    ['#/till', 'main', false],
-    ['', null, false],
-  ])('hash %j in window %j gives %s', (hash, label, expected) => {
-    expect(isCustomerDisplayWindow(hash, label)).toBe(expected);
   });
 });

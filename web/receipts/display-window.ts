@@ -6,7 +6,7 @@
 
 import { loadShellService } from '../frame/shellServices';
 import type { Monitor } from '../frame/shell/window';
-import { hasShell, windowLabel } from '../frame/shell/transport';
+import { hasShell } from '../frame/shell/transport';
 import { CUSTOMER_WINDOW_LABEL } from './display-channel';
 
 type WindowModule = typeof import('../frame/shell/window');
@@ -15,14 +15,6 @@ type WebviewModule = typeof import('../frame/shell/webviewWindow');
 export const CUSTOMER_DISPLAY_TITLE = 'Customer display';
 export const CUSTOMER_DISPLAY_HASH = '#/customer-display';
 const SINGLE_SCREEN = { width: 1024, height: 600 };
-
-/** True for the page of the display window: by its address, or by its label inside the shell. */
-export function isCustomerDisplayWindow(
-  hash: string = typeof window !== 'undefined' ? window.location.hash : '',
-  label: string | null = windowLabel(),
-): boolean {
-  return hash.startsWith(CUSTOMER_DISPLAY_HASH) || label === CUSTOMER_WINDOW_LABEL;
-}
 
 let queue: Promise<unknown> = Promise.resolve();
 

@@ -23,7 +23,7 @@ export {
   type DoneDisplaySummary,
   type TillDisplayInput,
 } from './display-state';
-export { closeCustomerDisplay, isCustomerDisplayWindow, openCustomerDisplay, syncCustomerDisplayWindow } from './display-window';
+export { closeCustomerDisplay, openCustomerDisplay, syncCustomerDisplayWindow } from './display-window';
 export { PRINT_FAILED_TEXT, printReceipt } from './print';
 export { Receipt, shortReceiptRef, type ReceiptProps } from './Receipt';
 export {
@@ -49,3 +49,11 @@ export {
   type ReceiptSettings,
 } from './settings';
 export { createDisplayFeed, DONE_SUMMARY_MS, useCustomerDisplayFeed, useDoneDisplaySummary, type DisplayFeed } from './display-feed';
+export {
+  createTillDisplayLink,
+  tillDisplayBank,
+  tillDisplayInput,
+  tillDisplayStore,
+  type TillDisplayLink,
+} from './till-display';
+export { createReceiptTillExtras, ReceiptTillExtras, tillReceiptData } from './till-extras';
