@@ -1,0 +1,91 @@
+import { screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+import { CustomOrdersScreen } from './CustomOrdersScreen';
+import { gatherLedger, LedgerScreen } from './LedgerScreen';
+import { cloud, json, queryOf, sentTo, show, useFakeCloud } from './test-kit';
+
+useFakeCloud();
+const dialog = () => screen.getByRole('dialog');
+
+describe('ledger', () => {
+  it('shows outflows as negative and red, and asks for the month by default', async () => {
+    cloud.routes['GET /business-ledger/summary/slim'] = () => json({ money_in: 1000, business_expenses: 1200, withdrawals: 0 });
+    cloud.routes['GET /business-ledger/audit-trail/slim'] = () =>
+      json({ entries: [{ id: 'a', reference_type: 'refund', amount: 300, summary: 'Refund NGN 300', date: '2025-03-02' }], total: 1 });
+    show(<LedgerScreen />);
+    expect(await screen.findByText('−₦300')).toHaveStyle({ color: '#B42020' });
+    expect(await screen.findByText('−₦200')).toBeInTheDocument();
+    const query = queryOf(sentTo('GET /business-ledger/audit-trail/slim')[0]);
+    expect(query.limit).toBe('20');
+    expect(query.start_date).toMatch(/-01$/);
+  });
+
+  it('keeps paging while rows are dropped, until an empty page', async () => {
+    const pages = [
+      { entries: [{ label: 'Sale', amount: 5 }, { label: 'Sale' }], total: 4 },
+      { entries: [{ label: 'Sale', amount: 6 }, { label: 'Sale' }], total: 4 },
+      { entries: [], total: 4 },
+    ];
+    const fetchPage = vi.fn(async (page: number) => pages[page - 1]);
+    const { lines } = await gatherLedger('lines', {}, fetchPage);
+    expect(lines.map((l) => l.amount)).toEqual([5, 6]);
+    expect(fetchPage).toHaveBeenCalledTimes(3);
+  });
+
+  it('records an expense only with a valid amount and a description', async () => {
+    cloud.routes['POST /business-ledger/expenses'] = () => json({});
+    show(<LedgerScreen />);
+    await userEvent.click(screen.getByRole('button', { name: /Add an expense/ }));
+    const add = within(dialog()).getByRole('button', { name: 'Add expense' });
+    await userEvent.type(within(dialog()).getByLabelText('Amount (₦)'), '1500.505');
+    expect(within(dialog()).getByText('Type an amount like 1500 or 1500.50.')).toBeInTheDocument();
+    expect(add).toBeDisabled();
+    await userEvent.clear(within(dialog()).getByLabelText('Amount (₦)'));
+    await userEvent.type(within(dialog()).getByLabelText('Amount (₦)'), '1,500.50');
+    await userEvent.type(within(dialog()).getByLabelText('What was it?'), 'ok');
+    await userEvent.click(add);
+    expect(within(dialog()).getByText('Say what it was, in a few words.')).toBeInTheDocument();
+    await userEvent.type(within(dialog()).getByLabelText('What was it?'), 'a');
+    await userEvent.click(add);
+    expect(await screen.findByText('Expense of ₦1,500.50 added.')).toBeInTheDocument();
+    expect(sentTo('POST /business-ledger/expenses')[0].body).toEqual({
+      amount: 1500.5,
+      description: 'oka',
+      expense_type: 'manual',
+      expense_category: 'operations',
+    });
+  });
+});
+
+describe('custom orders', () => {
+  it('adds a request with its quantity in the description and offers only the other statuses', async () => {
+    cloud.routes['GET /custom-orders/'] = () =>
+      json({ data: [{ id: 'c1', reference: 'CO-1', name: 'Bisi', status: 'settled', description: 'Cake', created_at: '2025-03-01' }], total: 1 });
+    cloud.routes['POST /custom-orders/'] = () => json({ id: 'c2', reference: 'CO-2' });
+    show(<CustomOrdersScreen />);
+    await userEvent.click(await screen.findByText('CO-1'));
+    await userEvent.click(within(dialog()).getByRole('button', { name: 'Update status' }));
+    const radios = within(screen.getByRole('radiogroup', { name: 'New status' })).getAllByRole('radio');
+    expect(radios.map((r) => r.textContent)).toEqual(['Pending', 'Reviewing', 'Archived']);
+    await userEvent.keyboard('{Escape}');
+    await userEvent.keyboard('{Escape}');
+
+    await userEvent.click(screen.getByRole('button', { name: /New request/ }));
+    const add = within(dialog()).getByRole('button', { name: 'Add request' });
+    await userEvent.type(within(dialog()).getByLabelText('Name'), 'Tunde');
+    await userEvent.type(within(dialog()).getByLabelText('Phone'), '08031234567');
+    expect(add).toBeDisabled();
+    await userEvent.type(within(dialog()).getByLabelText('What they want'), 'Agbada  ');
+    await userEvent.clear(within(dialog()).getByLabelText('How many'));
+    await userEvent.type(within(dialog()).getByLabelText('How many'), '3');
+    await userEvent.click(add);
+    expect(await screen.findByText('Request added')).toBeInTheDocument();
+    expect(sentTo('POST /custom-orders/')[0].body).toEqual({
+      name: 'Tunde',
+      phone_no: '08031234567',
+      email: null,
+      description: 'Agbada\n\nQuantity: 3',
+    });
+  });
+});
