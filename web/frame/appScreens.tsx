@@ -6,6 +6,16 @@ import { LockScreen } from '../access/lock/LockScreen';
 import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
 import { OnboardingFlow, SignInScreen } from '../cloud/screens';
 import { BackupScreen, ExportDataScreen } from '../store/screens';
+import {
+  BusinessSettings,
+  CustomOrdersScreen,
+  LedgerScreen,
+  LocationsScreen,
+  NewOrderScreen,
+  OrderScreen,
+  OrdersScreen,
+  WalletScreen,
+} from '../online';
 import { CustomersScreen, InventoryScreen, ProductScreen, StockMovementsScreen } from '../products';
 import { DashboardPage, ReportsScreen } from '../reports';
 import { EndOfDayScreen, ShiftPage, ShiftsScreen } from '../shifts';
@@ -14,15 +24,22 @@ import type { FrameScreens } from './contracts/screens';
 
 export const APP_SCREENS: Partial<FrameScreens> = {
   BackupScreen,
+  BusinessSettings,
+  CustomOrdersScreen,
   CustomersScreen,
   DashboardPage,
   EndOfDayScreen,
   ExportDataScreen,
   InventoryScreen,
+  LedgerScreen,
   LocalGate,
+  LocationsScreen,
   LockScreen,
   ModeChooser,
+  NewOrderScreen,
   OnboardingFlow,
+  OrderScreen,
+  OrdersScreen,
   ShiftPage,
   ShiftsScreen,
   SignInScreen,
@@ -30,4 +47,5 @@ export const APP_SCREENS: Partial<FrameScreens> = {
   StockMovementsScreen,
   StoreDetailsScreen,
   TillScreen,
+  WalletScreen,
 };
