@@ -8,6 +8,7 @@ import {
   historyDownloadHint,
   overallProgress,
   timeLeftText,
+  type FailureInput,
   type Progress,
 } from './first-download';
 import { friendlyError } from './wording';
@@ -82,8 +83,8 @@ describe('time left', () => {
 });
 
 describe('failure of the first download', () => {
-  const base = { phase: 'first-sync', statusState: 'syncing', sessionError: null, lastError: null, online: true };
-  it.each<[string, Partial<typeof base> & { sessionError?: string | null; lastError?: string | null }, boolean, string | null]>([
+  const base: FailureInput = { phase: 'first-sync', statusState: 'syncing', sessionError: null, lastError: null, online: true };
+  it.each<[string, Partial<FailureInput>, boolean, string | null]>([
     ['still running', {}, false, null],
     ['a 401 stops it', { statusState: 'error', lastError: 'HTTP 401' }, true, "Kavra did not accept this device's sign-in. Sign out and sign in again with internet."],
     ['offline without a message', { statusState: 'offline', online: false }, true, 'No internet connection.'],
