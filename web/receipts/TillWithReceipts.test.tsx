@@ -79,6 +79,13 @@ function renderTill() {
   );
 }
 
+/** A sale left open on this till, brought back when the till opens. */
+function restoreSale(quantity: number) {
+  const draft = { lines: [{ item: SOAP, quantity }], customer: null, discount: null };
+  const sales = [{ id: 's1', draft, pay: { method: 'cash', tendered: null } }];
+  localStorage.setItem(openSalesKey('st', 'u1'), JSON.stringify({ sales, currentId: 's1' }));
+}
+
 const published = (): CustomerDisplayState[] => fake.publish.mock.calls.map(([state]) => state as CustomerDisplayState);
 const lastPublished = () => published().at(-1);
 
@@ -113,7 +120,11 @@ describe('the till with receipts and the customer display', () => {
     renderTill();
     await waitFor(() => expect(lastPublished()?.store.name).toBe('Kavra Shop'));
     expect(lastPublished()?.stage).toBe('idle');
-    expect(lastPublished()?.store).toMatchObject({ name: 'Kavra Shop', address: '12 Allen Ave, Ikeja', foot: 'Thank you for shopping with us' });
+    expect(lastPublished()?.store).toMatchObject({
+      name: 'Kavra Shop',
+      address: '12 Allen Ave, Ikeja',
+      foot: 'Thank you for shopping with us',
+    });
 
     await sellSoapForCash(user);
 
@@ -175,13 +186,7 @@ describe('the till with receipts and the customer display', () => {
   });
 
   it('sends the sale again when the display says hello, and the idle view when the till closes', async () => {
-    localStorage.setItem(
-      openSalesKey('st', 'u1'),
-      JSON.stringify({
-        sales: [{ id: 's1', draft: { lines: [{ item: SOAP, quantity: 2 }], customer: null, discount: null }, pay: { method: 'cash', tendered: null } }],
-        currentId: 's1',
-      }),
-    );
+    restoreSale(2);
     const view = renderTill();
     await waitFor(() => expect(lastPublished()).toMatchObject({ stage: 'items', total: 3000, store: { name: 'Kavra Shop' } }));
     const sent = fake.publish.mock.calls.length;
@@ -197,13 +202,7 @@ describe('the till with receipts and the customer display', () => {
   });
 
   it('keeps the sale on the display when the page around the till renders again', async () => {
-    localStorage.setItem(
-      openSalesKey('st', 'u1'),
-      JSON.stringify({
-        sales: [{ id: 's1', draft: { lines: [{ item: SOAP, quantity: 1 }], customer: null, discount: null }, pay: { method: 'cash', tendered: null } }],
-        currentId: 's1',
-      }),
-    );
+    restoreSale(1);
     let rerender: () => void = () => {};
     function Page() {
       const [, setCount] = useState(0);

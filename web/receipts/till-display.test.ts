@@ -24,7 +24,12 @@ function feed(over: Partial<TillDisplayFeed> = {}): TillDisplayFeed {
     latestKey: 'rice|',
     operatorName: 'Ngozi Eze',
     depositAccount: ACCOUNT,
-    store: { name: 'Mama Put', logo: 'https://example.test/logo.png', address: { street: '12 Allen Ave', city: 'Ikeja' }, phone: '0803' },
+    store: {
+      name: 'Mama Put',
+      logo: 'https://example.test/logo.png',
+      address: { street: '12 Allen Ave', city: 'Ikeja' },
+      phone: '0803',
+    },
     at: '2026-12-14T09:05:00.000Z',
     done: null,
     waiting: null,
@@ -67,13 +72,18 @@ describe('the till state as the display sees it', () => {
 
   it('shows another sale waiting for a transfer while the till is empty, until it comes in', () => {
     const waiting = { cart: cart(1), matched: false };
-    expect(record({ cart: cart(0), waiting })).toMatchObject({ stage: 'transfer', total: 1500, transferIn: false, waiting: null });
-    expect(record({ cart: cart(0), waiting: { ...waiting, matched: true } })).toMatchObject({ stage: 'transfer', transferIn: true });
-    expect(record({ waiting }).waiting).toEqual({ total: 1500, bank: { number: '0123456789', name: 'Mama Put Ltd', bank: 'Wema Bank' } });
+    const empty = cart(0);
+    expect(record({ cart: empty, waiting })).toMatchObject({ stage: 'transfer', total: 1500, transferIn: false, waiting: null });
+    expect(record({ cart: empty, waiting: { ...waiting, matched: true } })).toMatchObject({ stage: 'transfer', transferIn: true });
+    expect(record({ waiting }).waiting).toEqual({
+      total: 1500,
+      bank: { number: '0123456789', name: 'Mama Put Ltd', bank: 'Wema Bank' },
+    });
   });
 
   it('turns the finished sale into the thank-you summary', () => {
-    const done = { cart: cart(2), customer: cart().customer, discount: null, method: 'cash' as const, tendered: null, taxConfig: null };
+    const sold = cart(2);
+    const done = { cart: sold, customer: sold.customer, discount: null, method: 'cash' as const, tendered: null, taxConfig: null };
     expect(record({ cart: cart(0), done })).toMatchObject({
       stage: 'done',
       paidWith: 'cash',

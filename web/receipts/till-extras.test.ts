@@ -37,7 +37,8 @@ describe('the receipt of a sale completed at the till', () => {
     // Exact cash still shows what was given and no change.
     ['exact cash', { tendered: 1500, change: 0 }, { tendered: 1500, change: 0 }],
   ])('takes the cash from the till: %s', (_, cash, expected) => {
-    expect(tillReceiptData(source({ sale: sale({ payment: { method: 'cash', amount: 1500 }, change: 0 }), ...cash }))).toMatchObject(expected);
+    const exact = sale({ payment: { method: 'cash', amount: 1500 }, change: 0 });
+    expect(tillReceiptData(source({ sale: exact, ...cash }))).toMatchObject(expected);
   });
 
   it('keeps cash figures off a card receipt', () => {
