@@ -19,7 +19,7 @@ import {
 import { CustomersScreen, InventoryScreen, ProductScreen, StockMovementsScreen } from '../products';
 import { DashboardPage, ReportsScreen } from '../reports';
 import { EndOfDayScreen, ShiftPage, ShiftsScreen } from '../shifts';
-import { TillScreen } from '../till';
+import { TillWithReceipts } from '../receipts/TillWithReceipts';
 import type { FrameScreens } from './contracts/screens';
 
 export const APP_SCREENS: Partial<FrameScreens> = {
@@ -46,6 +46,6 @@ export const APP_SCREENS: Partial<FrameScreens> = {
   StaffScreen,
   StockMovementsScreen,
   StoreDetailsScreen,
-  TillScreen,
+  TillScreen: TillWithReceipts,
   WalletScreen,
 };

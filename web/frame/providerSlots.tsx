@@ -2,8 +2,6 @@
 // tree (AppProviders.tsx) takes them from, so the tree itself names no
 // subsystem.
 
-import type { ReactNode } from 'react';
-
 /** The desktop runtime: mode, settings record, offline store, backups, close handling. */
 export { DesktopProvider } from '../store/DesktopProvider';
 /** The cloud session: signed-in user and business. */
@@ -14,8 +12,5 @@ export { StoreSessionProvider } from '../store/StoreSessionProvider';
 export { OperatorProvider } from '../access/operator';
 /** The shift context and its dialogs. */
 export { ShiftProvider } from '../shifts';
-
 /** The customer display's own screen. */
-export function CustomerDisplayRoot(): ReactNode {
-  return <div data-customer-display="" style={{ height: '100%' }} />;
-}
+export { CustomerDisplay as CustomerDisplayRoot } from '../receipts/CustomerDisplay';

@@ -2,7 +2,7 @@
 // elsewhere; the till reaches them through this context, whose default does
 // nothing, so the till sells just the same when neither is supplied.
 
-import { createContext, useContext, type ReactNode } from 'react';
+import { createContext, useContext, useMemo, type ReactNode } from 'react';
 import type { TaxConfig } from '../engine/tax';
 import type { SaleView } from '../store-api/types';
 import type { Cart, SaleDiscount } from './cart';
@@ -100,8 +100,10 @@ export const NO_TILL_EXTRAS: TillExtras = Object.freeze({
 export const TillExtrasContext = createContext<TillExtras>(NO_TILL_EXTRAS);
 TillExtrasContext.displayName = 'TillExtras';
 
+/** Keeps one value while `extras` is the same object, so the till's display feed is not reset by a redraw. */
 export function TillExtrasProvider({ extras, children }: { extras: Partial<TillExtras>; children: ReactNode }) {
-  return <TillExtrasContext.Provider value={{ ...NO_TILL_EXTRAS, ...extras }}>{children}</TillExtrasContext.Provider>;
+  const value = useMemo(() => ({ ...NO_TILL_EXTRAS, ...extras }), [extras]);
+  return <TillExtrasContext.Provider value={value}>{children}</TillExtrasContext.Provider>;
 }
 
 export function useTillExtras(): TillExtras {
