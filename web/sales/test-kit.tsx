@@ -75,22 +75,21 @@ export function insight(netKobo: number, patch: Partial<SalesInsight> = {}): Sal
   };
 }
 
-export type FakeSales = { [K in keyof LocalStoreApi['sales']]: ReturnType<typeof vi.fn> };
-
 /** Installs a local store API whose sales group is all mocks; `allow` is the role check of the guard. */
 export function installFakeStore(allow: (permission: string) => boolean = () => true) {
+  type Sales = LocalStoreApi['sales'];
   const sales = {
-    create: vi.fn(),
-    list: vi.fn(async () => ({ total_items: 0, total_revenue: 0, sales: [] })),
-    get: vi.fn(),
-    report: vi.fn(),
-    find: vi.fn(async () => ({ sales: [], total: 0 })),
-    insight: vi.fn(async () => insight(0)),
-    facets: vi.fn(async () => EMPTY_FACETS),
-    byCardReference: vi.fn(async () => []),
-    confirmPayment: vi.fn(),
-    return: vi.fn(),
-  } satisfies FakeSales;
+    create: vi.fn<Sales['create']>(),
+    list: vi.fn<Sales['list']>(async () => ({ total_items: 0, total_revenue: 0, sales: [] })),
+    get: vi.fn<Sales['get']>(),
+    report: vi.fn<Sales['report']>(),
+    find: vi.fn<Sales['find']>(async () => ({ sales: [], total: 0 })),
+    insight: vi.fn<Sales['insight']>(async () => insight(0)),
+    facets: vi.fn<Sales['facets']>(async () => EMPTY_FACETS),
+    byCardReference: vi.fn<Sales['byCardReference']>(async () => []),
+    confirmPayment: vi.fn<Sales['confirmPayment']>(),
+    return: vi.fn<Sales['return']>(),
+  };
   const api = { inventory: {}, customers: {}, sales, syncSoon: () => undefined, localOnly: false } as unknown as LocalStoreApi;
   setLocalApiPermissionCheck(allow);
   setLocalStoreApi(api);
