@@ -75,7 +75,9 @@ function storeGroup(facts: SupportFacts): SupportGroup {
   const rows: SupportRow[] = [{ label: 'Kind', value: STORE_KINDS[facts.kind] }];
   if (!blank(facts.storeName)) rows.push({ label: 'Name', value: String(facts.storeName) });
   rows.push({ label: 'Store ID', value: shown(facts.storeId) });
-  if (facts.kind === 'linked' || facts.kind === 'offline') rows.push({ label: 'This computer', value: shown(facts.deviceId) });
+  if (facts.kind === 'linked' || facts.kind === 'offline') {
+    rows.push({ label: 'This computer', value: shown(facts.deviceId) });
+  }
   if (facts.signedIn) {
     const { name, role } = facts.signedIn;
     rows.push({ label: 'Signed in', value: blank(role) ? shown(name) : `${shown(name)} (${role})` });
@@ -101,7 +103,8 @@ export function supportGroups(facts: SupportFacts): SupportGroup[] {
   const groups = [appGroup(facts), storeGroup(facts)];
   if (facts.kind === 'linked' && facts.sync) groups.push(syncGroup(facts.sync));
   if (facts.kind === 'offline') {
-    groups.push({ title: BACKUP_GROUP_TITLE, rows: [{ label: 'Last good backup', value: shownTime(facts.lastGoodBackup, 'Never') }] });
+    const lastGood = shownTime(facts.lastGoodBackup, 'Never');
+    groups.push({ title: BACKUP_GROUP_TITLE, rows: [{ label: 'Last good backup', value: lastGood }] });
   }
   return groups;
 }

@@ -184,7 +184,10 @@ export function startWithVat(pricesIncludeTax: boolean): TaxForm {
   };
 }
 
-type GroupsAndTaxes = { taxes: ReadonlyArray<{ id: string }>; groups: ReadonlyArray<{ treatment: string; tax_ids: readonly string[] }> };
+interface GroupsAndTaxes {
+  taxes: ReadonlyArray<{ id: string }>;
+  groups: ReadonlyArray<{ treatment: string; tax_ids: readonly string[] }>;
+}
 
 /** Some taxable group carries at least one tax that exists. */
 export function chargesTax(source: GroupsAndTaxes): boolean {
