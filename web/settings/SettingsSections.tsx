@@ -13,10 +13,10 @@ import { PageLayout } from '../frame/page-frame/PageLayout';
 import { Permission } from '../frame/permissions';
 import { ReceiptSettingsSection } from '../receipts/ReceiptSettingsSection';
 import { ShiftSettingsSection } from '../shifts/ShiftSettingsSection';
+import { HistoryWindowSection } from '../sync/HistoryWindowSection';
 import { MutedText } from '../ui/page';
 import { SettingsPage } from '../ui/settings';
 import { AccountSection } from './AccountSection';
-import { HistorySection } from './history';
 import { TillSettingsSection } from './TillSettingsSection';
 
 export const SETTINGS_SECTIONS = ['account', 'security', 'lock', 'shifts', 'history', 'till', 'receipt'] as const;
@@ -64,7 +64,7 @@ function content(section: SettingsSectionName, offline: boolean): ReactNode {
     case 'shifts':
       return <ShiftSettingsSection />;
     case 'history':
-      return <HistorySection />;
+      return <HistoryWindowSection />;
     case 'till':
       return <TillSettingsSection />;
     case 'receipt':
