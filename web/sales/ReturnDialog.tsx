@@ -181,7 +181,6 @@ function OpenReturnDialog({ sale, onClose, onDone }: { sale: SaleView; onClose: 
     const timer = setTimeout(() => setPinOpen(true), PIN_KEYPAD_DELAY_MS);
     return () => clearTimeout(timer);
     // Only the arrival on the second step opens it; a new approver does not.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [step]);
 
   const chooseWhole = (next: boolean) => {
