@@ -28,17 +28,18 @@ export class Ui {
     );
   }
 
-  /** A button (or link styled as one) whose whole text is `text`. */
-  button(text) {
+  /** A button (or link styled as one) whose whole text is `text`; `inDialog` looks only in the open dialog. */
+  button(text, { inDialog = false } = {}) {
     const t = quoteXPath(text);
+    const scope = inDialog ? "//*[@role='dialog' or @role='alertdialog']" : '';
     return this.findXPath(
-      `//*[(self::button or self::a or @role='button' or @role='menuitem') and normalize-space()=${t} and not(@disabled)]`,
-      `an enabled button "${text}"`,
+      `${scope}//*[(self::button or self::a or @role='button' or @role='menuitem') and normalize-space()=${t} and not(@disabled)]`,
+      `an enabled button "${text}"${inDialog ? ' in the dialog' : ''}`,
     );
   }
 
-  async click(text) {
-    await this.session.click(await this.button(text));
+  async click(text, options) {
+    await this.session.click(await this.button(text, options));
   }
 
   /** Clicks the element holding exactly this text (cards, list rows). */
@@ -57,7 +58,10 @@ export class Ui {
              const own = [...l.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim();
              const text = own || l.textContent.trim();
              if (text !== label && !text.startsWith(label)) continue;
-             const control = l.control || (l.htmlFor && document.getElementById(l.htmlFor));
+             const control =
+               l.control ||
+               (l.htmlFor && document.getElementById(l.htmlFor)) ||
+               l.parentElement?.querySelector('input, select, textarea');
              if (control) return control;
            }
            return null;`,
@@ -123,7 +127,8 @@ export class Ui {
     try {
       await waitFor(async () => (await this.path()) === path, { timeout, what });
     } catch (error) {
-      throw new Error(`${error.message} (the page shows ${await this.path()})`);
+      const text = (await this.bodyText()).replace(/\s+/g, ' ').slice(0, 300);
+      throw new Error(`${error.message} (the page shows ${await this.path()}: "${text}")`);
     }
   }
 

@@ -1,7 +1,9 @@
 import { lazy, Suspense } from 'react';
 import { Route, Routes } from 'react-router-dom';
 import { APP_SCREENS } from './appScreens';
+import { LinkFlowContext } from './contracts/link-flow';
 import { FrameScreensProvider } from './contracts/screens';
+import { linkFlow } from '../sync/link-wizard';
 import { RootGate } from './routing/RootGate';
 
 const KitDemo = lazy(() => import('./kit/KitDemo'));
@@ -21,9 +23,11 @@ export function App() {
       <Route
         path="*"
         element={
-          <FrameScreensProvider screens={APP_SCREENS}>
-            <RootGate />
-          </FrameScreensProvider>
+          <LinkFlowContext.Provider value={linkFlow}>
+            <FrameScreensProvider screens={APP_SCREENS}>
+              <RootGate />
+            </FrameScreensProvider>
+          </LinkFlowContext.Provider>
         }
       />
     </Routes>

@@ -24,7 +24,7 @@ export function AppProviders({ client, children }: { client: QueryClient; childr
                 <ToastProvider>
                   <TooltipProvider delayDuration={300} skipDelayDuration={400}>
                     <ShiftProvider>
-                      <HashRouter>{children}</HashRouter>
+                      <HashRouter useTransitions={false}>{children}</HashRouter>
                     </ShiftProvider>
                   </TooltipProvider>
                 </ToastProvider>

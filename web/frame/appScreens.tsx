@@ -18,8 +18,11 @@ import {
 } from '../online';
 import { CustomersScreen, InventoryScreen, ProductScreen, StockMovementsScreen } from '../products';
 import { DashboardPage, ReportsScreen } from '../reports';
+import { MySalesScreen, SalePage, SalesListScreen } from '../sales';
+import { HelpScreen, SettingsSections, TaxesScreen } from '../settings';
 import { EndOfDayScreen, ShiftPage, ShiftsScreen } from '../shifts';
 import { TillWithReceipts } from '../receipts/TillWithReceipts';
+import { FirstDownloadScreen, LinkToCloudScreen, SyncStatusArea, SyncStatusScreen } from '../sync';
 import type { FrameScreens } from './contracts/screens';
 
 export const APP_SCREENS: Partial<FrameScreens> = {
@@ -30,22 +33,32 @@ export const APP_SCREENS: Partial<FrameScreens> = {
   DashboardPage,
   EndOfDayScreen,
   ExportDataScreen,
+  FirstDownloadScreen,
+  HelpScreen,
   InventoryScreen,
   LedgerScreen,
+  LinkToCloudScreen,
   LocalGate,
   LocationsScreen,
   LockScreen,
   ModeChooser,
+  MySalesScreen,
   NewOrderScreen,
   OnboardingFlow,
   OrderScreen,
   OrdersScreen,
+  SalePage,
+  SalesListScreen,
+  SettingsSections,
   ShiftPage,
   ShiftsScreen,
   SignInScreen,
   StaffScreen,
   StockMovementsScreen,
   StoreDetailsScreen,
+  SyncStatusArea,
+  SyncStatusScreen,
+  TaxesScreen,
   TillScreen: TillWithReceipts,
   WalletScreen,
 };

@@ -32,6 +32,7 @@ import { runRestore, restoreBackup, unlockWithRecoveryCode } from './restore';
 import { bindEngineOperator, installMode, type StoreProblem } from './runtime';
 import { patchInstall, settingsStore, type InstallRecord, type StoreProfile } from './settings';
 import { signInOwnerByUsername } from '../access/setup';
+import { markLinked } from '../sync/link';
 import { DEFAULT_STORE_SESSION, type StoreSessionValue } from '../frame/contracts/store-session';
 
 const native = nativeCommands(invokeNative);
@@ -213,12 +214,14 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
     async (businessId: string) => {
       const deviceId = store?.engine.deviceId ?? settingsStore.get().install?.deviceId;
       if (!deviceId) throw new Error('This store is not open.');
-      void businessId;
       await closeOfflineStore();
-      // Linking an offline store to a cloud business arrives with cloud sync.
-      throw new Error('Linking to a Kavra account is not available yet.');
+      const next = await markLinked(settingsStore, { businessId, deviceId });
+      setOfflineOnlyMode(false);
+      clearSession();
+      setInstall(next);
+      setMode('linked');
     },
-    [store, closeOfflineStore],
+    [store, closeOfflineStore, clearSession],
   );
 
   const updateProfile = useCallback(
