@@ -28,12 +28,16 @@ export class Ui {
     );
   }
 
-  /** A button (or link styled as one) whose whole text is `text`; `inDialog` looks only in the open dialog. */
-  button(text, { inDialog = false } = {}) {
+  /**
+   * A button (or link styled as one) whose whole text is `text`; `inDialog`
+   * looks only in the open dialog, `startsWith` allows a key hint after it.
+   */
+  button(text, { inDialog = false, startsWith = false } = {}) {
     const t = quoteXPath(text);
     const scope = inDialog ? "//*[@role='dialog' or @role='alertdialog']" : '';
+    const named = startsWith ? `starts-with(normalize-space(), ${t})` : `normalize-space()=${t}`;
     return this.findXPath(
-      `${scope}//*[(self::button or self::a or @role='button' or @role='menuitem') and normalize-space()=${t} and not(@disabled)]`,
+      `${scope}//*[(self::button or self::a or @role='button' or @role='menuitem') and ${named} and not(@disabled)]`,
       `an enabled button "${text}"${inDialog ? ' in the dialog' : ''}`,
     );
   }

@@ -104,6 +104,19 @@ describe('the till', () => {
     expect(localStorage.getItem(openSalesKey('st', 'u1'))).toBeNull();
   });
 
+  it('keeps the results open when the search field is left and taken again at once', async () => {
+    const user = userEvent.setup();
+    renderTill();
+    const box = screen.getByRole('combobox', { name: /Scan a barcode/ });
+    await waitFor(() => expect(box).toHaveFocus());
+    act(() => box.blur());
+    act(() => box.focus());
+    await user.type(box, 'soa');
+    await new Promise((done) => setTimeout(done, 200));
+    expect(await screen.findByRole('listbox', { name: 'Products found' })).toBeInTheDocument();
+    expect(box).toHaveAttribute('aria-expanded', 'true');
+  });
+
   it('looks a scanner burst up as a code and starts the payment on a lone Enter', async () => {
     renderTill();
     const box = screen.getByRole('combobox', { name: /Scan a barcode/ });

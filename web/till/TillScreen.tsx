@@ -957,11 +957,16 @@ export function TillScreen() {
               role="combobox"
               inputMode={keyboard.searchKeyboard ? 'none' : undefined}
               onChange={(e) => {
+                clearTimeout(blurTimer.current);
                 setSearch(e.target.value);
                 setListOpen(true);
                 setHighlight(-1);
               }}
-              onFocus={() => setListOpen(true)}
+              onFocus={() => {
+                // Back in the field before the list's closing delay ran out: keep it open.
+                clearTimeout(blurTimer.current);
+                setListOpen(true);
+              }}
               onBlur={() => {
                 clearTimeout(blurTimer.current);
                 blurTimer.current = setTimeout(() => setListOpen(false), 150);
