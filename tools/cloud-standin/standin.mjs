@@ -468,14 +468,15 @@ export async function startCloudStandin(options = {}) {
         const cloud = items.get(String(item.name ?? '').toLowerCase());
         if (!cloud) continue;
         itemsMatched += 1;
-        if (typeof item.price === 'number' && typeof cloud.price === 'number' && kobo(item.price) !== cloud.price) {
+        // Both prices are documents' prices, in kobo; the conflict shows them in naira.
+        if (typeof item.price === 'number' && typeof cloud.price === 'number' && item.price !== cloud.price) {
           conflicts.push({
             collection: 'inventory_items',
             local_id: item.id,
             field: 'price',
             name: item.name,
             cloud: cloud.price / 100,
-            local: item.price,
+            local: item.price / 100,
           });
         }
         if (typeof item.quantity_in_stock === 'number' && typeof cloud.quantity_in_stock === 'number') stockReview.push({ name: item.name });

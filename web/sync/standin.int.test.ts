@@ -124,7 +124,7 @@ describe('link calls', () => {
       'Busy Shop',
       'POST',
       '/link/plan',
-      { device_id: deviceId, items: [{ id: 'local-rice', name: 'rice', price: 2500, quantity_in_stock: 3, variants: [] }], customers: [], categories: [] },
+      { device_id: deviceId, items: [{ id: 'local-rice', name: 'rice', price: 250000, quantity_in_stock: 3, variants: [] }], customers: [], categories: [] },
     );
     expect(plan.counts).toEqual({ items_matched: 1, items_new: 0, customers_matched: 0, customers_new: 0 });
     expect(plan.conflicts).toEqual([{ collection: 'inventory_items', local_id: 'local-rice', field: 'price', name: 'rice', cloud: 2000, local: 2500 }]);
