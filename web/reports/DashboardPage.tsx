@@ -17,6 +17,8 @@ import { useScreens } from '../frame/contracts/screens';
 import { useStoreSession } from '../frame/contracts/store-session';
 import { Card, CardHeader } from '../frame/page-frame/Card';
 import { PageLayout } from '../frame/page-frame/PageLayout';
+import { saleDisplayStatus, type SaleLike } from '../sales/rules';
+import { stockLimit } from '../till/cart';
 import { BackupBanner, RecoveryCheckPrompt } from '../ui/banners';
 import { SimpleBarChart } from '../ui/BarChart';
 import { Button, LinkButton, NewSaleLink, TextButton } from '../ui/buttons';
@@ -34,8 +36,6 @@ import {
   hideChecklist,
   lastSevenDays,
   paymentSplit,
-  saleDisplayStatus,
-  stockLimit,
 } from './dashboard-figures';
 
 /** The endpoint groups the dashboard reads; tests hand in their own. */
@@ -466,7 +466,7 @@ export function DashboardView({ api, zone = localOffset }: { api: DashboardApi; 
                             <td className="wide">{humanize(payment)}</td>
                             <td className="n">{formatMoney(Number(s.total) || 0)}</td>
                             <td>
-                              <StatusBadge status={saleDisplayStatus(s as { return_state?: string; status?: string })} />
+                              <StatusBadge status={saleDisplayStatus(s as SaleLike)} />
                             </td>
                           </tr>
                         );

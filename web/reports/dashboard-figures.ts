@@ -77,19 +77,6 @@ export function paymentSplit(byMethod: Record<string, { count: number; total: nu
     .sort((a, b) => b.total - a.total);
 }
 
-/** "returned", "partly returned" or "completed" from a sale record's return state. */
-export function saleDisplayStatus(sale: { return_state?: string | null; status?: string | null }): string {
-  const state = sale.return_state ?? (sale.status === 'refunded' ? 'full' : 'none');
-  return state === 'full' ? 'returned' : state === 'partial' ? 'partly returned' : 'completed';
-}
-
-/** The units a product has for sale, or null when it does not track stock. */
-export function stockLimit(product: Record<string, unknown>): number | null {
-  if (product.is_digital === true || product.is_service === true || product.track_stock === false || product.track_inventory === false) return null;
-  const q = typeof product.quantity_in_stock === 'number' && Number.isFinite(product.quantity_in_stock) ? product.quantity_in_stock : 0;
-  return Math.max(0, Math.floor(q));
-}
-
 /** The hidden flag of the first-run checklist; unreadable storage counts as not hidden. */
 export function checklistHidden(storage: Pick<Storage, 'getItem'> | null = safeStorage()): boolean {
   try {

@@ -2,6 +2,7 @@
 // local calendar, its day count and name, the earlier period it is compared
 // with, and how far back the sales kept on this computer reach.
 
+import { DEFAULT_HISTORY_DAYS, historyKeptLabel } from '../sales/rules';
 import { dayParts, nextDay, parseDay, zoneMidnight, type Zone } from '../ui/format';
 import { roundHalf } from './money';
 
@@ -35,7 +36,8 @@ export interface HistoryInfo {
   since: number | 'all' | null;
 }
 
-export const DEFAULT_HISTORY_DAYS = 90;
+// The default and the words for how much history is kept are the sales records' own.
+export { DEFAULT_HISTORY_DAYS, historyKeptLabel };
 const DAY_MS = 86_400_000;
 const MONTHS_SHORT = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
@@ -184,22 +186,6 @@ export interface Move {
 export function percentMove(now: number, before: number | null | undefined): Move {
   if (before === null || before === undefined || !(before > 0)) return { pct: null, previous: before ?? null };
   return { pct: roundHalf(((now - before) / before) * 100), previous: before };
-}
-
-/** The words for how much sales history is kept. */
-export function historyKeptLabel(days: number): string {
-  switch (days) {
-    case 90:
-      return '90 days';
-    case 365:
-      return '1 year';
-    case 1095:
-      return '3 years';
-    case 0:
-      return 'all history';
-    default:
-      return `${days} days`;
-  }
 }
 
 /** The first instant of the sales kept on this computer, or null when all of it is kept. */
