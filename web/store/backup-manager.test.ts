@@ -1,22 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { BackupManager, type BackupNative } from './backup-manager';
 import type { BackupListItem } from './backup-policy';
-import type { AppSettings, InstallRecord, SettingsAccess } from './settings';
+import { MemorySettings } from './memory-settings';
+import type { InstallRecord } from './settings';
 
 const NOW = new Date('2026-03-09T10:00:00.000Z');
 const STORE_KEY = 'ab'.repeat(32);
-
-class MemorySettings implements SettingsAccess {
-  saves = 0;
-  constructor(public record: AppSettings = {}) {}
-  get(): AppSettings {
-    return this.record;
-  }
-  async save(patch: Partial<AppSettings>): Promise<void> {
-    this.saves += 1;
-    this.record = { ...this.record, ...patch };
-  }
-}
 
 /** A native bridge over an in-memory keychain and backup folder, with hooks to fail or slow calls. */
 class FakeNative implements BackupNative {
@@ -250,7 +239,7 @@ describe('BackupManager passwords and settings', () => {
       'Use at least 8 characters for the backup password.',
     );
     expect(native.secrets.has('backup-passphrase-0123456789abcdef')).toBe(false);
-    expect(settings.saves).toBe(0);
+    expect(settings.saves).toHaveLength(0);
     const bare = setup(null);
     await expect(bare.manager.rememberPassphrase('a good password')).rejects.toThrow('This store is not set up.');
     await expect(bare.manager.saveSettings({ keep: 3 })).rejects.toThrow('This store is not set up.');

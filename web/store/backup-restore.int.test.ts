@@ -12,7 +12,8 @@ import { nativeCommands, type Invoke, type NativeCommands } from '../frame/nativ
 import { KavraHost } from '../testing/kavra-host';
 import { BackupManager } from './backup-manager';
 import { restoreBackup, RestoreError, type RestoreDeps } from './restore';
-import type { AppSettings, InstallRecord, SettingsAccess } from './settings';
+import { MemorySettings } from './memory-settings';
+import type { InstallRecord } from './settings';
 
 const STORE_ID = '0123456789abcdef';
 const DB = `offline-${STORE_ID}.db`;
@@ -20,16 +21,6 @@ const SECRET = `db-offline-${STORE_ID}`;
 const DEVICE_ID = '3f9a0c2e-5b1d-4c7e-9f00-112233445566';
 const PASSWORD = 'correct horse battery';
 const PROFILE = { name: 'Ada Stores', currency: 'NGN' as const };
-
-class MemorySettings implements SettingsAccess {
-  constructor(public record: AppSettings = {}) {}
-  get(): AppSettings {
-    return this.record;
-  }
-  async save(patch: Partial<AppSettings>): Promise<void> {
-    this.record = { ...this.record, ...patch };
-  }
-}
 
 /** Opens the database that is open natively as a store, the way the runtime does before it publishes one. */
 function schemaOpener(invoke: Invoke) {

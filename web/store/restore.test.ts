@@ -10,7 +10,8 @@ import {
   type RestoredIdentity,
   type RestoreNative,
 } from './restore';
-import type { AppSettings, InstallRecord, SettingsAccess } from './settings';
+import { MemorySettings } from './memory-settings';
+import type { InstallRecord } from './settings';
 
 const TAG = 'c0ffee123456';
 const OLD_KEY = '11'.repeat(32);
@@ -32,16 +33,6 @@ const identity = (label: string): RestoredIdentity => ({
   createdAt: '2025-12-01T09:00:00.000Z',
   recoveryBlob: `blob-${label}`,
 });
-
-class MemorySettings implements SettingsAccess {
-  constructor(public record: AppSettings = {}) {}
-  get(): AppSettings {
-    return this.record;
-  }
-  async save(patch: Partial<AppSettings>): Promise<void> {
-    this.record = { ...this.record, ...patch };
-  }
-}
 
 /** A data folder and keychain in memory, behaving like the native commands a restore uses. */
 class FakeNative implements RestoreNative {

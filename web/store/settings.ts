@@ -104,7 +104,8 @@ function withoutTokens(record: AppSettings): AppSettings {
   return copy;
 }
 
-function dropUndefined<T extends object>(record: T): T {
+/** A copy without the fields whose value is undefined: such a field is cleared, as if never set. */
+export function dropUndefined<T extends object>(record: T): T {
   const copy = { ...record };
   for (const key of Object.keys(copy) as Array<keyof T>) if (copy[key] === undefined) delete copy[key];
   return copy;

@@ -1,20 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { NativeArgs } from '../frame/native';
-import type { AppSettings, SettingsAccess } from '../store/settings';
+import { MemorySettings } from '../store/memory-settings';
+import type { AppSettings } from '../store/settings';
 import { deviceIdFor, deviceName, setUpDevice, SIGN_IN_AGAIN_TEXT, type SetUpDeps } from './device';
 import { TransportError, type SyncFetch } from './transport';
-
-class MemorySettings implements SettingsAccess {
-  saves: Partial<AppSettings>[] = [];
-  constructor(public record: AppSettings = {}) {}
-  get(): AppSettings {
-    return this.record;
-  }
-  async save(patch: Partial<AppSettings>): Promise<void> {
-    this.saves.push(patch);
-    this.record = { ...this.record, ...patch };
-  }
-}
 
 /** A native side with a keychain that can be told to fail. */
 function nativeSide(keychain: Record<string, string> = {}, options: { failRead?: boolean; failWrite?: boolean; appInfo?: () => unknown } = {}) {

@@ -7,7 +7,7 @@ import { startCloudStandin, type CloudStandin } from '../../tools/cloud-standin/
 import { DesktopDriver } from '../engine/driver';
 import { Engine } from '../engine/engine';
 import { TEST_KEY } from '../engine/int-helpers';
-import type { AppSettings, SettingsAccess } from '../store/settings';
+import { MemorySettings } from '../store/memory-settings';
 import { KavraHost } from '../testing/kavra-host';
 import { nativeDeviceKey, registerDevice } from './device';
 import { DeviceTokenSource } from './device-token';
@@ -100,16 +100,6 @@ function linkDeps(store: { host: KavraHost; engine: Engine }, businessId: string
 }
 
 const linkRequests = (path: string) => standin.requests.filter((r) => r.path === `/sync/v2/link${path}`).length;
-
-class MemorySettings implements SettingsAccess {
-  constructor(public record: AppSettings) {}
-  get(): AppSettings {
-    return this.record;
-  }
-  async save(patch: Partial<AppSettings>): Promise<void> {
-    this.record = { ...this.record, ...patch };
-  }
-}
 
 describe('replace into an empty business', () => {
   it('sends every command under the link, completes it and the store switches to linked mode', async () => {

@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startCloudStandin, type CloudStandin } from '../../tools/cloud-standin/standin.mjs';
 import { DesktopDriver } from '../engine/driver';
 import { Engine } from '../engine/engine';
-import type { AppSettings, SettingsAccess } from '../store/settings';
+import { MemorySettings } from '../store/memory-settings';
 import type { LocalStoreApi } from '../store-api/types';
 import { KavraHost } from '../testing/kavra-host';
 import { deviceIdFor, nativeDeviceKey, setUpDevice } from './device';
@@ -29,16 +29,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await standin.close();
 });
-
-class MemorySettings implements SettingsAccess {
-  constructor(public record: AppSettings = {}) {}
-  get(): AppSettings {
-    return this.record;
-  }
-  async save(patch: Partial<AppSettings>): Promise<void> {
-    this.record = { ...this.record, ...patch };
-  }
-}
 
 interface Computer {
   host: KavraHost;

@@ -6,7 +6,7 @@ import { startCloudStandin, type CloudStandin } from '../../tools/cloud-standin/
 import { DesktopDriver } from '../engine/driver';
 import { Engine } from '../engine/engine';
 import { TEST_KEY } from '../engine/int-helpers';
-import type { AppSettings, SettingsAccess } from '../store/settings';
+import { MemorySettings } from '../store/memory-settings';
 import { KavraHost } from '../testing/kavra-host';
 import { SyncClient } from './client';
 import { deviceIdFor, nativeDeviceKey, registerDevice, setUpDevice, type SetUpDeps } from './device';
@@ -31,16 +31,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await standin.close();
 });
-
-class MemorySettings implements SettingsAccess {
-  record: AppSettings = {};
-  get(): AppSettings {
-    return this.record;
-  }
-  async save(patch: Partial<AppSettings>): Promise<void> {
-    this.record = { ...this.record, ...patch };
-  }
-}
 
 /** One computer: its own kavra-host (key store and database), engine, device and sync stack. */
 interface Computer {

@@ -10,19 +10,8 @@ import { ToastProvider } from '../../ui/toast';
 import { BackupManager, type BackupNative } from '../backup-manager';
 import { NO_BACKUP_WARNING } from '../../frame/contracts/desktop';
 import { DEFAULT_RUNTIME, type DesktopRuntime } from '../desktop-context';
-import type { AppSettings, InstallRecord, SettingsAccess } from '../settings';
-
-export class MemorySettings implements SettingsAccess {
-  constructor(public record: AppSettings = {}) {}
-  get(): AppSettings {
-    return this.record;
-  }
-  async save(patch: Partial<AppSettings>): Promise<void> {
-    const next: AppSettings = { ...this.record, ...patch };
-    for (const key of Object.keys(next) as (keyof AppSettings)[]) if (next[key] === undefined) delete next[key];
-    this.record = next;
-  }
-}
+import { MemorySettings } from '../memory-settings';
+import type { InstallRecord } from '../settings';
 
 export const STORE_KEY = 'ab'.repeat(32);
 
