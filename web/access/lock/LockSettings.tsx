@@ -6,7 +6,7 @@ import { messageOf } from '../../frame/contracts';
 import { Button, Field, FieldError, Input, Label, Modal, Select, SettingsRow, showToast } from '../../ui';
 import { useOptionalAppLock } from './AppLockContext';
 import { LOCK_MINUTE_CHOICES } from './lock-rules';
-import { digitsOnly } from './PinResetByManager';
+import { pinInputProps } from './pin-fields';
 import { SetPinModal } from './SetPinModal';
 
 const minutesLabel = (m: number) => `${m} ${m === 1 ? 'minute' : 'minutes'}`;
@@ -125,14 +125,7 @@ function RemovePinDialog({ open, onClose }: { open: boolean; onClose(): void }) 
     >
       <Field>
         <Label htmlFor="remove-pin">Enter the current PIN to remove it</Label>
-        <Input
-          id="remove-pin"
-          type="password"
-          inputMode="numeric"
-          autoComplete="off"
-          value={pin}
-          onChange={(e) => setPin(digitsOnly(e.target.value))}
-        />
+        <Input id="remove-pin" {...pinInputProps(pin, setPin)} />
       </Field>
       {error ? <FieldError>{error}</FieldError> : null}
     </Modal>

@@ -22,7 +22,8 @@ import {
 import { PIN_MAX_LENGTH, PIN_MIN_LENGTH } from '../credentials';
 import { AttemptLimiter } from './lock-rules';
 import { LockOverlay } from './LockOverlay';
-import { digitsOnly, PinResetByManager } from './PinResetByManager';
+import { digitsOnly } from './pin-fields';
+import { PinResetByManager } from './PinResetByManager';
 import { PinResetWithPassword } from './PinResetWithPassword';
 import { useNow } from './useNow';
 

@@ -17,8 +17,9 @@ import {
   StartSmall,
   StartTitle,
 } from '../../ui';
-import { pinProblem, PIN_MAX_LENGTH, PIN_MIN_LENGTH } from '../credentials';
-import type { AttemptLimiter } from './lock-rules';
+import { PIN_MAX_LENGTH, PIN_MIN_LENGTH } from '../credentials';
+import { tooManyTriesText, type AttemptLimiter } from './lock-rules';
+import { NewPinFields, newPinProblem } from './pin-fields';
 
 export interface PinResetByManagerProps {
   holder: Person | null;
@@ -31,8 +32,6 @@ export interface PinResetByManagerProps {
   /** Wrong holder PINs count here, as they do on the lock view. */
   limiter: AttemptLimiter;
 }
-
-export const digitsOnly = (text: string) => text.replace(/[^0-9]/g, '').slice(0, PIN_MAX_LENGTH);
 
 /** Who may approve a reset for this target: never the target, owners always, managers for cashiers. */
 export function approversFor(holder: Person | null, staff: LocalStaff[], target: LocalStaff | undefined): Person[] {
@@ -64,13 +63,10 @@ export function PinResetByManager(props: PinResetByManagerProps) {
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (!target || !approver || busy) return;
-    const problem = pinProblem(newPin);
+    const problem = newPinProblem(newPin, repeat);
     if (problem) return setError(problem);
-    if (newPin !== repeat) return setError('The two PINs do not match.');
     const byHolder = approver.id === holder?.id;
-    if (byHolder && limiter.waitMs() > 0) {
-      return setError(`Too many wrong tries. Wait ${Math.ceil(limiter.waitMs() / 1000)} s.`);
-    }
+    if (byHolder && limiter.waitMs() > 0) return setError(tooManyTriesText(limiter.waitMs()));
     setBusy(true);
     setError(null);
     try {
@@ -140,28 +136,7 @@ export function PinResetByManager(props: PinResetByManagerProps) {
               onChange={(e) => setApproverPin(e.target.value)}
             />
           </StartField>
-          <StartField>
-            <StartLabel htmlFor="reset-new-pin">New PIN (4 to 8 digits)</StartLabel>
-            <StartInput
-              id="reset-new-pin"
-              type="password"
-              inputMode="numeric"
-              autoComplete="off"
-              value={newPin}
-              onChange={(e) => setNewPin(digitsOnly(e.target.value))}
-            />
-          </StartField>
-          <StartField>
-            <StartLabel htmlFor="reset-repeat-pin">Repeat it</StartLabel>
-            <StartInput
-              id="reset-repeat-pin"
-              type="password"
-              inputMode="numeric"
-              autoComplete="off"
-              value={repeat}
-              onChange={(e) => setRepeat(digitsOnly(e.target.value))}
-            />
-          </StartField>
+          <NewPinFields idPrefix="reset" pin={newPin} repeat={repeat} onPin={setNewPin} onRepeat={setRepeat} />
           {error ? <StartError role="alert">{error}</StartError> : null}
           <StartButton
             type="submit"

@@ -15,9 +15,9 @@ import {
   StartLede,
   StartTitle,
 } from '../../ui';
-import { pinProblem, PIN_MIN_LENGTH } from '../credentials';
-import type { AttemptLimiter } from './lock-rules';
-import { digitsOnly } from './PinResetByManager';
+import { PIN_MIN_LENGTH } from '../credentials';
+import { tooManyTriesText, type AttemptLimiter } from './lock-rules';
+import { NewPinFields, newPinProblem } from './pin-fields';
 
 export interface PinResetWithPasswordProps {
   verifyPassword(password: string): Promise<boolean>;
@@ -36,10 +36,9 @@ export function PinResetWithPassword({ verifyPassword, setPin, unlockNow, limite
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (busy) return;
-    if (limiter.waitMs() > 0) return setError(`Too many wrong tries. Wait ${Math.ceil(limiter.waitMs() / 1000)} s.`);
-    const problem = pinProblem(newPin);
+    if (limiter.waitMs() > 0) return setError(tooManyTriesText(limiter.waitMs()));
+    const problem = newPinProblem(newPin, repeat);
     if (problem) return setError(problem);
-    if (newPin !== repeat) return setError('The two PINs do not match.');
     setBusy(true);
     setError(null);
     try {
@@ -79,28 +78,7 @@ export function PinResetWithPassword({ verifyPassword, setPin, unlockNow, limite
             onChange={(e) => setPassword(e.target.value)}
           />
         </StartField>
-        <StartField>
-          <StartLabel htmlFor="own-new-pin">New PIN (4 to 8 digits)</StartLabel>
-          <StartInput
-            id="own-new-pin"
-            type="password"
-            inputMode="numeric"
-            autoComplete="off"
-            value={newPin}
-            onChange={(e) => setNewPin(digitsOnly(e.target.value))}
-          />
-        </StartField>
-        <StartField>
-          <StartLabel htmlFor="own-repeat-pin">Repeat it</StartLabel>
-          <StartInput
-            id="own-repeat-pin"
-            type="password"
-            inputMode="numeric"
-            autoComplete="off"
-            value={repeat}
-            onChange={(e) => setRepeat(digitsOnly(e.target.value))}
-          />
-        </StartField>
+        <NewPinFields idPrefix="own" pin={newPin} repeat={repeat} onPin={setNewPin} onRepeat={setRepeat} />
         {error ? <StartError role="alert">{error}</StartError> : null}
         <StartButton type="submit" $kind="primary" disabled={busy || password === '' || newPin.length < PIN_MIN_LENGTH}>
           {busy ? 'Saving…' : 'Set the new PIN'}

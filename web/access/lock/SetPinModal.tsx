@@ -4,9 +4,8 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { messageOf, type SetPinModalProps } from '../../frame/contracts';
 import { Button, Field, FieldError, Input, Label, Modal, showToast } from '../../ui';
-import { pinProblem } from '../credentials';
 import { useAppLock } from './AppLockContext';
-import { digitsOnly } from './PinResetByManager';
+import { newPinProblem, pinInputProps } from './pin-fields';
 
 export function SetPinModal({ open, onClose, intro, onSaved }: SetPinModalProps) {
   const lock = useAppLock();
@@ -28,9 +27,8 @@ export function SetPinModal({ open, onClose, intro, onSaved }: SetPinModalProps)
   const save = async (event?: FormEvent) => {
     event?.preventDefault();
     if (busy) return;
-    const problem = pinProblem(next);
+    const problem = newPinProblem(next, repeat);
     if (problem) return setError(problem);
-    if (next !== repeat) return setError('The two PINs do not match.');
     setBusy(true);
     setError(null);
     try {
@@ -52,14 +50,7 @@ export function SetPinModal({ open, onClose, intro, onSaved }: SetPinModalProps)
   const field = (id: string, label: string, value: string, set: (v: string) => void) => (
     <Field>
       <Label htmlFor={id}>{label}</Label>
-      <Input
-        id={id}
-        type="password"
-        inputMode="numeric"
-        autoComplete="off"
-        value={value}
-        onChange={(e) => set(digitsOnly(e.target.value))}
-      />
+      <Input id={id} {...pinInputProps(value, set)} />
     </Field>
   );
 

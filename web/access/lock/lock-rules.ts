@@ -96,6 +96,11 @@ export class AttemptLimiter {
   }
 }
 
+/** The refusal while a limiter makes the screen wait, in whole seconds rounded up. */
+export function tooManyTriesText(waitMs: number): string {
+  return `Too many wrong tries. Wait ${Math.ceil(waitMs / 1000)} s.`;
+}
+
 let sessionUnlocked = false;
 
 /** A fresh cloud sign-in has just proved who this is; the next PIN lock start is skipped once. */
