@@ -88,11 +88,17 @@ export function reportCatalog(products: readonly DocLike[], categories: readonly
 
 // ---------------------------------------------------------------- sale rules
 
-export const fullyReturned = (sale: SaleReportRow): boolean => sale.status === 'refunded' && sale.returnedTotal >= sale.total;
-export const countsAsSale = (sale: SaleReportRow): boolean => !fullyReturned(sale);
-export const reportSaleDiscount = (sale: SaleReportRow): number =>
+// The rules read only these fields, so the end-of-day figures (which carry a
+// smaller sale) apply the very same rules and never disagree with the reports.
+type SaleState = Pick<SaleReportRow, 'total' | 'returnedTotal'> & { status: string };
+type CountedLines = { lines: readonly { quantity: number }[] };
+type DiscountedSale = Pick<SaleReportRow, 'discount'> & { lines: readonly { discount: number }[] };
+
+export const fullyReturned = (sale: SaleState): boolean => sale.status === 'refunded' && sale.returnedTotal >= sale.total;
+export const countsAsSale = (sale: SaleState): boolean => !fullyReturned(sale);
+export const reportSaleDiscount = (sale: DiscountedSale): number =>
   sale.discount ?? sale.lines.reduce((sum, line) => sum + line.discount, 0);
-export const reportSaleUnits = (sale: SaleReportRow): number => sale.lines.reduce((sum, line) => sum + line.quantity, 0);
+export const reportSaleUnits = (sale: CountedLines): number => sale.lines.reduce((sum, line) => sum + line.quantity, 0);
 
 // ---------------------------------------------------------------- returns
 
@@ -124,7 +130,7 @@ export interface ReportView {
   undated: number;
 }
 
-export const returnUnits = (entry: ReportReturn): number => entry.lines.reduce((sum, line) => sum + line.quantity, 0);
+export const returnUnits = (entry: CountedLines): number => entry.lines.reduce((sum, line) => sum + line.quantity, 0);
 
 interface MergedLine {
   first: SaleReportLine;

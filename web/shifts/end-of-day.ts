@@ -2,6 +2,8 @@
 // and given back, and how the day's drawers came out. Pure over the day's
 // report view (sales made in the day and returns made in it) and its shifts.
 import type { ShiftRecord } from '../engine/shift-store';
+// The reports' own sale rules, so the day and the reports never disagree on what counts.
+import { countsAsSale, reportSaleDiscount, reportSaleUnits, returnUnits } from '../reports/figures';
 import { paymentMethodLabel } from './rules';
 
 /** A sale of the day as the report data carries it. */
@@ -65,14 +67,6 @@ export interface ShiftTotals {
   closed: number;
 }
 
-// The same three rules the reports apply to a sale, so the day and the
-// reports never disagree on what counts.
-const fullyReturned = (sale: DaySale): boolean => sale.status === 'refunded' && sale.returnedTotal >= sale.total;
-export const countsAsSale = (sale: DaySale): boolean => !fullyReturned(sale);
-const saleDiscount = (sale: DaySale): number =>
-  sale.discount ?? sale.lines.reduce((sum, line) => sum + line.discount, 0);
-const units = (lines: readonly { quantity: number }[]): number => lines.reduce((sum, line) => sum + line.quantity, 0);
-
 export function endOfDaySummary(view: DayView, staff: StaffRow[] = []): EndOfDaySummary {
   const summary: EndOfDaySummary = {
     salesCount: 0,
@@ -98,10 +92,10 @@ export function endOfDaySummary(view: DayView, staff: StaffRow[] = []): EndOfDay
     const counts = countsAsSale(sale);
     seen(sale.atMs);
     summary.netSales += sale.total;
-    summary.items += units(sale.lines);
+    summary.items += reportSaleUnits(sale);
     if (counts) {
       summary.salesCount += 1;
-      summary.discounts += saleDiscount(sale);
+      summary.discounts += reportSaleDiscount(sale);
     }
     if (method === 'cash') {
       summary.cash.count += 1;
@@ -130,7 +124,7 @@ export function endOfDaySummary(view: DayView, staff: StaffRow[] = []): EndOfDay
     summary.returns.count += 1;
     summary.returns.total += entry.total;
     summary.netSales -= entry.total;
-    summary.items -= units(entry.lines);
+    summary.items -= returnUnits(entry);
     seen(entry.atMs);
     if ((entry.method ?? '').toLowerCase() === 'cash') summary.cash.refunded += entry.total;
   }
