@@ -4,6 +4,7 @@ import type { CommandRecord } from '../engine/commands';
 import type { InboxEntry } from '../engine/verdicts';
 import { FrameHarness, type HarnessValues } from '../frame/contracts/FrameHarness';
 import { IDLE_SYNC_STATUS } from '../frame/contracts/store-session';
+import { pendingCommand } from './test-commands';
 
 const shell = vi.hoisted(() => ({ inside: true }));
 vi.mock('../frame/native', async (original) => {
@@ -25,22 +26,7 @@ const { SyncStatusScreen, sendNowToast } = await import('./SyncStatusScreen');
 
 const AT = new Date(Date.now() - 3_600_000).toISOString();
 function command(patch: Partial<CommandRecord>): CommandRecord {
-  return {
-    seq: 1,
-    commandId: 'c1',
-    type: 'sale.create',
-    payload: {},
-    occurredAt: AT,
-    status: 'pending',
-    result: null,
-    adjustments: [],
-    error: null,
-    attempts: 0,
-    createdAt: AT,
-    resolvedAt: null,
-    operator: { id: 'u1', name: 'Ada' },
-    ...patch,
-  };
+  return pendingCommand({ occurredAt: AT, createdAt: AT, operator: { id: 'u1', name: 'Ada' }, ...patch });
 }
 
 function fakeEngine(commands: CommandRecord[], inbox: InboxEntry[], docs: Record<string, Record<string, unknown>> = {}) {

@@ -1,25 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { CommandRecord } from '../engine/commands';
 import { cutPushBatch } from './client';
+import { pendingCommand } from './test-commands';
 
 let seq = 0;
 function command(type: string, payload: Record<string, unknown>): CommandRecord {
   seq += 1;
-  return {
-    seq,
-    commandId: `c${seq}`,
-    type,
-    payload,
-    occurredAt: '2026-03-09T10:00:00.000Z',
-    status: 'pending',
-    result: null,
-    adjustments: [],
-    error: null,
-    attempts: 0,
-    createdAt: '2026-03-09T10:00:00.000Z',
-    resolvedAt: null,
-    operator: null,
-  };
+  return pendingCommand({ seq, commandId: `c${seq}`, type, payload });
 }
 
 const types = (batch: CommandRecord[]) => batch.map((entry) => entry.type);

@@ -23,6 +23,7 @@ import {
   type LinkProgress,
   type MergeOptions,
 } from './link';
+import { ownerToken } from './standin-owner';
 import { SyncTransport } from './transport';
 
 const OWNER = { email: 'linker@shop.test', password: 'correct horse battery' };
@@ -33,8 +34,7 @@ let userToken: string;
 
 beforeAll(async () => {
   standin = await startCloudStandin({ accounts: [{ ...OWNER }] });
-  const login = await fetch(`${standin.url}/auth/login`, { method: 'POST', body: JSON.stringify(OWNER) });
-  userToken = ((await login.json()) as { access_token: string }).access_token;
+  userToken = await ownerToken(standin, OWNER);
 });
 afterAll(async () => {
   await standin.close();

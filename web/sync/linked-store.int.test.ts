@@ -10,6 +10,7 @@ import type { LocalStoreApi } from '../store-api/types';
 import { KavraHost } from '../testing/kavra-host';
 import { deviceIdFor, nativeDeviceKey, setUpDevice } from './device';
 import { CONNECT_ONCE_TEXT, LinkedStoreController, type LinkedPhase, type LinkedStoreDeps } from './linked-store';
+import { firstBusinessId, ownerToken } from './standin-owner';
 
 const OWNER = { email: 'linked@shop.test', password: 'correct horse battery' };
 const CLIENT_ID = 'desktop-tests';
@@ -20,10 +21,8 @@ let businessId: string;
 
 beforeAll(async () => {
   standin = await startCloudStandin({ accounts: [{ ...OWNER, businesses: [{ name: 'Corner Shop' }] }] });
-  const login = await fetch(`${standin.url}/auth/login`, { method: 'POST', body: JSON.stringify(OWNER) });
-  userToken = ((await login.json()) as { access_token: string }).access_token;
-  const list = await fetch(`${standin.url}/users/businesses`, { headers: { Authorization: `Bearer ${userToken}` } });
-  businessId = ((await list.json()) as { business: { id: string }[] }).business[0].id;
+  userToken = await ownerToken(standin, OWNER);
+  businessId = await firstBusinessId(standin, userToken);
   standin.putDoc(businessId, 'inventory_items', 'soap', { name: 'Soap', price: 50_000, quantity_in_stock: 10 });
 });
 afterAll(async () => {

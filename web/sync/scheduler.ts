@@ -6,6 +6,7 @@
 
 import type { ChangeEvent } from '../engine/engine';
 import {
+  emptyRunResult,
   SyncClient,
   type SnapshotProgress,
   type SyncClientOptions,
@@ -82,16 +83,9 @@ export type SyncStatusListener = (status: SyncStatus) => void;
 /** A run that did not happen: no request was made. */
 export function skippedRunResult(reason: 'offline' | 'paused', pending: number): SyncRunResult {
   return {
+    ...emptyRunResult(),
     ok: false,
-    pushed: 0,
-    applied: 0,
-    adjusted: 0,
-    attention: 0,
-    rejected: 0,
-    pulled: 0,
-    snapshotTaken: false,
     pending,
-    durationMs: 0,
     error:
       reason === 'offline'
         ? { kind: 'offline', message: OFFLINE_TEXT, retryable: true }

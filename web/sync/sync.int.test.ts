@@ -12,6 +12,7 @@ import { SyncClient } from './client';
 import { deviceIdFor, nativeDeviceKey, registerDevice, setUpDevice, type SetUpDeps } from './device';
 import { DeviceTokenSource, deviceTokenWithReregister } from './device-token';
 import { SyncScheduler, type SyncStatus } from './scheduler';
+import { firstBusinessId, ownerToken } from './standin-owner';
 import { SyncTransport, TransportError } from './transport';
 
 const OWNER = { email: 'owner@shop.test', password: 'correct horse battery' };
@@ -23,10 +24,8 @@ let userToken: string;
 
 beforeAll(async () => {
   standin = await startCloudStandin({ accounts: [{ ...OWNER, businesses: [{ name: 'Mama Put' }] }] });
-  const login = await fetch(`${standin.url}/auth/login`, { method: 'POST', body: JSON.stringify(OWNER) });
-  userToken = ((await login.json()) as { access_token: string }).access_token;
-  const list = await fetch(`${standin.url}/users/businesses`, { headers: { Authorization: `Bearer ${userToken}` } });
-  businessId = ((await list.json()) as { business: { id: string }[] }).business[0].id;
+  userToken = await ownerToken(standin, OWNER);
+  businessId = await firstBusinessId(standin, userToken);
 });
 afterAll(async () => {
   await standin.close();

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { CommandRecord } from '../engine/commands';
+import { pendingCommand } from './test-commands';
 import { SyncTransport, TransportError, jitterBackoff, retryAfterMs, syncRequest, type SyncFetch } from './transport';
 import { challengeText, commandToWire, pushBody } from './wire';
 
@@ -182,21 +183,8 @@ describe('SyncTransport', () => {
 });
 
 describe('wire format', () => {
-  const command = (operator: CommandRecord['operator']): CommandRecord => ({
-    seq: 7,
-    commandId: 'c7',
-    type: 'sale.create',
-    payload: { sale_id: 's1' },
-    occurredAt: '2026-03-09T10:00:00.000Z',
-    status: 'pending',
-    result: null,
-    adjustments: [],
-    error: null,
-    attempts: 0,
-    createdAt: '2026-03-09T10:00:00.000Z',
-    resolvedAt: null,
-    operator,
-  });
+  const command = (operator: CommandRecord['operator']): CommandRecord =>
+    pendingCommand({ seq: 7, commandId: 'c7', payload: { sale_id: 's1' }, operator });
 
   it('sends the operator only when there is one, and its role only when it has one', () => {
     expect(commandToWire(command({ id: 'u1', name: 'Ada', role: 'cashier' }))).toEqual({
