@@ -14,7 +14,6 @@ import {
   StartLede,
   StartNotice,
   StartScreen,
-  StartSelect,
   StartSmall,
   StartTextButton,
   StartTitle,
@@ -24,9 +23,9 @@ import type { LocalUser } from '../users-repo';
 import { useLockWait } from './lock-wait';
 import { OwnerPasswordReset } from './OwnerPasswordReset';
 import { RestoreFromBackup } from './restore-slot';
-import { signInHint, userChoiceLabel } from './roles';
+import { signInHint } from './roles';
 import { StaffPasswordReset } from './StaffPasswordReset';
-import { StartPasswordInput } from './start-fields';
+import { StartPasswordInput, UserChoiceSelect } from './start-fields';
 
 type View = 'signin' | 'forgot' | 'staff-forgot' | 'restore';
 
@@ -154,13 +153,7 @@ export function LocalSignIn() {
       <StartForm onSubmit={(e) => void submit(e)} style={{ marginTop: '2rem' }} noValidate>
         <StartField>
           <StartLabel htmlFor="login-user">User</StartLabel>
-          <StartSelect id="login-user" value={selectedId} onChange={(e) => choose(e.target.value)}>
-            {choices.map((user) => (
-              <option key={user.id} value={user.id}>
-                {userChoiceLabel(user)}
-              </option>
-            ))}
-          </StartSelect>
+          <UserChoiceSelect id="login-user" users={choices} value={selectedId} onChoose={choose} />
         </StartField>
         <StartField>
           <StartLabel htmlFor="login-pass">Password</StartLabel>

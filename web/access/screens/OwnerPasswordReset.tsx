@@ -9,16 +9,13 @@ import {
   StartField,
   StartFooter,
   StartForm,
-  StartInput,
   StartLabel,
   StartLede,
-  StartNotice,
-  StartStack,
   StartTextButton,
   StartTitle,
 } from '../../ui/start';
 import { isWrongRecoveryCode } from './roles';
-import { StartPasswordInput, StrengthLine } from './start-fields';
+import { RecoveryCodeInput, StartDone, StartNotices, StartPasswordInput, StrengthLine } from './start-fields';
 
 export const PASSWORDS_DIFFER = 'The two passwords do not match.';
 export const CODE_NOT_RIGHT = 'That recovery code is not right. Check it and try again.';
@@ -39,15 +36,12 @@ export function OwnerPasswordReset({ onSignIn, onRestore }: OwnerPasswordResetPr
 
   if (done) {
     return (
-      <StartStack>
-        <div>
-          <StartTitle>Owner password changed</StartTitle>
-          <StartLede>Sign in with the new password.</StartLede>
-        </div>
-        <StartButton type="button" $kind="primary" $size="l" onClick={onSignIn}>
-          Sign in now
-        </StartButton>
-      </StartStack>
+      <StartDone
+        title="Owner password changed"
+        lede="Sign in with the new password."
+        action="Sign in now"
+        onAction={onSignIn}
+      />
     );
   }
 
@@ -79,16 +73,7 @@ export function OwnerPasswordReset({ onSignIn, onRestore }: OwnerPasswordResetPr
       <StartForm onSubmit={(e) => void submit(e)} style={{ marginTop: '2rem' }} noValidate>
         <StartField>
           <StartLabel htmlFor="forgot-code">Recovery code</StartLabel>
-          <StartInput
-            id="forgot-code"
-            value={code}
-            placeholder="XXXX-XXXX-XXXX-XXXX-…"
-            autoComplete="off"
-            autoCapitalize="characters"
-            spellCheck={false}
-            autoFocus
-            onChange={(e) => setCode(e.target.value)}
-          />
+          <RecoveryCodeInput id="forgot-code" value={code} autoFocus onChange={(e) => setCode(e.target.value)} />
         </StartField>
         <StartField>
           <StartLabel htmlFor="forgot-new">New password</StartLabel>
@@ -110,11 +95,7 @@ export function OwnerPasswordReset({ onSignIn, onRestore }: OwnerPasswordResetPr
             onChange={(e) => setRepeat(e.target.value)}
           />
         </StartField>
-        {error ? (
-          <StartNotice $tone="danger" role="alert">
-            {error}
-          </StartNotice>
-        ) : null}
+        <StartNotices error={error} />
         <StartButton type="submit" $kind="primary" $size="l" disabled={!ready}>
           {busy ? 'Checking…' : 'Set new password'}
         </StartButton>

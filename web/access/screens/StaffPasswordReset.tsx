@@ -5,21 +5,11 @@ import { useState, type FormEvent } from 'react';
 import { messageOf } from '../../frame/contracts/desktop';
 import { useDesktop } from '../../store/desktop-context';
 import { TwoColumnGrid } from '../../ui/detail';
-import {
-  StartButton,
-  StartField,
-  StartForm,
-  StartLabel,
-  StartLede,
-  StartNotice,
-  StartSelect,
-  StartStack,
-  StartTitle,
-} from '../../ui/start';
+import { StartButton, StartField, StartForm, StartLabel, StartLede, StartNotice, StartTitle } from '../../ui/start';
 import type { LocalUser } from '../users-repo';
 import { PASSWORDS_DIFFER } from './OwnerPasswordReset';
-import { approversFor, noApproverText, userChoiceLabel } from './roles';
-import { StartPasswordInput } from './start-fields';
+import { approversFor, noApproverText } from './roles';
+import { StartDone, StartNotices, StartPasswordInput, UserChoiceSelect } from './start-fields';
 
 export interface StaffPasswordResetProps {
   target: LocalUser;
@@ -47,15 +37,12 @@ export function StaffPasswordReset({ target, choices, onDone }: StaffPasswordRes
 
   if (done) {
     return (
-      <StartStack>
-        <div>
-          <StartTitle>New password set</StartTitle>
-          <StartLede>{`${target.name} can sign in with the new password now.`}</StartLede>
-        </div>
-        <StartButton type="button" $kind="primary" $size="l" onClick={() => onDone(target.id)}>
-          Back to sign in
-        </StartButton>
-      </StartStack>
+      <StartDone
+        title="New password set"
+        lede={`${target.name} can sign in with the new password now.`}
+        action="Back to sign in"
+        onAction={() => onDone(target.id)}
+      />
     );
   }
 
@@ -100,13 +87,7 @@ export function StaffPasswordReset({ target, choices, onDone }: StaffPasswordRes
           <TwoColumnGrid>
             <StartField>
               <StartLabel htmlFor="staff-approver">Approved by</StartLabel>
-              <StartSelect id="staff-approver" value={approver?.id ?? ''} onChange={(e) => setApproverId(e.target.value)}>
-                {approvers.map((user) => (
-                  <option key={user.id} value={user.id}>
-                    {userChoiceLabel(user)}
-                  </option>
-                ))}
-              </StartSelect>
+              <UserChoiceSelect id="staff-approver" users={approvers} value={approver?.id ?? ''} onChoose={setApproverId} />
             </StartField>
             <StartField>
               <StartLabel htmlFor="staff-approver-pass">Their password</StartLabel>
@@ -137,11 +118,7 @@ export function StaffPasswordReset({ target, choices, onDone }: StaffPasswordRes
               onChange={(e) => setRepeat(e.target.value)}
             />
           </StartField>
-          {error ? (
-            <StartNotice $tone="danger" role="alert">
-              {error}
-            </StartNotice>
-          ) : null}
+          <StartNotices error={error} />
           <StartButton type="submit" $kind="primary" $size="l" disabled={!ready}>
             {busy ? 'Saving…' : 'Set the new password'}
           </StartButton>

@@ -9,7 +9,6 @@ import {
   StartField,
   StartFooter,
   StartForm,
-  StartInput,
   StartLabel,
   StartLede,
   StartNotice,
@@ -21,6 +20,7 @@ import {
 } from '../../ui/start';
 import { RestoreFromBackup } from './restore-slot';
 import { isWrongRecoveryCode } from './roles';
+import { RecoveryCodeInput, StartNotices } from './start-fields';
 
 export const PROBLEM_CODE_NOT_RIGHT = 'That recovery code is not right.';
 
@@ -67,23 +67,15 @@ export function StoreProblemScreen() {
           <StartForm onSubmit={(e) => void unlock(e)} noValidate>
             <StartField>
               <StartLabel htmlFor="problem-code">Recovery code</StartLabel>
-              <StartInput
+              <RecoveryCodeInput
                 id="problem-code"
                 value={code}
-                placeholder="XXXX-XXXX-XXXX-XXXX-…"
-                autoComplete="off"
-                autoCapitalize="characters"
-                spellCheck={false}
                 aria-describedby="problem-code-hint"
                 onChange={(e) => setCode(e.target.value)}
               />
               <StartSmall id="problem-code-hint">The code you saved when you set up the store.</StartSmall>
             </StartField>
-            {error ? (
-              <StartNotice $tone="danger" role="alert">
-                {error}
-              </StartNotice>
-            ) : null}
+            <StartNotices error={error} />
             <StartButton type="submit" $kind="primary" $size="l" disabled={busy || code.trim() === ''}>
               {busy ? 'Checking…' : 'Open with the recovery code'}
             </StartButton>

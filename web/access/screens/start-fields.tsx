@@ -1,10 +1,23 @@
-// Password fields of the start screens: the kit's password input drawn in
-// the start-screen look, and the strength line under a new password.
+// Pieces of the start screens, local and cloud: the kit's password input drawn
+// in the start-screen look, the strength line under a new password, the
+// recovery code and person inputs, the notices above a form and the last step
+// of a reset.
 
-import { forwardRef } from 'react';
+import { forwardRef, type InputHTMLAttributes } from 'react';
 import { PasswordInput, type PasswordInputProps } from '../../ui/fields';
-import { StartInput, StartSmall } from '../../ui/start';
+import {
+  StartButton,
+  StartInput,
+  StartLede,
+  StartNotice,
+  StartSelect,
+  StartSmall,
+  StartStack,
+  StartTitle,
+} from '../../ui/start';
 import { passwordStrength } from '../credentials';
+import type { LocalUser } from '../users-repo';
+import { userChoiceLabel } from './roles';
 
 export const StartPasswordInput = forwardRef<HTMLInputElement, Omit<PasswordInputProps, 'as'>>(
   function StartPasswordInput(props, ref) {
@@ -25,5 +38,78 @@ export function StrengthLine({ password, id }: { password: string; id?: string }
     <StartSmall id={id} aria-live="polite">
       {strengthText(password)}
     </StartSmall>
+  );
+}
+
+/** The recovery code as typed: its shape as the placeholder, and no browser help that would change it. */
+export function RecoveryCodeInput(props: InputHTMLAttributes<HTMLInputElement>) {
+  return (
+    <StartInput
+      placeholder="XXXX-XXXX-XXXX-XXXX-…"
+      autoComplete="off"
+      autoCapitalize="characters"
+      spellCheck={false}
+      {...props}
+    />
+  );
+}
+
+export interface UserChoiceSelectProps {
+  id: string;
+  users: readonly Pick<LocalUser, 'id' | 'name' | 'role'>[];
+  value: string;
+  onChoose(id: string): void;
+}
+
+/** A choice of local people, each as "Name (Role)". */
+export function UserChoiceSelect({ id, users, value, onChoose }: UserChoiceSelectProps) {
+  return (
+    <StartSelect id={id} value={value} onChange={(e) => onChoose(e.target.value)}>
+      {users.map((user) => (
+        <option key={user.id} value={user.id}>
+          {userChoiceLabel(user)}
+        </option>
+      ))}
+    </StartSelect>
+  );
+}
+
+/** The info line and the error above a start-screen form, each only when there is one. */
+export function StartNotices({ info = null, error }: { info?: string | null; error: string | null }) {
+  return (
+    <>
+      {info ? (
+        <StartNotice $tone="info" role="status">
+          {info}
+        </StartNotice>
+      ) : null}
+      {error ? (
+        <StartNotice $tone="danger" role="alert">
+          {error}
+        </StartNotice>
+      ) : null}
+    </>
+  );
+}
+
+export interface StartDoneProps {
+  title: string;
+  lede: string;
+  action: string;
+  onAction(): void;
+}
+
+/** The last step of a reset: what changed, and the one way on. */
+export function StartDone({ title, lede, action, onAction }: StartDoneProps) {
+  return (
+    <StartStack>
+      <div>
+        <StartTitle>{title}</StartTitle>
+        <StartLede>{lede}</StartLede>
+      </div>
+      <StartButton type="button" $kind="primary" $size="l" onClick={onAction}>
+        {action}
+      </StartButton>
+    </StartStack>
   );
 }
