@@ -5,6 +5,7 @@
 // offer saving the receipt as a file instead.
 
 import { hasShell } from '../frame/shell/transport';
+import { printInHiddenFrame, standalonePrintDocument } from '../ui/print-frame';
 import { RECEIPT_BODY_FACES } from './Receipt';
 import { readReceiptSettings, type ReceiptSettings } from './settings';
 
@@ -16,8 +17,6 @@ const DISPLAY_FACE_FILE = '/assets/Satoshi-Variable-ChAXbpFa.ttf';
 /** How long a print waits for pictures and faces before it goes ahead anyway. */
 const READY_WAIT_MS = 1000;
 const TITLE_BACK_MS = 1500;
-const FRAME_GIVE_UP_MS = 5000;
-const FRAME_KEEP_MS = 60_000;
 
 function assetUrl(path: string, base: string): string {
   try {
@@ -68,12 +67,8 @@ body > * { padding: 0 !important; }
 *, *::before, *::after { box-sizing: border-box; }`;
 }
 
-/** The whole document of a receipt printed in a frame; the title cannot open markup. */
-export function standalonePrintDocument(title: string, markup: string, styles: string): string {
-  const safeTitle = title.replace(/[<&]/g, '');
-  const head = `<meta charset="utf-8"><title>${safeTitle}</title><style>${styles}</style>`;
-  return `<!doctype html><html><head>${head}</head><body>${markup}</body></html>`;
-}
+// A receipt printed as a document of its own is built like any other printout.
+export { standalonePrintDocument };
 
 function within<T>(work: Promise<T>, ms: number): Promise<void> {
   return new Promise((resolve) => {
@@ -157,45 +152,16 @@ function returnTitleLater(): void {
   }, TITLE_BACK_MS);
 }
 
-function printInFrame(element: HTMLElement, title: string): Promise<boolean> {
-  return new Promise((resolve) => {
-    let settled = false;
-    const settle = (value: boolean) => {
-      if (settled) return;
-      settled = true;
-      resolve(value);
-    };
-    try {
-      const frame = document.createElement('iframe');
-      frame.setAttribute('aria-hidden', 'true');
-      frame.tabIndex = -1;
-      Object.assign(frame.style, { position: 'fixed', right: '0', bottom: '0', width: '0', height: '0', border: '0' });
-      const styles = standalonePrintStyles(readReceiptSettings(), document.baseURI);
-      frame.srcdoc = standalonePrintDocument(title, element.outerHTML, styles);
-      frame.addEventListener(
-        'load',
-        () => {
-          setTimeout(() => frame.remove(), FRAME_KEEP_MS);
-          const view = frame.contentWindow;
-          const doc = frame.contentDocument;
-          void within(doc ? fontsReady(doc) : Promise.resolve(), READY_WAIT_MS).then(() => {
-            try {
-              if (!view) throw new Error('no frame window');
-              view.focus();
-              view.print();
-              settle(true);
-            } catch {
-              settle(false);
-            }
-          });
-        },
-        { once: true },
-      );
-      document.body.appendChild(frame);
-      setTimeout(() => settle(false), FRAME_GIVE_UP_MS);
-    } catch {
-      settle(false);
-    }
+async function printInFrame(element: HTMLElement, title: string): Promise<boolean> {
+  let html: string;
+  try {
+    const styles = standalonePrintStyles(readReceiptSettings(), document.baseURI);
+    html = standalonePrintDocument(title, element.outerHTML, styles);
+  } catch {
+    return false;
+  }
+  return printInHiddenFrame(html, {
+    ready: (frame) => within(frame.contentDocument ? fontsReady(frame.contentDocument) : Promise.resolve(), READY_WAIT_MS),
   });
 }
 

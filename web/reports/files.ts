@@ -3,6 +3,7 @@
 
 import { toCsv, type CsvValue } from '../products/csv';
 import type { Zone } from '../ui/format';
+import { printInHiddenFrame, standalonePrintDocument } from '../ui/print-frame';
 import type {
   CategoryRow,
   PaymentFigures,
@@ -196,8 +197,7 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 tr.strong td { font-weight: 500; border-top: 1px solid #999; padding-top: 5px; }
 .note { color: #555; font-size: 11px; margin: 4px 0 0; }`;
 
-export const PRINT_GIVE_UP_MS = 5_000;
-export const PRINT_FRAME_KEEP_MS = 60_000;
+export { PRINT_FRAME_KEEP_MS, PRINT_GIVE_UP_MS } from '../ui/print-frame';
 
 /**
  * Prints an HTML body from a hidden frame. Answers true once the print
@@ -205,35 +205,5 @@ export const PRINT_FRAME_KEEP_MS = 60_000;
  * time; it never rejects.
  */
 export function printHtml(title: string, body: string, doc: Document = document): Promise<boolean> {
-  return new Promise<boolean>((resolve) => {
-    let settled = false;
-    const settle = (value: boolean) => {
-      if (settled) return;
-      settled = true;
-      resolve(value);
-    };
-    try {
-      const frame = doc.createElement('iframe');
-      frame.setAttribute('aria-hidden', 'true');
-      frame.tabIndex = -1;
-      Object.assign(frame.style, { position: 'fixed', right: '0', bottom: '0', width: '0', height: '0', border: '0' });
-      const safeTitle = title.replace(/[<&]/g, '');
-      frame.srcdoc = `<!doctype html><html><head><meta charset="utf-8"><title>${safeTitle}</title><style>${PRINT_CSS}</style></head><body>${body}</body></html>`;
-      frame.addEventListener('load', () => {
-        try {
-          frame.contentWindow?.focus();
-          if (!frame.contentWindow) throw new Error('no window');
-          frame.contentWindow.print();
-          settle(true);
-        } catch {
-          settle(false);
-        }
-        setTimeout(() => frame.remove(), PRINT_FRAME_KEEP_MS);
-      });
-      doc.body.appendChild(frame);
-      setTimeout(() => settle(false), PRINT_GIVE_UP_MS);
-    } catch {
-      settle(false);
-    }
-  });
+  return printInHiddenFrame(standalonePrintDocument(title, body, PRINT_CSS), { doc });
 }
