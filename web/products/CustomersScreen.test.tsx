@@ -2,28 +2,15 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { routerProbe } from '../frame/contracts/FrameHarness';
 import { CustomerDetailPanel, CustomersScreen } from './CustomersScreen';
-import { fakeStore, MANAGER, removeStore, renderPage } from './test-store';
+import type { CustomerSale } from './customers';
+import { customerSale, fakeStore, MANAGER, removeStore, renderPage } from './test-store';
 
 afterEach(removeStore);
 
 const ADA = { id: 'c1', name: 'Ada Obi', phone_no: '08031234567', email: 'ada@example.com', created_at: '2026-01-05T10:00:00Z' };
 const BAYO = { id: 'c2', name: 'Bayo', address: { street: '2 Broad St', city: 'Lagos' }, account_type: 'business', company_name: 'Bayo Stores' };
 
-const sale = (id: string, extra: Record<string, unknown>) => ({
-  id,
-  atMs: Date.parse('2026-03-01T10:00:00Z'),
-  at: '',
-  status: 'completed',
-  total: 10_000,
-  returnedTotal: 0,
-  unverified: false,
-  customerId: null,
-  customerName: null,
-  customerPhone: null,
-  customerEmail: null,
-  reference: null,
-  ...extra,
-});
+const sale = (id: string, extra: Partial<CustomerSale>) => customerSale({ id, atMs: Date.parse('2026-03-01T10:00:00Z'), ...extra });
 
 describe('CustomerDetailPanel', () => {
   it('reads every sale in pages and shows what the customer spent', async () => {

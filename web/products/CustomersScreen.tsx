@@ -2,7 +2,7 @@
 // a side panel with one customer's details and what they have bought.
 
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router-dom';
 import { customersApi } from '../cloud/endpoints';
 import { useDesktop } from '../frame/contracts/desktop';
@@ -24,6 +24,7 @@ import { PanelButton, SidePanel } from '../ui/SidePanel';
 import { EmptyState, LoadError, StatusBadge } from '../ui/status';
 import { useToast } from '../ui/toast';
 import { Tooltip } from '../ui/tooltip';
+import { useDebouncedValue } from '../ui/utils';
 import {
   addressLine,
   customerFormFrom,
@@ -40,15 +41,6 @@ import { failureText, plural, useLocalEngine, useRefresh } from './screen-kit';
 
 const PAGE_SIZE = 20;
 const nairaOfKobo = (kobo: number) => formatMoney(kobo / 100);
-
-function useDebounced<T>(value: T, ms: number): T {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(value), ms);
-    return () => clearTimeout(timer);
-  }, [value, ms]);
-  return settled;
-}
 
 export function CustomerForm({ value, onChange, idPrefix }: { value: CustomerFormValues; onChange: (v: CustomerFormValues) => void; idPrefix: string }) {
   const set = (field: keyof CustomerFormValues, text: string) => onChange({ ...value, [field]: text });
@@ -229,7 +221,7 @@ export function CustomersScreen() {
   if (selectedId) lastSelected.current = selectedId;
 
   const [search, setSearch] = useState('');
-  const term = useDebounced(search.trim(), 300);
+  const term = useDebouncedValue(search.trim(), 300);
   // A new search starts at page 1 in the same render, so no request goes out for the old page.
   const [paging, setPaging] = useState({ term: '', page: 1 });
   const page = paging.term === term ? paging.page : 1;

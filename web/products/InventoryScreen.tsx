@@ -2,7 +2,7 @@
 // store), paging by 20, the export, and the ways to add products.
 
 import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router-dom';
 import { inventoryApi } from '../cloud/endpoints';
 import { useDesktop } from '../frame/contracts/desktop';
@@ -21,6 +21,7 @@ import { EmptyState, LoadError } from '../ui/status';
 import { useToast } from '../ui/toast';
 import { FiltersMenu, ToolbarButton } from '../ui/toolbar';
 import { Tooltip } from '../ui/tooltip';
+import { useDebouncedValue } from '../ui/utils';
 import { CategoriesDialog, categoryKey, type CategoryEntry } from './CategoriesDialog';
 import { ImportProductsDialog } from './ImportProductsDialog';
 import { createProductPayload, emptyProductForm } from './product-form-values';
@@ -36,15 +37,6 @@ const FIRST_DIR: Record<string, Sort['dir']> = { name: 'asc', stock: 'asc', pric
 export function nextSort(current: Sort, key: string): Sort {
   if (current.key === key) return { key, dir: current.dir === 'asc' ? 'desc' : 'asc' };
   return { key, dir: FIRST_DIR[key] ?? 'asc' };
-}
-
-function useDebounced<T>(value: T, ms: number): T {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(value), ms);
-    return () => clearTimeout(timer);
-  }, [value, ms]);
-  return settled;
 }
 
 export function useCategories(enabled = true) {
@@ -140,7 +132,7 @@ export function InventoryScreen() {
   const low = params.get('stock') === 'low';
 
   const [search, setSearch] = useState('');
-  const term = useDebounced(search.trim(), 300);
+  const term = useDebouncedValue(search.trim(), 300);
   const [category, setCategory] = useState('');
   const [paging, setPaging] = useState({ key: '', page: 1 });
   const [sort, setSort] = useState<Sort>({ key: 'name', dir: 'asc' });

@@ -11,24 +11,11 @@ import {
   saleMatchesCustomer,
   type CustomerSale,
 } from './customers';
+import { customerSale } from './test-store';
 
 const ada = { id: 'c1', name: 'Ada Obi', phone_no: '0803 123 4567', email: 'ada@example.com' };
 
-const sale = (extra: Partial<CustomerSale> = {}): CustomerSale => ({
-  id: 's1',
-  atMs: 1000,
-  at: '',
-  status: 'completed',
-  total: 10000,
-  returnedTotal: 0,
-  unverified: false,
-  customerId: null,
-  customerName: null,
-  customerPhone: null,
-  customerEmail: null,
-  reference: null,
-  ...extra,
-});
+const sale = customerSale;
 
 describe('normalizePhone', () => {
   it.each([

@@ -9,6 +9,26 @@ import { setLocalStoreApi } from '../cloud/local-store';
 import { FrameHarness, type HarnessValues } from '../frame/contracts/FrameHarness';
 import type { LocalStoreApi, ProductView } from '../store-api/types';
 import { ToastProvider } from '../ui/toast';
+import type { CustomerSale } from './customers';
+
+/** A completed sale with no customer on it, as the customer screens read sales. */
+export function customerSale(extra: Partial<CustomerSale> = {}): CustomerSale {
+  return {
+    id: 's1',
+    atMs: 1000,
+    at: '',
+    status: 'completed',
+    total: 10000,
+    returnedTotal: 0,
+    unverified: false,
+    customerId: null,
+    customerName: null,
+    customerPhone: null,
+    customerEmail: null,
+    reference: null,
+    ...extra,
+  };
+}
 
 export function productView(extra: Partial<ProductView> = {}): ProductView {
   return {
