@@ -3,6 +3,7 @@
 // signed amounts and the export file.
 
 import { toCsv } from '../products/csv';
+import { parseDayKey, PERIOD_PRESETS, periodRange, toDayKey, type DateRange } from '../sales/rules';
 import { formatMoney } from '../ui/format';
 
 export const LEDGER_SOURCES: ReadonlyArray<{ value: string; label: string }> = [
@@ -173,61 +174,12 @@ export function shownLineAmount(line: Pick<LedgerLine, 'amount' | 'label'>): num
 
 // ------------------------------------------------------------ periods
 
-export const LEDGER_PERIOD_PRESETS: ReadonlyArray<{ key: string; label: string }> = [
-  { key: 'today', label: 'Today' },
-  { key: 'yesterday', label: 'Yesterday' },
-  { key: 'week', label: 'This week' },
-  { key: 'month', label: 'This month' },
-  { key: 'lastMonth', label: 'Last month' },
-  { key: 'custom', label: 'Custom range' },
-];
-
-export interface Range {
-  from: Date;
-  to: Date;
-}
-
-export function toDayKey(date: Date): string {
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}
-
-export function parseDayKey(text: string | null | undefined): Date | null {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text ?? '');
-  if (!match) return null;
-  const [y, m, d] = [Number(match[1]), Number(match[2]) - 1, Number(match[3])];
-  const date = new Date(y, m, d);
-  return date.getFullYear() === y && date.getMonth() === m && date.getDate() === d ? date : null;
-}
+// The ledger is asked for the same named periods the sales records offer.
+export const LEDGER_PERIOD_PRESETS: ReadonlyArray<{ key: string; label: string }> = PERIOD_PRESETS;
+export type Range = DateRange;
+export { parseDayKey, periodRange, toDayKey };
 
 const addDays = (date: Date, days: number): Date => new Date(date.getFullYear(), date.getMonth(), date.getDate() + days);
-
-/** A half-open local range for a preset, or null (a custom range needs two valid days in order). */
-export function periodRange(preset: string, now: Date, custom: { fromDay?: string; toDay?: string } = {}): Range | null {
-  const d = new Date(now.getFullYear(), now.getMonth(), now.getDate());
-  switch (preset) {
-    case 'today':
-      return { from: d, to: addDays(d, 1) };
-    case 'yesterday':
-      return { from: addDays(d, -1), to: d };
-    case 'week': {
-      const monday = addDays(d, -((d.getDay() + 6) % 7));
-      return { from: monday, to: addDays(monday, 7) };
-    }
-    case 'month':
-      return { from: new Date(d.getFullYear(), d.getMonth(), 1), to: new Date(d.getFullYear(), d.getMonth() + 1, 1) };
-    case 'lastMonth':
-      return { from: new Date(d.getFullYear(), d.getMonth() - 1, 1), to: new Date(d.getFullYear(), d.getMonth(), 1) };
-    case 'custom': {
-      const from = parseDayKey(custom.fromDay);
-      const last = parseDayKey(custom.toDay);
-      if (!from || !last || last < from) return null;
-      return { from, to: addDays(last, 1) };
-    }
-    default:
-      return null;
-  }
-}
 
 export interface PeriodParams {
   start_date?: string;
