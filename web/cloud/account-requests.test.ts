@@ -9,21 +9,12 @@ import {
   TwoFactorRequired,
   type CloudConfig,
 } from './account-requests';
-import { fakeTransport, hanging, json, TEST_BASE } from './fakes';
+import { failureOf, fakeTransport, hanging, json, TEST_BASE } from './fakes';
 
 function setup(handler?: Parameters<typeof fakeTransport>[0]) {
   const transport = fakeTransport(handler);
   const config: CloudConfig = { baseUrl: `${TEST_BASE}/`, clientId: 'desk', fetch: transport.fetch };
   return { transport, config };
-}
-
-async function failureOf(pending: Promise<unknown>): Promise<unknown> {
-  try {
-    await pending;
-  } catch (error) {
-    return error;
-  }
-  throw new Error('expected the request to fail');
 }
 
 afterEach(() => {

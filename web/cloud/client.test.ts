@@ -3,7 +3,7 @@ import { api, NO_SERVER_ADDRESS_TEXT, probeCloud, refreshSession } from './clien
 import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from './config';
 import { connectivity } from './connectivity';
 import { apiErrorText } from './errors';
-import { fakeTransport, hanging, json, memorySettings, TEST_BASE, type MemorySettings } from './fakes';
+import { failureOf, fakeTransport, hanging, json, memorySettings, type MemorySettings, TEST_BASE } from './fakes';
 import { setFetchImplementation, withDeviceHeader } from './transport';
 import type { AppSettings } from '../store/settings';
 
@@ -13,15 +13,6 @@ let settings: MemorySettings;
 function useSettings(record: AppSettings) {
   settings = memorySettings(record);
   setSettingsService(settings);
-}
-
-async function failureOf(pending: Promise<unknown>): Promise<unknown> {
-  try {
-    await pending;
-  } catch (error) {
-    return error;
-  }
-  throw new Error('expected the request to fail');
 }
 
 beforeEach(() => {

@@ -76,3 +76,13 @@ export function hanging(request: SentRequest): Promise<Response> {
     );
   });
 }
+
+/** What a request that must fail was rejected with; a request that succeeds fails the test. */
+export async function failureOf(pending: Promise<unknown>): Promise<unknown> {
+  try {
+    await pending;
+  } catch (error) {
+    return error;
+  }
+  throw new Error('expected the request to fail');
+}
