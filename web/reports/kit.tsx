@@ -74,6 +74,15 @@ export const TileNote = styled.div`
   line-height: 1.4;
 `;
 
+/** A label only screen readers hear, such as the heading of a column of links. */
+export const HiddenLabel = styled.span`
+  position: absolute;
+  width: 1px;
+  height: 1px;
+  overflow: hidden;
+  clip: rect(0 0 0 0);
+`;
+
 export const ReportColumns = styled.div<{ $ratio?: string }>`
   display: grid;
   grid-template-columns: ${(p) => p.$ratio ?? '1fr 1fr'};

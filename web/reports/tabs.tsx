@@ -31,6 +31,7 @@ import {
   TileNote,
   TileValue,
   countWithNoun,
+  HiddenLabel,
 } from './kit';
 import { formatNaira, groupCount, percentShare, roundHalf, varianceShortLabel } from './money';
 import { percentMove, periodDayCount } from './periods';
@@ -44,14 +45,6 @@ export interface TabProps {
   zone: Zone;
   now: number;
 }
-
-const Hidden = styled.span`
-  position: absolute;
-  width: 1px;
-  height: 1px;
-  overflow: hidden;
-  clip: rect(0 0 0 0);
-`;
 
 const Sub = styled.div`
   font-size: 0.8125rem;
@@ -176,7 +169,7 @@ export function MoneyTab({ data, prev, against, zone }: TabProps) {
                   <th className="n">Profit</th>
                   <th className="n">Margin</th>
                   <th className="act">
-                    <Hidden>Action</Hidden>
+                    <HiddenLabel>Action</HiddenLabel>
                   </th>
                 </tr>
               </thead>
@@ -366,7 +359,7 @@ export function ProductsTab({ data, prev, against, zone }: TabProps) {
                   <th className="n">Tied up (at cost)</th>
                   <th className="n">Sells for</th>
                   <th className="act">
-                    <Hidden>Action</Hidden>
+                    <HiddenLabel>Action</HiddenLabel>
                   </th>
                 </tr>
               </thead>
@@ -464,7 +457,7 @@ export function PeopleTab({ data, prev, against, shifts, zone, now }: TabProps) 
                   <th className="n">Net sales</th>
                   <th className="n">Drawer</th>
                   <th className="act">
-                    <Hidden>Action</Hidden>
+                    <HiddenLabel>Action</HiddenLabel>
                   </th>
                 </tr>
               </thead>
@@ -535,7 +528,7 @@ export function PeopleTab({ data, prev, against, shifts, zone, now }: TabProps) 
                   <th className="n">Spent</th>
                   <th>Last came</th>
                   <th className="act">
-                    <Hidden>Action</Hidden>
+                    <HiddenLabel>Action</HiddenLabel>
                   </th>
                 </tr>
               </thead>

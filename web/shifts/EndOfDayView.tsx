@@ -4,6 +4,7 @@ import { Link } from 'react-router-dom';
 import styled from 'styled-components';
 import type { CashDrawerDay } from '../engine/shift-store';
 import { Card, CardHeader } from '../frame/page-frame/Card';
+import { HiddenLabel, ReportTiles, TileLabel, TileNote, TileValue } from '../reports/kit';
 import { localOffset, timeOfDay } from '../ui/format';
 import type { EndOfDaySummary, ShiftTotals } from './end-of-day';
 import { countWithNoun, formatNaira } from './money';
@@ -12,32 +13,6 @@ import { shiftExpectedCash, shiftStatusLabel, varianceShortLabel } from './rules
 
 const LOSS = VARIANCE_COLORS.short;
 
-const Tiles = styled.section`
-  display: grid;
-  grid-template-columns: repeat(4, minmax(0, 1fr));
-  border: 1px solid #DFDED8;
-  border-radius: 0.75rem;
-  margin-bottom: 1.75rem;
-  & > div { padding: 1rem 1.125rem; }
-  & > div + div { border-left: 1px solid #DFDED8; }
-  @media (max-width: 1100px) { grid-template-columns: repeat(2, minmax(0, 1fr)); }
-`;
-const TileLabel = styled.div`
-  font-size: 0.8125rem;
-  color: ${SECONDARY_TEXT};
-`;
-const TileValue = styled.div<{ $color?: string }>`
-  font-size: 1.5rem;
-  font-weight: 500;
-  font-variant-numeric: tabular-nums;
-  margin-top: 0.25rem;
-  color: ${(p) => p.$color ?? 'inherit'};
-`;
-const TileNote = styled.div`
-  font-size: 0.8125rem;
-  color: ${SECONDARY_TEXT};
-  margin-top: 0.25rem;
-`;
 const Panels = styled.div`
   display: grid;
   grid-template-columns: minmax(0, 1.45fr) minmax(0, 1fr);
@@ -63,13 +38,6 @@ const Table = styled.table`
   & th { font-weight: 500; color: ${SECONDARY_TEXT}; }
   & .n { text-align: right; font-variant-numeric: tabular-nums; }
   & .muted { color: ${SECONDARY_TEXT}; font-size: 0.8125rem; }
-`;
-const Hidden = styled.span`
-  position: absolute;
-  width: 1px;
-  height: 1px;
-  overflow: hidden;
-  clip: rect(0 0 0 0);
 `;
 
 const zone = localOffset;
@@ -100,7 +68,7 @@ function CashTile({ totals }: { totals: ShiftTotals }) {
   return (
     <div>
       <TileLabel>Cash count</TileLabel>
-      <TileValue $color={totals.closed > 0 && totals.variance < 0 ? LOSS : undefined}>{value}</TileValue>
+      <TileValue $tone={totals.closed > 0 && totals.variance < 0 ? LOSS : undefined}>{value}</TileValue>
       <TileNote>{note}</TileNote>
     </div>
   );
@@ -122,7 +90,7 @@ function ShiftsPanel({ totals, legacy }: { totals: ShiftTotals; legacy: CashDraw
               <th className="n">Counted</th>
               <th>Difference</th>
               <th>
-                <Hidden>Action</Hidden>
+                <HiddenLabel>Action</HiddenLabel>
               </th>
             </tr>
           </thead>
@@ -220,7 +188,7 @@ export function EndOfDayView({
   const t = summary.transfer;
   return (
     <>
-      <Tiles aria-label="The day at a glance">
+      <ReportTiles aria-label="The day at a glance">
         <CashTile totals={totals} />
         <div>
           <TileLabel>Sales for the day</TileLabel>
@@ -248,7 +216,7 @@ export function EndOfDayView({
           <TileValue>{formatNaira(summary.card.total)}</TileValue>
           <TileNote>{summary.card.count === 0 ? 'None' : countWithNoun(summary.card.count, 'sale')}</TileNote>
         </div>
-      </Tiles>
+      </ReportTiles>
       <Panels>
         <ShiftsPanel totals={totals} legacy={legacy} />
         <RestPanel summary={summary} showStaff={showStaff} />
