@@ -3,7 +3,7 @@ import { api, NO_SERVER_ADDRESS_TEXT, probeCloud, refreshSession } from './clien
 import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from './config';
 import { connectivity } from './connectivity';
 import { apiErrorText } from './errors';
-import { failureOf, fakeTransport, hanging, json, memorySettings, type MemorySettings, TEST_BASE } from './fakes';
+import { failureOf, fakeTransport, hanging, json, memorySettings, type MemorySettings, pointCloudAtFake, TEST_BASE } from './fakes';
 import { setFetchImplementation, withDeviceHeader } from './transport';
 import type { AppSettings } from '../store/settings';
 
@@ -17,11 +17,8 @@ function useSettings(record: AppSettings) {
 
 beforeEach(() => {
   transport = fakeTransport();
-  setFetchImplementation(transport.fetch);
+  pointCloudAtFake(transport);
   useSettings({});
-  resetApiBaseUrl(TEST_BASE);
-  setOfflineOnlyMode(false);
-  connectivity.reportSuccess();
 });
 
 afterEach(() => {

@@ -1,8 +1,7 @@
 import type { AxiosResponse } from 'axios';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { binaryToDataUrl } from './client';
-import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from './config';
-import { connectivity } from './connectivity';
+import { setSettingsService } from './config';
 import {
   authApi,
   businessApi,
@@ -17,7 +16,7 @@ import {
   twoFactorApi,
   walletApi,
 } from './endpoints';
-import { fakeTransport, json, memorySettings, TEST_BASE, type SentRequest } from './fakes';
+import { fakeTransport, json, memorySettings, pointCloudAtFake, type SentRequest, TEST_BASE } from './fakes';
 import { setLocalStoreApi } from './local-store';
 import { setFetchImplementation } from './transport';
 
@@ -26,11 +25,8 @@ const route = (request: SentRequest) => `${request.method} ${request.address.sli
 
 beforeEach(() => {
   transport = fakeTransport(() => json({}));
-  setFetchImplementation(transport.fetch);
+  pointCloudAtFake(transport);
   setSettingsService(memorySettings({ businessId: 'B' }));
-  resetApiBaseUrl(TEST_BASE);
-  setOfflineOnlyMode(false);
-  connectivity.reportSuccess();
   setLocalStoreApi(null);
 });
 

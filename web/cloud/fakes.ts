@@ -2,8 +2,9 @@
 // that records every request and answers from a handler.
 
 import type { AppSettings } from '../store/settings';
-import type { CloudSettings } from './config';
-import type { FetchLike } from './transport';
+import { resetApiBaseUrl, setOfflineOnlyMode, type CloudSettings } from './config';
+import { connectivity } from './connectivity';
+import { setFetchImplementation, type FetchLike } from './transport';
 
 export const TEST_BASE = 'https://api.example.test/api/v1';
 
@@ -59,6 +60,14 @@ export function fakeTransport(handler: Handler = () => json({})) {
       current = next;
     },
   };
+}
+
+/** Points the cloud client at a fake transport: the test address, online, not in offline-only mode. */
+export function pointCloudAtFake(transport: { fetch: FetchLike }): void {
+  setFetchImplementation(transport.fetch);
+  resetApiBaseUrl(TEST_BASE);
+  setOfflineOnlyMode(false);
+  connectivity.reportSuccess();
 }
 
 export function json(data: unknown, status = 200, headers: Record<string, string> = {}): Response {

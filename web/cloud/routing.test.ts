@@ -2,10 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isStoreOpening, setStoreOpening } from '../frame/native';
 import { queryScopeKey } from '../frame/query';
 import type { LocalStoreApi } from '../store-api/types';
-import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from './config';
+import { setOfflineOnlyMode, setSettingsService } from './config';
 import { connectivity, OfflineUnavailableError } from './connectivity';
 import { businessApi, customersApi, inventoryApi, salesApi, walletApi } from './endpoints';
-import { fakeTransport, json, memorySettings, TEST_BASE } from './fakes';
+import { fakeTransport, json, memorySettings, pointCloudAtFake, TEST_BASE } from './fakes';
 import { getLocalStoreApi, setLocalApiPermissionCheck, setLocalStoreApi } from './local-store';
 import { setFetchImplementation } from './transport';
 
@@ -30,11 +30,8 @@ function fakeStore(options: { business?: boolean; import?: boolean } = {}) {
 
 beforeEach(() => {
   transport = fakeTransport((request) => json({ cloud: `${request.method} ${request.address.slice(TEST_BASE.length)}` }));
-  setFetchImplementation(transport.fetch);
+  pointCloudAtFake(transport);
   setSettingsService(memorySettings({ businessId: 'B' }));
-  resetApiBaseUrl(TEST_BASE);
-  setOfflineOnlyMode(false);
-  connectivity.reportSuccess();
   setLocalStoreApi(null);
   setLocalApiPermissionCheck(null);
   setStoreOpening(false);

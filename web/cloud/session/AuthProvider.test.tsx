@@ -5,9 +5,9 @@ import type { PasswordHasher } from '../../access/local-users';
 import { DesktopContext } from '../../frame/contracts/desktop';
 import { DEFAULT_RUNTIME, type DesktopRuntime } from '../../store/desktop-context';
 import type { AppSettings } from '../../store/settings';
-import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from '../config';
+import { setSettingsService } from '../config';
 import { connectivity } from '../connectivity';
-import { fakeTransport, json, memorySettings, TEST_BASE, type MemorySettings, type SentRequest } from '../fakes';
+import { fakeTransport, json, memorySettings, type MemorySettings, pointCloudAtFake, type SentRequest, TEST_BASE } from '../fakes';
 import { setFetchImplementation } from '../transport';
 import { AuthProvider, useAuth, type AuthValue } from './AuthProvider';
 
@@ -43,10 +43,7 @@ beforeEach(() => {
     const route = routes[routeOf(request)];
     return route ? route(request) : json({ detail: 'Not found' }, 404);
   });
-  setFetchImplementation(transport.fetch);
-  resetApiBaseUrl(TEST_BASE);
-  setOfflineOnlyMode(false);
-  connectivity.reportSuccess();
+  pointCloudAtFake(transport);
   takeSessionUnlocked();
 });
 
