@@ -11,7 +11,7 @@ import { authApi, twoFactorApi } from '../endpoints';
 import { apiErrorText, errorStatus } from '../errors';
 import { useAuth } from '../session/AuthProvider';
 import { useCountdown } from './hooks';
-import { codeReady, ModalField } from './security-shared';
+import { codeReady, EmailedCode, ModalField } from './security-shared';
 import { cloudPasswordProblem, retrySeconds } from './texts';
 
 export const PASSWORD_HINT_ON = 'Changing it asks for a code we email you, to confirm it is you.';
@@ -138,12 +138,15 @@ export function CloudPasswordSection() {
           />
           <ModalField id="cloud-password-confirm" label="Confirm new password" password value={draft.confirm} onChange={set('confirm')} />
           {codeAsked ? (
-            <>
-              <ModalField id="cloud-password-code" label="Code we emailed you" numeric value={code} onChange={setCode} />
-              <Button type="button" $variant="ghost" $size="s" disabled={busy || countdown > 0} onClick={() => void requestCode()}>
-                {countdown > 0 ? `Send a new code in ${countdown}s` : 'Send a new code'}
-              </Button>
-            </>
+            <EmailedCode
+              id="cloud-password-code"
+              label="Code we emailed you"
+              code={code}
+              onCode={setCode}
+              busy={busy}
+              countdown={countdown}
+              onResend={() => void requestCode()}
+            />
           ) : null}
           {error ? <FieldError>{error}</FieldError> : null}
         </div>

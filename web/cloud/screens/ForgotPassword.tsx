@@ -1,6 +1,7 @@
 // "Forgot your password?": the cloud e-mails a link to set a new one.
 
-import { useState, type FormEvent, type ReactNode } from 'react';
+import { useState, type FormEvent } from 'react';
+import { StartNotices } from '../../access/screens/start-fields';
 import { StartButton, StartForm, StartLede, StartNotice, StartScreen, StartStack, StartTitle } from '../../ui/start';
 import { authApi } from '../endpoints';
 import { apiErrorText } from '../errors';
@@ -14,23 +15,6 @@ export interface ForgotPasswordProps {
 }
 
 export const FORGOT_OFFLINE_TEXT = 'You are offline. Setting a new password needs an internet connection.';
-
-function Notices({ info, error }: { info: string | null; error: string | null }): ReactNode {
-  return (
-    <>
-      {info ? (
-        <StartNotice $tone="info" role="status">
-          {info}
-        </StartNotice>
-      ) : null}
-      {error ? (
-        <StartNotice $tone="danger" role="alert">
-          {error}
-        </StartNotice>
-      ) : null}
-    </>
-  );
-}
 
 export function ForgotPassword({ email: initial, online, onBack }: ForgotPasswordProps) {
   const [email, setEmail] = useState(initial);
@@ -72,7 +56,7 @@ export function ForgotPassword({ email: initial, online, onBack }: ForgotPasswor
               {`We sent an email to ${sentTo}. Open the link in it to set a new password, then sign in here with the new one.`}
             </StartLede>
           </div>
-          <Notices info={info} error={error} />
+          <StartNotices info={info} error={error} />
           <StartButton type="button" $kind="primary" $size="l" onClick={() => onBack(sentTo)}>
             Back to sign in
           </StartButton>
@@ -101,7 +85,7 @@ export function ForgotPassword({ email: initial, online, onBack }: ForgotPasswor
             {FORGOT_OFFLINE_TEXT}
           </StartNotice>
         ) : null}
-        <Notices info={info} error={error} />
+        <StartNotices info={info} error={error} />
         <StartForm onSubmit={submit} noValidate>
           <SignInField
             id="forgot-email"

@@ -1,6 +1,7 @@
 // After a new account: confirm the e-mail, then create the first business.
 
 import { useRef, useState, type FormEvent } from 'react';
+import { StartNotices } from '../../access/screens/start-fields';
 import { STORE_FIELD_IDS, StoreDetailsFields, focusFirstInvalid } from '../../access/setup/StoreDetailsFields';
 import { storeProfileProblems, type FieldErrors, type StoreProfileDraft } from '../../access/setup/checks';
 import {
@@ -10,7 +11,6 @@ import {
   StartInput,
   StartLabel,
   StartLede,
-  StartNotice,
   StartScreen,
   StartStack,
   StartTextButton,
@@ -152,20 +152,12 @@ export function OnboardingFlow() {
     });
   };
 
-  const signOut = () => void auth.logout();
-  const notices = (
-    <>
-      {info ? (
-        <StartNotice $tone="info" role="status">
-          {info}
-        </StartNotice>
-      ) : null}
-      {error ? (
-        <StartNotice $tone="danger" role="alert">
-          {error}
-        </StartNotice>
-      ) : null}
-    </>
+  const notices = <StartNotices info={info} error={error} />;
+  const wrongAccount = (
+    <StartFooter>
+      <span>Wrong account?</span>
+      <StartTextButton onClick={() => void auth.logout()}>Sign out</StartTextButton>
+    </StartFooter>
   );
 
   if (verified) {
@@ -183,10 +175,7 @@ export function OnboardingFlow() {
               {busy ? 'Creating…' : 'Create my store'}
             </StartButton>
           </StartForm>
-          <StartFooter>
-            <span>Wrong account?</span>
-            <StartTextButton onClick={signOut}>Sign out</StartTextButton>
-          </StartFooter>
+          {wrongAccount}
         </StartStack>
       </StartScreen>
     );
@@ -226,10 +215,7 @@ export function OnboardingFlow() {
         <StartButton type="button" disabled={busy || countdown > 0} onClick={() => void run(resend)}>
           {countdown > 0 ? `Send the email again in ${minutesAndSeconds(countdown)}` : 'Send the email again'}
         </StartButton>
-        <StartFooter>
-          <span>Wrong account?</span>
-          <StartTextButton onClick={signOut}>Sign out</StartTextButton>
-        </StartFooter>
+        {wrongAccount}
       </StartStack>
     </StartScreen>
   );

@@ -8,31 +8,20 @@ import { FrameHarness } from '../../frame/contracts/FrameHarness';
 import type { StoreSessionValue } from '../../frame/contracts/store-session';
 import { DEFAULT_RUNTIME, type DesktopRuntime } from '../../store/desktop-context';
 import { ToastProvider } from '../../ui/toast';
-import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from '../config';
-import { connectivity } from '../connectivity';
 import { badResponseError } from '../errors';
-import { fakeTransport, json, memorySettings, TEST_BASE } from '../fakes';
-import { setFetchImplementation } from '../transport';
+import { json } from '../fakes';
 import { SignInScreen } from './SignInScreen';
+import { connectFakeCloud, disconnectFakeCloud } from './test-cloud';
 
 const refused = (status: number, data: unknown = {}) => badResponseError({ status, data, headers: {} } as AxiosResponse);
 
-let transport: ReturnType<typeof fakeTransport>;
+let transport: ReturnType<typeof connectFakeCloud>;
 
 beforeEach(() => {
-  transport = fakeTransport(() => json({}));
-  setFetchImplementation(transport.fetch);
-  setSettingsService(memorySettings({}));
-  resetApiBaseUrl(TEST_BASE);
-  setOfflineOnlyMode(false);
-  connectivity.reportSuccess();
+  transport = connectFakeCloud(() => json({}));
 });
 
-afterEach(() => {
-  vi.useRealTimers();
-  setFetchImplementation(null);
-  setSettingsService(null);
-});
+afterEach(disconnectFakeCloud);
 
 type Login = (email: string, password: string, code?: string) => Promise<LoginOutcome>;
 

@@ -2,6 +2,7 @@
 // and the way to a forgotten password.
 
 import { useState, type FormEvent } from 'react';
+import { StartNotices } from '../../access/screens/start-fields';
 import type { LoginOutcome } from '../../frame/contracts/auth';
 import { useDesktop } from '../../store/desktop-context';
 import {
@@ -21,6 +22,7 @@ import { apiErrorText } from '../errors';
 import { useAuth } from '../session/AuthProvider';
 import { ForgotPassword } from './ForgotPassword';
 import { useCloudOnline, useCountdown } from './hooks';
+import { sendNewCodeText } from './security-shared';
 import { SignInField } from './SignInField';
 import { cloudPasswordProblem, codeErrorText, retrySeconds, signUpErrorText } from './texts';
 
@@ -206,16 +208,7 @@ export function SignInScreen() {
             {offlineNotice}
           </StartNotice>
         ) : null}
-        {info ? (
-          <StartNotice $tone="info" role="status">
-            {info}
-          </StartNotice>
-        ) : null}
-        {error ? (
-          <StartNotice $tone="danger" role="alert">
-            {error}
-          </StartNotice>
-        ) : null}
+        <StartNotices info={info} error={error} />
         <StartForm onSubmit={(e) => void submit(e)} noValidate>
           {twoStep ? (
             <SignInField
@@ -281,7 +274,7 @@ export function SignInScreen() {
         {twoStep ? (
           <StartFooter>
             <StartTextButton disabled={busy || countdown > 0} onClick={() => void sendNewCode()}>
-              {countdown > 0 ? `Send a new code in ${countdown}s` : 'Send a new code'}
+              {sendNewCodeText(countdown)}
             </StartTextButton>
             <StartTextButton onClick={leaveChallenge}>Use a different account</StartTextButton>
           </StartFooter>

@@ -12,7 +12,7 @@ import { twoFactorApi } from '../endpoints';
 import { apiErrorText, errorStatus } from '../errors';
 import { useAuth } from '../session/AuthProvider';
 import { useCountdown } from './hooks';
-import { codeReady, ModalField } from './security-shared';
+import { codeReady, EmailedCode } from './security-shared';
 import { retrySeconds } from './texts';
 
 export const TWO_STEP_HINT_ON =
@@ -165,12 +165,15 @@ export function TwoStepSection() {
         <div style={{ display: 'grid', gap: '1rem' }}>
           <p>{offText}</p>
           {challenge ? (
-            <>
-              <ModalField id="two-step-code" label="Verification code" numeric value={code} onChange={setCode} />
-              <Button type="button" $variant="ghost" $size="s" disabled={busy || countdown > 0} onClick={() => void askForCode()}>
-                {countdown > 0 ? `Send a new code in ${countdown}s` : 'Send a new code'}
-              </Button>
-            </>
+            <EmailedCode
+              id="two-step-code"
+              label="Verification code"
+              code={code}
+              onCode={setCode}
+              busy={busy}
+              countdown={countdown}
+              onResend={() => void askForCode()}
+            />
           ) : null}
           {error ? <FieldError>{error}</FieldError> : null}
         </div>

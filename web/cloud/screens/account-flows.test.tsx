@@ -4,33 +4,23 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AuthContextValue, CloudUser } from '../../frame/contracts/auth';
 import { FrameHarness } from '../../frame/contracts/FrameHarness';
 import { ToastProvider } from '../../ui/toast';
-import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from '../config';
-import { connectivity } from '../connectivity';
-import { fakeTransport, json, memorySettings, TEST_BASE, type SentRequest } from '../fakes';
-import { setFetchImplementation } from '../transport';
+import { json, TEST_BASE, type SentRequest } from '../fakes';
 import { CloudPasswordSection } from './CloudPasswordSection';
 import { OnboardingFlow } from './OnboardingFlow';
+import { connectFakeCloud, disconnectFakeCloud } from './test-cloud';
+import { TwoStepSection } from './TwoStepSection';
 
 type Route = (request: SentRequest) => Response;
-let transport: ReturnType<typeof fakeTransport>;
+let transport: ReturnType<typeof connectFakeCloud>;
 let routes: Record<string, Route>;
 const routeOf = (r: SentRequest) => `${r.method} ${r.address.slice(TEST_BASE.length).split('?')[0]}`;
 
 beforeEach(() => {
   routes = {};
-  transport = fakeTransport((request) => routes[routeOf(request)]?.(request) ?? json({ detail: 'Not found' }, 404));
-  setFetchImplementation(transport.fetch);
-  setSettingsService(memorySettings({}));
-  resetApiBaseUrl(TEST_BASE);
-  setOfflineOnlyMode(false);
-  connectivity.reportSuccess();
+  transport = connectFakeCloud((request) => routes[routeOf(request)]?.(request) ?? json({ detail: 'Not found' }, 404));
 });
 
-afterEach(() => {
-  vi.useRealTimers();
-  setFetchImplementation(null);
-  setSettingsService(null);
-});
+afterEach(disconnectFakeCloud);
 
 const NEW_USER: CloudUser = { id: 'u1', name: 'Ada', email: 'ada@example.com', is_active: false };
 
@@ -139,5 +129,33 @@ describe('changing the cloud password', () => {
     );
     expect(transport.sent.at(-1)?.body).toEqual({ old_password: 'market24', new_password: 'bazaar99', token: '1234' });
     expect(screen.getByLabelText('Code we emailed you')).toHaveValue('');
+  });
+});
+
+describe('turning two-step sign-in off', () => {
+  it('asks for the e-mailed code, empties a wrong one, and turns off with the right one', async () => {
+    const refreshUser = vi.fn(async () => undefined);
+    show(<TwoStepSection />, { user: { ...NEW_USER, is_active: true, has_mfa: { is_active: true } }, refreshUser });
+    routes['POST /users/2fa/disable'] = () => json({ retry_after: 30 }, 202);
+    await userEvent.click(screen.getByRole('switch'));
+    expect(await screen.findByRole('button', { name: 'Send a new code in 30s' })).toBeDisabled();
+    expect(transport.sent.at(-1)?.body).toEqual({});
+
+    routes['POST /users/2fa/disable'] = () => json({ detail: 'Invalid code' }, 401);
+    await userEvent.type(screen.getByLabelText('Verification code'), '12 34');
+    await userEvent.click(button('Turn off'));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'That code is wrong or has expired. A wrong try uses the code up, so ask for a new one.',
+    );
+    expect(transport.sent.at(-1)?.body).toEqual({ two_factor_code: '1234' });
+    expect(screen.getByLabelText('Verification code')).toHaveValue('');
+    expect(refreshUser).not.toHaveBeenCalled();
+
+    routes['POST /users/2fa/disable'] = () => json({ message: 'ok' });
+    await userEvent.type(screen.getByLabelText('Verification code'), '5678');
+    await userEvent.click(button('Turn off'));
+    await waitFor(() => expect(refreshUser).toHaveBeenCalled());
+    expect(transport.sent.at(-1)?.body).toEqual({ two_factor_code: '5678' });
+    await waitFor(() => expect(screen.queryByLabelText('Verification code')).not.toBeInTheDocument());
   });
 });
