@@ -2,19 +2,15 @@
 // the given handler, the settings live in memory, and the connection is up.
 
 import { vi } from 'vitest';
-import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from '../config';
-import { connectivity } from '../connectivity';
-import { fakeTransport, memorySettings, TEST_BASE, type Handler } from '../fakes';
+import { setSettingsService } from '../config';
+import { fakeTransport, memorySettings, pointCloudAtFake, type Handler } from '../fakes';
 import { setFetchImplementation } from '../transport';
 
 /** For `beforeEach`: sends the page's requests to `handler`; the returned transport records them. */
 export function connectFakeCloud(handler: Handler): ReturnType<typeof fakeTransport> {
   const transport = fakeTransport(handler);
-  setFetchImplementation(transport.fetch);
   setSettingsService(memorySettings({}));
-  resetApiBaseUrl(TEST_BASE);
-  setOfflineOnlyMode(false);
-  connectivity.reportSuccess();
+  pointCloudAtFake(transport);
   return transport;
 }
 
