@@ -451,6 +451,13 @@ export function TillScreen() {
     [addLine, addProduct, focusSearch],
   );
 
+  /** A code scanned while a keypad is open: the keypad closes and the code is looked up. */
+  const scanFromKeypad = (code: string) => {
+    setKeypad(null);
+    setFocusLine(null);
+    void lookUpCode(code);
+  };
+
   // ------------------------------------------------------------ search
   const searching = debounced.trim() !== '';
   const results = useQuery({
@@ -1405,11 +1412,7 @@ export function TillScreen() {
             if (draft.lines.length > 0) setReviewing(true);
           }}
           onCancel={() => setKeypad(null)}
-          onScan={(code) => {
-            setKeypad(null);
-            setFocusLine(null);
-            void lookUpCode(code);
-          }}
+          onScan={scanFromKeypad}
         />
       ) : null}
       {keypad && keypadLine ? (
@@ -1436,11 +1439,7 @@ export function TillScreen() {
             nextFrame(() => searchRef.current?.focus());
           }}
           onCancel={() => setKeypad(null)}
-          onScan={(code) => {
-            setKeypad(null);
-            setFocusLine(null);
-            void lookUpCode(code);
-          }}
+          onScan={scanFromKeypad}
         />
       ) : null}
 
