@@ -7,6 +7,7 @@ import styled from 'styled-components';
 import { errorStatus } from '../cloud/errors';
 import { customOrdersApi, inventoryApi } from '../cloud/endpoints';
 import { PageLayout } from '../frame/page-frame';
+import { Keypad } from '../till/Keypad';
 import { ActionButton, Button, IconButton } from '../ui/buttons';
 import { DataTable, type Column } from '../ui/DataTable';
 import { DefinitionList } from '../ui/detail';
@@ -305,27 +306,20 @@ const LineRow = styled.li`
   border-bottom: 1px solid #dfded8;
 `;
 
-/** Asks how many of one line, as a whole number of 1 or more with at most 4 digits. */
-function QuantityPrompt({ line, onDone }: { line: InvoiceLine; onDone: (quantity: number | null) => void }) {
-  const [typed, setTyped] = useState(String(line.quantity));
-  const n = Number.parseInt(typed, 10);
-  const ok = Number.isFinite(n) && n >= 1;
+/** The keypad of one line's quantity: a whole number of 1 or more with at most 4 digits. */
+function QuantityKeypad({ line, anchor, onDone }: { line: InvoiceLine; anchor: HTMLElement; onDone: (quantity: number | null) => void }) {
   return (
-    <Modal
-      open
-      onClose={() => onDone(null)}
+    <Keypad
+      anchor={anchor}
       title={`${line.name}: how many`}
-      width={320}
-      footer={
-        <Button type="button" disabled={!ok} onClick={() => onDone(n)}>
-          Done
-        </Button>
-      }
-    >
-      <FormRow label="How many" error={ok ? undefined : 'At least 1'}>
-        <Input autoFocus inputMode="numeric" value={typed} onChange={(e) => setTyped(e.target.value.replace(/\D/g, '').slice(0, 4))} />
-      </FormRow>
-    </Modal>
+      start={line.quantity}
+      maxLength={4}
+      // Above the invoice dialog it belongs to.
+      zIndex={1000}
+      check={(value) => (value >= 1 ? { ok: true } : { ok: false, warn: 'At least 1' })}
+      onOk={(value) => onDone(value)}
+      onCancel={() => onDone(null)}
+    />
   );
 }
 
@@ -335,7 +329,7 @@ function SendInvoiceDialog({ request, onClose, onSent }: { request: CloudCustomO
   const [seeded, setSeeded] = useState(false);
   const [search, setSearch] = useState('');
   const [note, setNote] = useState('');
-  const [editing, setEditing] = useState<InvoiceLine | null>(null);
+  const [editing, setEditing] = useState<{ line: InvoiceLine; anchor: HTMLElement } | null>(null);
   const term = useDebouncedValue(search.trim(), 250);
   const item = useQuery({
     queryKey: ['inventory', 'item', request.item_id],
@@ -376,7 +370,7 @@ function SendInvoiceDialog({ request, onClose, onSent }: { request: CloudCustomO
   return (
     <>
       <Modal
-        open={editing === null}
+        open
         onClose={send.isPending ? () => undefined : onClose}
         title="Send invoice"
         description={`To ${request.name ?? ''}, ${request.email ?? ''}, with a link to pay online.`}
@@ -431,7 +425,7 @@ function SendInvoiceDialog({ request, onClose, onSent }: { request: CloudCustomO
                     <br />
                     <Muted>{formatMoney(l.price)} each</Muted>
                   </span>
-                  <Button type="button" $variant="secondary" $size="s" aria-label={`How many ${l.name}: ${l.quantity}. Change it`} onClick={() => setEditing(l)}>
+                  <Button type="button" $variant="secondary" $size="s" aria-label={`How many ${l.name}: ${l.quantity}. Change it`} onClick={(e) => setEditing(editing?.line.id === l.id ? null : { line: l, anchor: e.currentTarget })}>
                     {l.quantity}
                   </Button>
                   <span>{formatMoney(invoiceLineKobo(l) / 100)}</span>
@@ -459,10 +453,11 @@ function SendInvoiceDialog({ request, onClose, onSent }: { request: CloudCustomO
         </FormStack>
       </Modal>
       {editing ? (
-        <QuantityPrompt
-          line={editing}
+        <QuantityKeypad
+          line={editing.line}
+          anchor={editing.anchor}
           onDone={(quantity) => {
-            if (quantity !== null) setLines((c) => c.map((l) => (l.id === editing.id ? { ...l, quantity } : l)));
+            if (quantity !== null) setLines((c) => c.map((l) => (l.id === editing.line.id ? { ...l, quantity } : l)));
             setEditing(null);
           }}
         />

@@ -2,12 +2,14 @@
 // date, where the order is now and a note for the tracking page.
 
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useEffect, useState, type KeyboardEvent } from 'react';
+import { useEffect, useState, type ComponentType, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
 import styled from 'styled-components';
 import { inventoryApi, ordersApi } from '../cloud/endpoints';
 import { useCan } from '../frame/contracts/operator';
 import { Card, CardHeader, PageLayout } from '../frame/page-frame';
+import type { CartCustomer } from '../till/cart';
+import { CustomerPicker as TillCustomerPicker, type CustomerPickerProps } from '../till/dialogs';
 import { Button, IconButton } from '../ui/buttons';
 import { DateField } from '../ui/dates';
 import { DefinitionList, DetailColumns, DetailStack, ItemsTable } from '../ui/detail';
@@ -17,7 +19,6 @@ import { X } from '../ui/icons';
 import { useToast } from '../ui/toast';
 import { Tooltip } from '../ui/tooltip';
 import { useDebouncedValue } from '../ui/utils';
-import { CustomerChooser, type ChosenCustomer, type CustomerPickerComponent } from './CustomerChooser';
 import {
   addOrderLine,
   canCreateOrder,
@@ -68,12 +69,13 @@ function stockText(product: OrderProduct): string {
   return stock > 0 ? `${formatCount(stock)} left` : 'Out of stock';
 }
 
-export function NewOrderScreen({ CustomerPicker = CustomerChooser }: { CustomerPicker?: CustomerPickerComponent }) {
+/** The till's customer picker chooses who the order is for; tests may pass a stand-in. */
+export function NewOrderScreen({ CustomerPicker = TillCustomerPicker }: { CustomerPicker?: ComponentType<CustomerPickerProps> }) {
   const navigate = useNavigate();
   const client = useQueryClient();
   const toast = useToast();
   const can = useCan();
-  const [customer, setCustomer] = useState<ChosenCustomer | null>(null);
+  const [customer, setCustomer] = useState<CartCustomer | null>(null);
   const [picking, setPicking] = useState(false);
   const [dueDay, setDueDay] = useState(() => orderDefaultDueDay());
   const [place, setPlace] = useState('');

@@ -11,7 +11,6 @@ export { LedgerScreen } from './LedgerScreen';
 export { LocationsScreen } from './LocationsScreen';
 export { BusinessSettings, BUSINESS_SECTIONS, BUSINESS_CURRENCIES, PRICING_CURRENCY_CHOICES } from './BusinessSettings';
 export { OnlineRolesEditor } from './OnlineRolesEditor';
-export { CustomerChooser, type CustomerPickerProps, type ChosenCustomer } from './CustomerChooser';
 export { ORDER_TRACKING_BASE, BARCODE_IMAGE_BASE } from './config';
 export * from './orders-model';
 export * from './new-order-model';

@@ -88,4 +88,31 @@ describe('custom orders', () => {
       description: 'Agbada\n\nQuantity: 3',
     });
   });
+  it('changes an invoice line with the number keypad, never below 1', async () => {
+    cloud.routes['GET /custom-orders/'] = () =>
+      json({
+        data: [{ id: 'c1', reference: 'CO-1', name: 'Bisi', email: 'bisi@example.com', status: 'pending', description: 'Cake', item_id: 'p1', created_at: '2025-03-01' }],
+        total: 1,
+      });
+    cloud.routes['GET /inventory/p1'] = () => json({ id: 'p1', name: 'Chocolate cake', price: 2500 });
+    cloud.routes['POST /custom-orders/c1/invoice'] = () => json({});
+    show(<CustomOrdersScreen />);
+    await userEvent.click(await screen.findByText('CO-1'));
+    await userEvent.click(within(dialog()).getByRole('button', { name: 'Send invoice' }));
+    await userEvent.click(await screen.findByRole('button', { name: 'How many Chocolate cake: 1. Change it' }));
+    const keypad = screen.getByRole('dialog', { name: 'Chocolate cake: how many' });
+    await userEvent.click(within(keypad).getByRole('button', { name: 'Clear' }));
+    expect(within(keypad).getByRole('alert')).toHaveTextContent('At least 1');
+    expect(within(keypad).getByRole('button', { name: 'OK' })).toBeDisabled();
+    await userEvent.click(within(keypad).getByRole('button', { name: '3' }));
+    await userEvent.click(within(keypad).getByRole('button', { name: 'OK' }));
+    expect(screen.queryByRole('dialog', { name: 'Chocolate cake: how many' })).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'How many Chocolate cake: 3. Change it' }));
+    await userEvent.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog', { name: 'Chocolate cake: how many' })).not.toBeInTheDocument();
+    const invoice = screen.getByRole('dialog', { name: 'Send invoice' });
+    await userEvent.click(within(invoice).getByRole('button', { name: 'Send invoice' }));
+    expect(await screen.findByText('Invoice sent to bisi@example.com')).toBeInTheDocument();
+    expect(sentTo('POST /custom-orders/c1/invoice')[0].body).toMatchObject({ items: [{ item_id: 'p1', name: 'Chocolate cake', quantity: 3 }] });
+  });
 });

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { Route, Routes } from 'react-router-dom';
 import { describe, expect, it, vi } from 'vitest';
 import { routerProbe } from '../frame/contracts/FrameHarness';
-import type { CustomerPickerProps } from './CustomerChooser';
+import type { CustomerPickerProps } from '../till/dialogs';
 import { NewOrderScreen, NEEDS_SAVED_CUSTOMER } from './NewOrderScreen';
 import { exportOrders, type OrdersExportDeps } from './orders-export';
 import { OrderScreen } from './OrderScreen';
@@ -174,7 +174,7 @@ describe('new order', () => {
     if (!open) return null;
     return (
       <div role="dialog" aria-label={title}>
-        <button type="button" onClick={() => { onSelect({ name: 'Walk-in Joe' }); onClose(); }}>Typed name</button>
+        <button type="button" onClick={() => { onSelect({ id: '', name: 'Walk-in Joe' }); onClose(); }}>Typed name</button>
         <button type="button" onClick={() => { onSelect({ id: 'c9', name: 'Bisi Ade', phone_no: '08031234567' }); onClose(); }}>Bisi</button>
       </div>
     );
@@ -231,5 +231,16 @@ describe('new order', () => {
       timeline: [{ status: 'processing', note: '', location: 'Ikeja' }],
     });
     expect(String(body.eta)).toMatch(/^\d{4}-\d{2}-\d{2}T00:00:00\.000Z$/);
+  });
+  it("chooses the customer with the till's picker: the order's own title, no 'No customer', a saved customer kept", async () => {
+    cloud.routes['GET /inventory/'] = () => json({ total_items: 2, inventory: PRODUCTS });
+    cloud.routes['GET /customers/'] = () => json({ customers: [{ id: 'c9', name: 'Bisi Ade', phone_no: '08031234567' }], total_customers: 1 });
+    show(<NewOrderScreen />);
+    await userEvent.click(screen.getByRole('button', { name: 'Choose a customer' }));
+    const picker = await screen.findByRole('dialog', { name: 'Who is this order for?' });
+    expect(within(picker).queryByRole('button', { name: 'No customer' })).not.toBeInTheDocument();
+    await userEvent.click(await within(picker).findByRole('button', { name: /Bisi Ade/ }));
+    expect(screen.queryByRole('dialog', { name: 'Who is this order for?' })).not.toBeInTheDocument();
+    expect(screen.getByText('Bisi Ade')).toBeInTheDocument();
   });
 });
