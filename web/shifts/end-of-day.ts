@@ -3,7 +3,7 @@
 // report view (sales made in the day and returns made in it) and its shifts.
 import type { ShiftRecord } from '../engine/shift-store';
 // The reports' own sale rules, so the day and the reports never disagree on what counts.
-import { countsAsSale, reportSaleDiscount, reportSaleUnits, returnUnits } from '../reports/figures';
+import { countsAsSale, reportSaleDiscount, reportSaleUnits, returnUnits, type StaffSummaryRow } from '../reports/figures';
 import { paymentMethodLabel } from './rules';
 
 /** A sale of the day as the report data carries it. */
@@ -31,17 +31,8 @@ export interface DayView {
   returns: readonly DayReturn[];
 }
 
-export interface StaffRow {
-  name: string;
-  count: number;
-  sold: number;
-  net: number;
-  averageSale: number;
-  items: number;
-  discounts: number;
-  returnCount: number;
-  returnTotal: number;
-}
+/** A staff member's sales of the day, as the reports' staff summary gives them. */
+export type StaffRow = StaffSummaryRow;
 
 export interface EndOfDaySummary {
   salesCount: number;
