@@ -15,7 +15,14 @@ import {
   StartTitle,
 } from '../../ui/start';
 import { isWrongRecoveryCode } from './roles';
-import { RecoveryCodeInput, StartDone, StartNotices, StartPasswordInput, StrengthLine } from './start-fields';
+import {
+  RecoveryCodeInput,
+  SignInField,
+  StartDone,
+  StartNotices,
+  StartPasswordInput,
+  StrengthLine,
+} from './start-fields';
 
 export const PASSWORDS_DIFFER = 'The two passwords do not match.';
 export const CODE_NOT_RIGHT = 'That recovery code is not right. Check it and try again.';
@@ -86,15 +93,14 @@ export function OwnerPasswordReset({ onSignIn, onRestore }: OwnerPasswordResetPr
           />
           <StrengthLine id="forgot-new-strength" password={next} />
         </StartField>
-        <StartField>
-          <StartLabel htmlFor="forgot-repeat">Repeat the new password</StartLabel>
-          <StartPasswordInput
-            id="forgot-repeat"
-            value={repeat}
-            autoComplete="new-password"
-            onChange={(e) => setRepeat(e.target.value)}
-          />
-        </StartField>
+        <SignInField
+          id="forgot-repeat"
+          label="Repeat the new password"
+          password
+          value={repeat}
+          autoComplete="new-password"
+          onChange={(e) => setRepeat(e.target.value)}
+        />
         <StartNotices error={error} />
         <StartButton type="submit" $kind="primary" $size="l" disabled={!ready}>
           {busy ? 'Checking…' : 'Set new password'}

@@ -9,7 +9,7 @@ import { StartButton, StartField, StartForm, StartLabel, StartLede, StartNotice,
 import type { LocalUser } from '../users-repo';
 import { PASSWORDS_DIFFER } from './OwnerPasswordReset';
 import { approversFor, noApproverText } from './roles';
-import { StartDone, StartNotices, StartPasswordInput, UserChoiceSelect } from './start-fields';
+import { SignInField, StartDone, StartNotices, UserChoiceSelect } from './start-fields';
 
 export interface StaffPasswordResetProps {
   target: LocalUser;
@@ -89,35 +89,32 @@ export function StaffPasswordReset({ target, choices, onDone }: StaffPasswordRes
               <StartLabel htmlFor="staff-approver">Approved by</StartLabel>
               <UserChoiceSelect id="staff-approver" users={approvers} value={approver?.id ?? ''} onChoose={setApproverId} />
             </StartField>
-            <StartField>
-              <StartLabel htmlFor="staff-approver-pass">Their password</StartLabel>
-              <StartPasswordInput
-                id="staff-approver-pass"
-                value={approverPass}
-                autoComplete="off"
-                autoFocus
-                onChange={(e) => setApproverPass(e.target.value)}
-              />
-            </StartField>
+            <SignInField
+              id="staff-approver-pass"
+              label="Their password"
+              password
+              value={approverPass}
+              autoComplete="off"
+              autoFocus
+              onChange={(e) => setApproverPass(e.target.value)}
+            />
           </TwoColumnGrid>
-          <StartField>
-            <StartLabel htmlFor="staff-new">{`New password for ${target.name}`}</StartLabel>
-            <StartPasswordInput
-              id="staff-new"
-              value={next}
-              autoComplete="new-password"
-              onChange={(e) => setNext(e.target.value)}
-            />
-          </StartField>
-          <StartField>
-            <StartLabel htmlFor="staff-repeat">Repeat it</StartLabel>
-            <StartPasswordInput
-              id="staff-repeat"
-              value={repeat}
-              autoComplete="new-password"
-              onChange={(e) => setRepeat(e.target.value)}
-            />
-          </StartField>
+          <SignInField
+            id="staff-new"
+            label={`New password for ${target.name}`}
+            password
+            value={next}
+            autoComplete="new-password"
+            onChange={(e) => setNext(e.target.value)}
+          />
+          <SignInField
+            id="staff-repeat"
+            label="Repeat it"
+            password
+            value={repeat}
+            autoComplete="new-password"
+            onChange={(e) => setRepeat(e.target.value)}
+          />
           <StartNotices error={error} />
           <StartButton type="submit" $kind="primary" $size="l" disabled={!ready}>
             {busy ? 'Saving…' : 'Set the new password'}

@@ -1,13 +1,16 @@
 // Pieces of the start screens, local and cloud: the kit's password input drawn
-// in the start-screen look, the strength line under a new password, the
-// recovery code and person inputs, the notices above a form and the last step
-// of a reset.
+// in the start-screen look, a labelled field with its hint or error, the
+// strength line under a new password, the recovery code and person inputs, the
+// notices above a form and the last step of a reset.
 
 import { forwardRef, type InputHTMLAttributes } from 'react';
 import { PasswordInput, type PasswordInputProps } from '../../ui/fields';
 import {
   StartButton,
+  StartError,
+  StartField,
   StartInput,
+  StartLabel,
   StartLede,
   StartNotice,
   StartSelect,
@@ -24,6 +27,39 @@ export const StartPasswordInput = forwardRef<HTMLInputElement, Omit<PasswordInpu
     return <PasswordInput ref={ref} as={StartInput} {...props} />;
   },
 );
+
+export interface SignInFieldProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'id'> {
+  id: string;
+  label: string;
+  hint?: string;
+  error?: string;
+  password?: boolean;
+}
+
+/** A labelled field: its error, else its hint, below it and tied to the input for assistive technology. */
+export function SignInField({ id, label, hint, error, password, ...input }: SignInFieldProps) {
+  const describedBy = error ? `${id}-error` : hint ? `${id}-hint` : undefined;
+  const shared = {
+    id,
+    ...input,
+    $invalid: Boolean(error),
+    'aria-invalid': error ? true : undefined,
+    'aria-describedby': describedBy,
+  };
+  return (
+    <StartField>
+      <StartLabel htmlFor={id}>{label}</StartLabel>
+      {password ? <StartPasswordInput {...shared} /> : <StartInput {...shared} />}
+      {error ? (
+        <StartError id={`${id}-error`} role="alert">
+          {error}
+        </StartError>
+      ) : hint ? (
+        <StartSmall id={`${id}-hint`}>{hint}</StartSmall>
+      ) : null}
+    </StartField>
+  );
+}
 
 /** "Good Good. A longer password is even better."; the bare hint before anything is typed. */
 export function strengthText(password: string): string {

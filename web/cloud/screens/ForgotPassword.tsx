@@ -1,11 +1,10 @@
 // "Forgot your password?": the cloud e-mails a link to set a new one.
 
 import { useState, type FormEvent } from 'react';
-import { StartNotices } from '../../access/screens/start-fields';
+import { SignInField, StartNotices } from '../../access/screens/start-fields';
 import { StartButton, StartForm, StartLede, StartNotice, StartScreen, StartStack, StartTitle } from '../../ui/start';
 import { authApi } from '../endpoints';
 import { apiErrorText } from '../errors';
-import { SignInField } from './SignInField';
 
 export interface ForgotPasswordProps {
   email: string;

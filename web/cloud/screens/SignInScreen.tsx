@@ -2,7 +2,7 @@
 // and the way to a forgotten password.
 
 import { useState, type FormEvent } from 'react';
-import { StartNotices } from '../../access/screens/start-fields';
+import { SignInField, StartNotices } from '../../access/screens/start-fields';
 import type { LoginOutcome } from '../../frame/contracts/auth';
 import { useDesktop } from '../../store/desktop-context';
 import {
@@ -23,7 +23,6 @@ import { useAuth } from '../session/AuthProvider';
 import { ForgotPassword } from './ForgotPassword';
 import { useCloudOnline, useCountdown } from './hooks';
 import { sendNewCodeText } from './security-shared';
-import { SignInField } from './SignInField';
 import { cloudPasswordProblem, codeErrorText, retrySeconds, signUpErrorText } from './texts';
 
 type View = 'signin' | 'register' | 'forgot';

@@ -3,7 +3,7 @@
 
 export { STORE_FIELD_IDS, StoreDetailsFields, focusFirstInvalid } from '../../access/setup/StoreDetailsFields';
 export * from './texts';
-export * from './SignInField';
+export { SignInField, type SignInFieldProps } from '../../access/screens/start-fields';
 export * from './SignInScreen';
 export * from './ForgotPassword';
 export * from './OnboardingFlow';
