@@ -3,7 +3,6 @@
 
 import { useMemo, useState } from 'react';
 import styled from 'styled-components';
-import type { ShiftRecord } from '../engine/shift-store';
 import { SimpleBarChart, type Bar } from '../ui/BarChart';
 import { hourLabel, shortDayLabel, type Zone } from '../ui/format';
 import type { ReportData } from './data';
@@ -31,14 +30,10 @@ import {
 } from './kit';
 import { formatNaira, groupCount, shortNaira, varianceShortLabel } from './money';
 import { periodDayCount } from './periods';
+import type { TabProps } from './tabs';
 
-export interface OverviewTabProps {
-  data: ReportData;
-  prev: ReportData | null;
-  against: string | null;
-  shifts: readonly ShiftRecord[];
-  zone: Zone;
-  now: number;
+/** The props of every report tab, and a way to switch to another tab. */
+export interface OverviewTabProps extends TabProps {
   onTab: (tab: string) => void;
 }
 
