@@ -4,7 +4,8 @@ import { AppLockProvider, PIN_OFFER_INTRO, resetPinOfferForTests } from './AppLo
 import { LockSettings } from './LockSettings';
 import { markSessionUnlocked, takeSessionUnlocked } from './lock-rules';
 import { approversFor } from './PinResetByManager';
-import { fakeHasher, MemorySettings } from './test-fakes';
+import { MemorySettings } from '../../store/memory-settings';
+import { fakeHasher } from './test-fakes';
 
 const PIN_4729 = 'fake$9274';
 

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { AttemptLimiter } from './lock-rules';
 import { checkHolderPin, clearPin, hasUnlockPassword, savePin, verifyHolderPin, verifyPin, verifyUnlockPassword } from './pin-lock';
-import { fakeHasher, MemorySettings } from './test-fakes';
+import { MemorySettings } from '../../store/memory-settings';
+import { fakeHasher } from './test-fakes';
 
 describe('the holder PIN', () => {
   it('stores only a hash with its owner, and refuses an easy PIN before saving', async () => {
