@@ -12,9 +12,9 @@ import type { CartCustomer } from '../till/cart';
 import { CustomerPicker as TillCustomerPicker, type CustomerPickerProps } from '../till/dialogs';
 import { Button, IconButton } from '../ui/buttons';
 import { DateField } from '../ui/dates';
-import { DefinitionList, DetailColumns, DetailStack, ItemsTable } from '../ui/detail';
+import { DetailColumns, DetailStack, ItemsTable } from '../ui/detail';
 import { Input, SearchInput, Textarea } from '../ui/fields';
-import { formatCount, formatMoney, formatPhone } from '../ui/format';
+import { formatCount, formatMoney } from '../ui/format';
 import { X } from '../ui/icons';
 import { useToast } from '../ui/toast';
 import { Tooltip } from '../ui/tooltip';
@@ -32,7 +32,7 @@ import {
   type OrderProduct,
 } from './new-order-model';
 import { pluralCount } from './orders-model';
-import { failureText, FormRow, FormStack, Muted } from './shared';
+import { CustomerContact, failureText, FormRow, FormStack, Muted } from './shared';
 
 export const NEEDS_SAVED_CUSTOMER = 'An order needs a customer from your list. Ask a manager to add them.';
 
@@ -244,14 +244,7 @@ export function NewOrderScreen({ CustomerPicker = TillCustomerPicker }: { Custom
       <CardBody>
         {customer ? (
           <>
-            <DefinitionList>
-              <dt>Name</dt>
-              <dd>{customer.name}</dd>
-              <dt>Phone</dt>
-              <dd>{formatPhone(customer.phone_no) || 'Not given'}</dd>
-              <dt>Email</dt>
-              <dd>{customer.email || 'Not given'}</dd>
-            </DefinitionList>
+            <CustomerContact name={customer.name} phone={customer.phone_no} email={customer.email} />
             <Button type="button" $variant="secondary" $size="s" onClick={() => setPicking(true)}>
               Change
             </Button>

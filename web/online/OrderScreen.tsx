@@ -11,10 +11,10 @@ import { Card, CardHeader, PageLayout } from '../frame/page-frame';
 import { ActionButton, Button } from '../ui/buttons';
 import { copyText } from '../ui/copy';
 import { DateField } from '../ui/dates';
-import { DefinitionList, DetailColumns, DetailStack, ItemsTable, SummaryBand, SummaryCell, SummaryFigure, SummaryLabel, SummarySub } from '../ui/detail';
+import { DetailColumns, DetailStack, ItemsTable, SummaryBand, SummaryCell, SummaryFigure, SummaryLabel, SummarySub } from '../ui/detail';
 import { Input, Select, Textarea } from '../ui/fields';
 import { downloadImage } from '../ui/files';
-import { formatCount, formatDateTime, formatMoney, formatPhone } from '../ui/format';
+import { formatCount, formatDateTime, formatMoney } from '../ui/format';
 import { Barcode, Copy, MoreHorizontal, QrCode } from '../ui/icons';
 import { Menu, MenuIconButton, MenuItem, MenuSeparator } from '../ui/menu';
 import { Modal } from '../ui/Modal';
@@ -42,7 +42,7 @@ import {
   type CloudOrder,
   type OrderStatus,
 } from './orders-model';
-import { failureText, FormRow, FormStack, Muted } from './shared';
+import { CustomerContact, failureText, FormRow, FormStack, Muted } from './shared';
 
 interface HistoryRow {
   status: OrderStatus;
@@ -264,14 +264,12 @@ function OrderDetail({ order }: { order: CloudOrder }) {
   const customerCard = (
     <Card>
       <CardHeader title="Customer" />
-      <DefinitionList style={{ padding: '0.75rem 1.125rem' }}>
-        <dt>Name</dt>
-        <dd>{order.owner?.name || 'No name'}</dd>
-        <dt>Phone</dt>
-        <dd>{formatPhone(order.owner?.phone_no) || 'Not given'}</dd>
-        <dt>Email</dt>
-        <dd>{order.owner?.email || 'Not given'}</dd>
-      </DefinitionList>
+      <CustomerContact
+        name={order.owner?.name || 'No name'}
+        phone={order.owner?.phone_no}
+        email={order.owner?.email}
+        style={{ padding: '0.75rem 1.125rem' }}
+      />
     </Card>
   );
   const shareCard = (

@@ -3,11 +3,13 @@
 // form rows and the strip of figure tiles.
 
 import { keepPreviousData } from '@tanstack/react-query';
-import type { ReactNode } from 'react';
+import type { CSSProperties, ReactNode } from 'react';
 import styled from 'styled-components';
 import { apiErrorText, isRequestError } from '../cloud/errors';
 import { useStoreSession } from '../frame/contracts/store-session';
+import { DefinitionList } from '../ui/detail';
 import { Field, FieldError, FieldHint, Label } from '../ui/fields';
+import { formatPhone } from '../ui/format';
 import { OFFLINE_CACHE_MS } from '../ui/status';
 import { DISPLAY_FONT } from '../ui/theme';
 
@@ -104,3 +106,27 @@ export const TileNote = styled.div`
   font-size: 0.8125rem;
   color: #625849;
 `;
+
+/** A customer's name, phone and e-mail as the order screens list them. */
+export function CustomerContact({
+  name,
+  phone,
+  email,
+  style,
+}: {
+  name: string;
+  phone: string | null | undefined;
+  email: string | null | undefined;
+  style?: CSSProperties;
+}) {
+  return (
+    <DefinitionList style={style}>
+      <dt>Name</dt>
+      <dd>{name}</dd>
+      <dt>Phone</dt>
+      <dd>{formatPhone(phone) || 'Not given'}</dd>
+      <dt>Email</dt>
+      <dd>{email || 'Not given'}</dd>
+    </DefinitionList>
+  );
+}
