@@ -4,18 +4,16 @@
 
 export { formatNaira, percentShare, plainKobo, roundedAverage } from '../till/money';
 export { paymentMethodLabel, varianceShortLabel } from '../shifts/rules';
-import { formatNaira } from '../till/money';
+import { formatNaira, groupNaira } from '../till/money';
 
 /** Nearest whole number, halves going up: -2.5 gives -2, 2.5 gives 3. */
 export function roundHalf(value: number): number {
   return Math.floor(value + 0.5);
 }
 
-const COUNT_GROUPS = new Intl.NumberFormat('en-NG', { maximumFractionDigits: 0 });
-
-/** A whole number grouped in thousands. */
+/** A whole number grouped in thousands, the way the till groups whole naira. */
 export function groupCount(n: number): string {
-  return COUNT_GROUPS.format(n);
+  return groupNaira(n);
 }
 
 /** "1 sale", "2 sales", "1,200 products". */
