@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { AppSettings, InstallRecord, SettingsAccess } from '../../store/settings';
+import { MemorySettings } from '../../store/memory-settings';
+import type { InstallRecord } from '../../store/settings';
 import {
   checkRecoveryGroups,
   groupOrdinal,
@@ -175,16 +176,7 @@ describe('unwrapRecoveryCode and makeRecoveryCode', () => {
   });
 });
 
-function memorySettings(install: InstallRecord): SettingsAccess & { record: AppSettings } {
-  const access = {
-    record: { install } as AppSettings,
-    get: () => access.record,
-    save: async (patch: Partial<AppSettings>) => {
-      access.record = { ...access.record, ...patch };
-    },
-  };
-  return access;
-}
+const memorySettings = (install: InstallRecord) => new MemorySettings({ install });
 
 describe('checking the code and putting it off', () => {
   const KEY = 'ab'.repeat(32);

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { AppSettings, SettingsAccess } from '../../store/settings';
+import { MemorySettings } from '../../store/memory-settings';
+import type { AppSettings } from '../../store/settings';
 import {
   confirmWizardRecoveryCode,
   loadWizard,
@@ -23,16 +24,7 @@ const FULL: WizardRecord = {
   backup: { folder: '/media/usb' },
 };
 
-function memorySettings(initial: AppSettings = {}): SettingsAccess & { record: AppSettings } {
-  const access = {
-    record: initial,
-    get: () => access.record,
-    save: async (patch: Partial<AppSettings>) => {
-      access.record = { ...access.record, ...patch };
-    },
-  };
-  return access;
-}
+const memorySettings = (initial: AppSettings = {}) => new MemorySettings(initial);
 
 describe('wizardStep', () => {
   const without = (...keys: (keyof WizardRecord)[]) => {
