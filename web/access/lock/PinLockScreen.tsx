@@ -4,7 +4,6 @@
 
 import { useMemo, useRef, useState, type FormEvent } from 'react';
 import { messageOf, type LocalStaff, type Person, type SwitchResult } from '../../frame/contracts';
-import { ROLE_LABELS } from '../../frame/permissions';
 import {
   StartButton,
   StartError,
@@ -20,6 +19,7 @@ import {
   StartTitle,
 } from '../../ui';
 import { PIN_MAX_LENGTH, PIN_MIN_LENGTH } from '../credentials';
+import { userChoiceLabel } from '../screens/roles';
 import { AttemptLimiter } from './lock-rules';
 import { LockOverlay } from './LockOverlay';
 import { digitsOnly } from './pin-fields';
@@ -194,7 +194,7 @@ function PinEntry(props: PinEntryProps) {
                 <Choice id={holder.id} label={`${holder.name} (account holder)`} chosen={chosen} onChoose={setChosen} />
               ) : null}
               {staff.map((s) => (
-                <Choice key={s.id} id={s.id} label={`${s.name} (${ROLE_LABELS[s.role]})`} chosen={chosen} onChoose={setChosen} />
+                <Choice key={s.id} id={s.id} label={userChoiceLabel(s)} chosen={chosen} onChoose={setChosen} />
               ))}
             </StartStack>
           </fieldset>

@@ -3,7 +3,6 @@
 
 import { useMemo, useState, type FormEvent } from 'react';
 import { messageOf, type LocalStaff, type Person, type SwitchResult } from '../../frame/contracts';
-import { ROLE_LABELS } from '../../frame/permissions';
 import { showToast } from '../../ui';
 import {
   StartButton,
@@ -18,6 +17,7 @@ import {
   StartTitle,
 } from '../../ui';
 import { PIN_MAX_LENGTH, PIN_MIN_LENGTH } from '../credentials';
+import { userChoiceLabel } from '../screens/roles';
 import { tooManyTriesText, type AttemptLimiter } from './lock-rules';
 import { NewPinFields, newPinProblem } from './pin-fields';
 
@@ -110,7 +110,7 @@ export function PinResetByManager(props: PinResetByManagerProps) {
             <StartSelect id="reset-target" value={target?.id ?? ''} onChange={(e) => setTargetId(e.target.value)}>
               {staff.map((s) => (
                 <option key={s.id} value={s.id}>
-                  {s.name} ({ROLE_LABELS[s.role]})
+                  {userChoiceLabel(s)}
                 </option>
               ))}
             </StartSelect>
@@ -120,7 +120,7 @@ export function PinResetByManager(props: PinResetByManagerProps) {
             <StartSelect id="reset-approver" value={approver?.id ?? ''} onChange={(e) => setApproverId(e.target.value)}>
               {approvers.map((a) => (
                 <option key={a.id} value={a.id}>
-                  {a.name} ({ROLE_LABELS[a.role]})
+                  {userChoiceLabel(a)}
                 </option>
               ))}
             </StartSelect>
