@@ -167,7 +167,16 @@ function PinEntry(props: PinEntryProps) {
         return;
       }
       if (!(await props.checkPin(pin))) return failed('Wrong PIN.');
-      if (chosen !== null && holder) await props.switchTo(holder.id, pin);
+      if (chosen !== null && holder) {
+        // Taking the till back must succeed before the lock opens, or the
+        // staff member who had it would stay the one selling.
+        const back = await props.switchTo(holder.id, pin);
+        if (!back.ok) {
+          setError(back.message || 'Could not check the PIN.');
+          setPin('');
+          return;
+        }
+      }
       limiter.recordSuccess();
       props.unlockNow();
     } catch (failure) {

@@ -1,0 +1,50 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { PinLockScreen, type PinLockScreenProps } from './PinLockScreen';
+
+function mount(overrides: Partial<PinLockScreenProps>) {
+  const props: PinLockScreenProps = {
+    businessName: 'Mama Put',
+    cloudUserName: 'Ada',
+    holder: { id: 'h', name: 'Ada', role: 'owner' },
+    locals: [{ id: 'c', name: 'Chi', role: 'cashier', active: true }],
+    online: false,
+    pendingChanges: 0,
+    canUsePassword: false,
+    checkPin: async () => true,
+    setPin: async () => undefined,
+    unlockNow: vi.fn(),
+    verifyPassword: async () => false,
+    switchTo: async () => ({ ok: true }),
+    resetStaffPin: async () => ({ ok: true }),
+    signOutForgotPin: () => undefined,
+    ...overrides,
+  };
+  render(<PinLockScreen {...props} />);
+  return props;
+}
+
+describe('taking the till back at the PIN lock', () => {
+  it('stays locked, saying why, when handing the till back to the holder is refused', async () => {
+    const props = mount({ switchTo: async () => ({ ok: false, message: 'Too many wrong tries. Wait 30 s and try again.' }) });
+    fireEvent.click(screen.getByLabelText('Ada (account holder)'));
+    fireEvent.change(screen.getByLabelText('Your PIN'), { target: { value: '4729' } });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Unlock' }));
+    });
+    expect(props.unlockNow).not.toHaveBeenCalled();
+    expect(screen.getByText('Too many wrong tries. Wait 30 s and try again.')).toBeInTheDocument();
+  });
+
+  it('opens once the holder has the till back', async () => {
+    const switchTo = vi.fn(async () => ({ ok: true }));
+    const props = mount({ switchTo });
+    fireEvent.click(screen.getByLabelText('Ada (account holder)'));
+    fireEvent.change(screen.getByLabelText('Your PIN'), { target: { value: '4729' } });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Unlock' }));
+    });
+    expect(switchTo).toHaveBeenCalledWith('h', '4729');
+    expect(props.unlockNow).toHaveBeenCalledTimes(1);
+  });
+});
