@@ -1,0 +1,153 @@
+// A store linked to a Kavra online account, against the cloud stand-in on
+// loopback: the first sign-in on a fresh computer downloads the business and
+// registers the device; a product made online reaches the till, and a sale
+// made there reaches the cloud.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { startCloudStandin } from '../../tools/cloud-standin/standin.mjs';
+import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
+import { Ui } from '../lib/ui.mjs';
+
+const ACCOUNT = { email: 'ada@kavra.example', password: 'Suya-Spot-2026', user: { name: 'Ada Eze' } };
+const BUSINESS = { id: 'b-suya-spot', name: 'Suya Spot Ikeja' };
+const PRODUCT_ID = 'p-chapman-35cl';
+// Documents keep money in kobo, as the stand-in writes them itself.
+const PRODUCT = { name: 'Chapman 35cl', price: 40_000, cost_price: 25_000, quantity_in_stock: 12, SKU: 'SKU-CHAP35' };
+
+// The shell lets the page reach only standard ports, so the stand-in must be on 80.
+async function standinOnPort80() {
+  try {
+    return await startCloudStandin({
+      port: 80,
+      host: '127.0.0.1',
+      accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }],
+    });
+  } catch {
+    return null;
+  }
+}
+
+/** The server address a user saved on this computer, written before the first start. */
+function saveCloudAddress(h, address) {
+  const folder = join(h.dataHome, 'com.kavra.desktop');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'kavra-desktop-store.json'), JSON.stringify({ settings: { apiBaseUrl: address } }), {
+    mode: 0o600,
+  });
+}
+
+/** Whether the keyring has an entry of this name; its value is never read out. */
+function keyringHolds(name) {
+  try {
+    const out = execFileSync('secret-tool', ['lookup', 'service', 'com.kavra.desktop', 'account', name], { encoding: 'utf8' });
+    return out.length > 0;
+  } catch {
+    return false;
+  }
+}
+
+const commandsPushed = (standin) =>
+  standin.requests.filter((request) => request.method === 'POST' && request.path === '/sync/v2/commands').length;
+
+export async function linkedSuite(t, h) {
+  const standin = await standinOnPort80();
+  if (!standin) {
+    t.skip('a store linked to an online account', 'port 80 is not available here for the cloud stand-in');
+    return;
+  }
+  try {
+    saveCloudAddress(h, 'http://127.0.0.1/api/v1');
+    const app = await h.launch();
+    const ui = new Ui(app.session);
+    let landed = false;
+
+    await t.test('signing in online on a fresh computer downloads the business and registers the device', async () => {
+      await ui.see('How do you want to run kavra?', 20_000);
+      await ui.clickText('Use my Kavra online account');
+      await ui.see('Sign in to open your store and start selling.');
+      await ui.fill('Email', ACCOUNT.email);
+      await ui.fill('Password', ACCOUNT.password);
+      await ui.click('Sign in');
+      await waitFor(() => app.session.execute(`return document.querySelector('aside[aria-label="Sidebar"]') !== null`), {
+        timeout: 60_000,
+        what: 'the application after the first download',
+      });
+      await ui.waitForPath('/', 'the owner on the dashboard');
+      assert(
+        standin.requests.some((request) => request.path === '/sync/v2/snapshot/start'),
+        'the first download never asked the cloud for a snapshot',
+      );
+      const devices = [...standin.business(BUSINESS.id).devices.values()];
+      assertEqual(devices.length, 1, 'devices registered with the business');
+      assertEqual(devices[0].name, 'Kavra Desktop (linux)', 'the device name');
+      const dataDir = (await app.value('app_info')).dataDir;
+      assert(existsSync(join(dataDir, `linked-${BUSINESS.id}.db`)), `no linked-${BUSINESS.id}.db in ${dataDir}`);
+      assert(keyringHolds(`db-${BUSINESS.id}`), 'the keyring holds no key for the linked store');
+      landed = true;
+    });
+
+    if (!landed) {
+      t.skip('a product made online is sold at the till and the sale reaches the cloud', 'the sign-in did not land');
+    } else {
+      await t.test('a product made online is sold at the till and the sale reaches the cloud', async () => {
+        standin.putDoc(BUSINESS.id, 'inventory_items', PRODUCT_ID, { id: PRODUCT_ID, ...PRODUCT });
+        const pushedBefore = commandsPushed(standin);
+
+        await ui.go('/pos');
+        await ui.see('Start your shift', 20_000);
+        await ui.fill('Cash in your drawer (₦)', '5000');
+        await ui.click('Start shift', { inDialog: true });
+
+        // Opening the shift is sent at once, and the same run brings the product
+        // down; the periodic run would bring it too, a minute later at most.
+        const search = 'input[aria-label="Scan a barcode, or search products by name or code"]';
+        const option = await waitFor(
+          async () => {
+            await ui.fillCss(search, 'Chapman');
+            try {
+              return await ui.findXPath(
+                `//*[@role='option' and contains(normalize-space(), '${PRODUCT.name}')]`,
+                'the product found',
+                2_000,
+              );
+            } catch {
+              return null;
+            }
+          },
+          { timeout: 90_000, interval: 1_000, what: 'the product made online at the till' },
+        );
+        await ui.session.click(option);
+        await ui.see('₦400');
+        await ui.click('500');
+        await ui.click('Complete sale', { startsWith: true });
+        await ui.see('Scan the next item to start a new sale', 20_000);
+
+        const sale = await waitFor(() => Object.values(standin.docs(BUSINESS.id, 'sales'))[0], {
+          timeout: 90_000,
+          interval: 250,
+          what: 'the sale at the stand-in',
+        });
+        assert(commandsPushed(standin) > pushedBefore, 'no commands were pushed after the product arrived');
+        assertEqual(
+          sale.items.map((item) => [item.item_id, item.name, item.quantity, item.price]),
+          [[PRODUCT_ID, PRODUCT.name, 1, PRODUCT.price]],
+          'the sale lines the cloud applied',
+        );
+        assertEqual(sale.total, PRODUCT.price, 'the sale total in kobo');
+        assertEqual([...standin.business(BUSINESS.id).devices.keys()], [sale.device_id], 'the device that sent the sale');
+        assertEqual(sale.payment.method, 'cash', 'the payment method');
+        assertEqual(
+          standin.docs(BUSINESS.id, 'inventory_items')[PRODUCT_ID].quantity_in_stock,
+          PRODUCT.quantity_in_stock - 1,
+          'the stock the cloud keeps',
+        );
+      });
+    }
+
+    await app.closeButton();
+  } finally {
+    await standin.close();
+  }
+}
