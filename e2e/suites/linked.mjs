@@ -1,7 +1,7 @@
 // A store linked to a Kavra online account, against the cloud stand-in on
 // loopback: the first sign-in on a fresh computer downloads the business and
-// registers the device; a product made online reaches the till, and a sale
-// made there reaches the cloud.
+// registers the device; a product made online reaches the till, a sale made
+// there reaches the cloud, and a restart opens the same local copy again.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -48,6 +48,15 @@ function keyringHolds(name) {
   }
 }
 
+/** Waits for the application's own frame (its sidebar), past the start and download screens. */
+const appShown = (app, what) =>
+  waitFor(() => app.session.execute(`return document.querySelector('aside[aria-label="Sidebar"]') !== null`), {
+    timeout: 60_000,
+    what,
+  });
+
+const snapshotStarts = (standin) => standin.requests.filter((request) => request.path === '/sync/v2/snapshot/start').length;
+
 const commandsPushed = (standin) =>
   standin.requests.filter((request) => request.method === 'POST' && request.path === '/sync/v2/commands').length;
 
@@ -59,9 +68,10 @@ export async function linkedSuite(t, h) {
   }
   try {
     saveCloudAddress(h, 'http://127.0.0.1/api/v1');
-    const app = await h.launch();
-    const ui = new Ui(app.session);
+    let app = await h.launch();
+    let ui = new Ui(app.session);
     let landed = false;
+    let cloudSale = null;
 
     await t.test('signing in online on a fresh computer downloads the business and registers the device', async () => {
       await ui.see('How do you want to run kavra?', 20_000);
@@ -70,13 +80,10 @@ export async function linkedSuite(t, h) {
       await ui.fill('Email', ACCOUNT.email);
       await ui.fill('Password', ACCOUNT.password);
       await ui.click('Sign in');
-      await waitFor(() => app.session.execute(`return document.querySelector('aside[aria-label="Sidebar"]') !== null`), {
-        timeout: 60_000,
-        what: 'the application after the first download',
-      });
+      await appShown(app, 'the application after the first download');
       await ui.waitForPath('/', 'the owner on the dashboard');
       assert(
-        standin.requests.some((request) => request.path === '/sync/v2/snapshot/start'),
+        snapshotStarts(standin) > 0,
         'the first download never asked the cloud for a snapshot',
       );
       const devices = [...standin.business(BUSINESS.id).devices.values()];
@@ -123,6 +130,8 @@ export async function linkedSuite(t, h) {
         await ui.click('500');
         await ui.click('Complete sale', { startsWith: true });
         await ui.see('Scan the next item to start a new sale', 20_000);
+        // Receipts print by themselves; the cashier cancels the print dialog.
+        await app.closeWhenShown('Print');
 
         const sale = await waitFor(() => Object.values(standin.docs(BUSINESS.id, 'sales'))[0], {
           timeout: 90_000,
@@ -143,6 +152,35 @@ export async function linkedSuite(t, h) {
           PRODUCT.quantity_in_stock - 1,
           'the stock the cloud keeps',
         );
+        cloudSale = sale;
+      });
+    }
+
+    if (!cloudSale) {
+      t.skip('after a restart the same linked copy opens again', 'nothing was sold to look for');
+    } else {
+      await t.test('after a restart the same linked copy opens again, without a second download or device', async () => {
+        const snapshotsBefore = snapshotStarts(standin);
+        const started = h.launches().filter(([kind]) => kind === 'start').length;
+        await app.closeButton();
+        await ui.see('End your shift first?');
+        await ui.click('Keep it open', { inDialog: true, startsWith: true });
+        await h.exitStatus(started - 1, 15_000);
+        app = await h.launch();
+        ui = new Ui(app.session);
+        await appShown(app, 'the application after the restart');
+        await ui.go('/sales');
+        // The local list and the cloud give the sale the same receipt number.
+        await waitFor(
+          () =>
+            app.session.execute(
+              `return [...document.querySelectorAll('tr')].some((row) => row.innerText.includes(arguments[0]) && row.innerText.includes('₦400'))`,
+              `#${cloudSale.reference}`,
+            ),
+          { timeout: 20_000, what: `the sale #${cloudSale.reference} in the sales list` },
+        );
+        assertEqual(standin.business(BUSINESS.id).devices.size, 1, 'devices registered with the business');
+        assertEqual(snapshotStarts(standin), snapshotsBefore, 'snapshots asked for after the restart');
       });
     }
 
