@@ -6,7 +6,7 @@
 
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { ensureAppSchema, readIdentity, AppMeta, META } from '../access/app-schema';
+import { AppMeta, META } from '../access/app-schema';
 import { LocalUsers, type SignInResult } from '../access/local-users';
 import { clampLockMinutes, DEFAULT_LOCK_MINUTES } from '../access/lock/lock-rules';
 import { useIdleLock } from '../access/lock/useIdleLock';
@@ -14,7 +14,7 @@ import { UsersRepo } from '../access/users-repo';
 import { loadSettings, setOfflineOnlyMode } from '../cloud/config';
 import { writeCache } from '../cloud/cache';
 import { setLocalStoreApi } from '../cloud/local-store';
-import { DesktopDriver, Engine } from '../engine';
+import { DesktopDriver } from '../engine';
 import { DesktopContext } from '../frame/contracts/desktop';
 import { inDesktopShell, invokeNative, nativeCommands, setStoreOpening } from '../frame/native';
 import { guardLocalStoreApi, hasPermission } from '../frame/permissions';
@@ -26,7 +26,7 @@ import { backupWarningFor } from './backup-policy';
 import { BackupScheduler, schedulerStateFor } from './backup-scheduler';
 import { closeGuardWanted, useCloseGuard } from './close-guard';
 import type { DesktopRuntime, OwnerCredentials, SignedInUser } from './desktop-context';
-import { OfflineStoreController, openStoreSchema, type OpenedStore } from './offline-store';
+import { OfflineStoreController, openOfflineSchema, type OpenedStore } from './offline-store';
 import { useRecoveryMembers } from './recovery-members';
 import { runRestore, restoreBackup, unlockWithRecoveryCode } from './restore';
 import { bindEngineOperator, installMode, type StoreProblem } from './runtime';
@@ -46,14 +46,7 @@ function signedInUserOf(user: { id: string; name: string; username: string; role
 }
 
 /** Opens the accounts tables, the identity and the engine of a freshly opened database. */
-export function openOfflineSchema(driver: DesktopDriver): Promise<OpenedStore> {
-  return openStoreSchema(driver, {
-    ensureAppSchema,
-    readIdentity,
-    openEngine: (d, deviceId) => Engine.open({ driver: d, deviceId }),
-    dbClose: () => native.dbClose(),
-  });
-}
+const openSchema = (driver: DesktopDriver): Promise<OpenedStore> => openOfflineSchema(driver, () => native.dbClose());
 
 export function DesktopProvider({ children }: { children: ReactNode }) {
   const queryClient = useQueryClient();
@@ -98,7 +91,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       new OfflineStoreController({
         native,
         makeDriver,
-        openSchema: openOfflineSchema,
+        openSchema,
         markStale: (key) => void queryClient.invalidateQueries({ queryKey: key }),
         makeScheduler: () =>
           new BackupScheduler({
@@ -242,7 +235,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       await runRestore(
         {
           closeStore: closeOfflineStore,
-          restoreBackup: (r) => restoreBackup({ native, settings: settingsStore, openStoreSchema: () => openOfflineSchema(makeDriver()) }, r),
+          restoreBackup: (r) => restoreBackup({ native, settings: settingsStore, openStoreSchema: () => openSchema(makeDriver()) }, r),
           onRestored: (next) => {
             clearSession();
             setOfflineOnlyMode(true);

@@ -2,11 +2,11 @@
 // key is gone or wrong, or the file is no store, and that a good store opens
 // its engine.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { AppMeta, META, ensureAppSchema, readIdentity } from '../access/app-schema';
-import { DesktopDriver, Engine } from '../engine';
+import { AppMeta, META, ensureAppSchema } from '../access/app-schema';
+import { DesktopDriver } from '../engine';
 import { nativeCommands } from '../frame/native';
 import { KavraHost } from '../testing/kavra-host';
-import { OfflineStoreController, openStoreSchema, type OpenedStore } from './offline-store';
+import { OfflineStoreController, openOfflineSchema, type OpenedStore } from './offline-store';
 import { STORE_KEY_MISSING, STORE_NOT_A_STORE, STORE_WRONG_KEY, type StoreProblem } from './runtime';
 
 const install = { mode: 'offline' as const, dbName: 'offline-0123456789abcdef.db', secretName: 'db-offline-0123456789abcdef' };
@@ -25,13 +25,7 @@ describe('opening the offline store', () => {
     const c = new OfflineStoreController({
       native,
       makeDriver,
-      openSchema: (driver) =>
-        openStoreSchema(driver, {
-          ensureAppSchema,
-          readIdentity,
-          openEngine: (d, deviceId) => Engine.open({ driver: d, deviceId }),
-          dbClose: () => native.dbClose(),
-        }),
+      openSchema: (driver) => openOfflineSchema(driver, () => native.dbClose()),
       markStale: () => undefined,
       makeScheduler: () => null,
       onOpened: (store) => (seen.store = store),

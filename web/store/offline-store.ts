@@ -3,8 +3,8 @@
 // overtaken closes what it opened. What an open store needs while it is open
 // (query refreshes, the backup scheduler) is started here and undone on close.
 
-import type { StoreIdentity } from '../access/app-schema';
-import type { DesktopDriver, Engine } from '../engine';
+import { ensureAppSchema, readIdentity, type StoreIdentity } from '../access/app-schema';
+import { Engine, type DesktopDriver } from '../engine';
 import {
   StoreOpenError,
   STORE_NOT_A_STORE,
@@ -65,6 +65,16 @@ export async function openStoreSchema(
   }
   const engine = await deps.openEngine(driver, identity.deviceId);
   return { driver, engine, identity };
+}
+
+/** The store's own schema step: the accounts tables, its identity and the engine over that driver. */
+export function openOfflineSchema(driver: DesktopDriver, dbClose: () => Promise<unknown>): Promise<OpenedStore> {
+  return openStoreSchema(driver, {
+    ensureAppSchema,
+    readIdentity,
+    openEngine: (d, deviceId) => Engine.open({ driver: d, deviceId }),
+    dbClose,
+  });
 }
 
 export class OfflineStoreController {

@@ -4,7 +4,7 @@
 // the store identity and the owner, and may run again after a failure
 // without making anything twice.
 
-import { Engine, type DesktopDriver } from '../../engine';
+import type { DesktopDriver } from '../../engine';
 import type { NativeCommands } from '../../frame/native';
 import { BACKUP_DEFAULTS, backupPassphraseSecret } from '../../store/backup-policy';
 import {
@@ -14,7 +14,7 @@ import {
   type SettingsAccess,
   type StoreProfile,
 } from '../../store/settings';
-import { AppMeta, ensureAppSchema, META, readIdentity, type StoreIdentity } from '../app-schema';
+import { AppMeta, ensureAppSchema, META } from '../app-schema';
 import type { SignInResult } from '../local-users';
 import { UsersRepo } from '../users-repo';
 
@@ -160,11 +160,8 @@ export async function saveBackupStep(
   return saveWizard(deps, { ...record, backup: { folder: choice.folder } });
 }
 
-export interface OpenedStore {
-  driver: DesktopDriver;
-  engine: Engine;
-  identity: StoreIdentity;
-}
+export type { OpenedStore } from '../../store/offline-store';
+import { openOfflineSchema, type OpenedStore } from '../../store/offline-store';
 
 export interface FinishDeps {
   native: Pick<NativeCommands, 'secretGetOrCreate' | 'dbOpen' | 'dbClose'>;
@@ -178,16 +175,7 @@ export interface FinishDeps {
 
 /** An `openStoreSchema` for callers without one of their own. */
 export function defaultOpenStoreSchema(native: Pick<NativeCommands, 'dbClose'>) {
-  return async (driver: DesktopDriver): Promise<OpenedStore> => {
-    await ensureAppSchema(driver);
-    const identity = await readIdentity(driver);
-    if (!identity) {
-      await native.dbClose().catch(() => undefined);
-      throw new Error('This file is not an Offline-only Kavra store.');
-    }
-    const engine = await Engine.open({ driver, deviceId: identity.deviceId });
-    return { driver, engine, identity };
-  };
+  return (driver: DesktopDriver): Promise<OpenedStore> => openOfflineSchema(driver, () => native.dbClose());
 }
 
 export const SETUP_NOT_FINISHED = 'Set-up is not finished yet.';
