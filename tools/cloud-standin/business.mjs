@@ -1,0 +1,45 @@
+// One cloud business as the stand-in keeps it: its documents, the change log,
+// devices, commands seen and links.
+export class Business {
+  constructor(record) {
+    this.record = record;
+    this.docs = new Map();
+    this.log = [];
+    this.seq = 0;
+    this.oldestCursor = 0;
+    this.devices = new Map();
+    this.verdicts = new Map();
+    this.links = [];
+  }
+
+  collection(name) {
+    if (!this.docs.has(name)) this.docs.set(name, new Map());
+    return this.docs.get(name);
+  }
+
+  get(collection, id) {
+    return this.docs.get(collection)?.get(id) ?? null;
+  }
+
+  write(collection, id, payload) {
+    this.collection(collection).set(id, payload);
+    this.seq += 1;
+    this.log.push({ seq: this.seq, op: 'upsert', collection, doc_id: id, payload });
+  }
+
+  remove(collection, id) {
+    this.docs.get(collection)?.delete(id);
+    this.seq += 1;
+    this.log.push({ seq: this.seq, op: 'delete', collection, doc_id: id });
+  }
+
+  counts() {
+    const out = {};
+    for (const [name, docs] of this.docs) if (docs.size > 0) out[name] = docs.size;
+    return out;
+  }
+
+  hasData() {
+    return Object.keys(this.counts()).length > 0;
+  }
+}

@@ -1,0 +1,90 @@
+// What the stand-in holds in memory: accounts, businesses and the tokens it
+// issued, with the checks every route makes on who is asking.
+import { randomUUID } from 'node:crypto';
+
+import { Business } from './business.mjs';
+import { HttpError, token } from './util.mjs';
+
+export function createState(options = {}) {
+  const state = {
+    options,
+    accounts: [],
+    businesses: new Map(),
+    userTokens: new Map(),
+    refreshTokens: new Map(),
+    deviceTokens: new Map(),
+    challenges: new Map(),
+    snapshots: new Map(),
+  };
+
+  state.addBusiness = (account, record) => {
+    const business = new Business({
+      email: account.user.email,
+      phone_no: '',
+      address: '',
+      default_currency: 'NGN',
+      created_at: new Date().toISOString(),
+      owner_id: account.user.id,
+      ...record,
+      id: record.id ?? randomUUID(),
+    });
+    state.businesses.set(business.record.id, business);
+    account.businessIds.push(business.record.id);
+    return business;
+  };
+
+  state.addAccount = (given) => {
+    const account = {
+      email: given.email,
+      password: given.password,
+      user: { id: randomUUID(), name: given.email, email: given.email, is_active: true, status: 'active', ...given.user },
+      businessIds: [],
+    };
+    account.user.email = given.email;
+    state.accounts.push(account);
+    for (const record of given.businesses ?? []) state.addBusiness(account, record);
+    return account;
+  };
+
+  state.userOf = (request) => {
+    const header = request.headers.authorization ?? '';
+    const account = state.userTokens.get(header.replace(/^Bearer /, ''));
+    if (!header.startsWith('Bearer ') || !account) throw new HttpError(401, 'Not authenticated');
+    return account;
+  };
+
+  state.deviceOf = (request) => {
+    const header = request.headers.authorization ?? '';
+    const grant = state.deviceTokens.get(header.replace(/^Bearer /, ''));
+    if (!header.startsWith('Bearer ') || !grant || grant.expiresAt <= Date.now()) throw new HttpError(401, 'Invalid or expired device token');
+    return { ...grant, business: state.businesses.get(grant.businessId) };
+  };
+
+  /** The business named by X-Business-ID (else the account's first), which the account must hold. */
+  state.businessFor = (request, account, required = true) => {
+    const id = request.headers['x-business-id'] ?? account.businessIds[0];
+    if (!id) {
+      if (required) throw new HttpError(404, 'No business');
+      return null;
+    }
+    if (!account.businessIds.includes(id)) throw new HttpError(403, 'You do not have access to this business');
+    return state.businesses.get(id);
+  };
+
+  state.ownedBusiness = (request, account) => {
+    const business = state.businessFor(request, account);
+    if (business.record.owner_id !== account.user.id) throw new HttpError(403, 'Only the owner can link a store');
+    return business;
+  };
+
+  state.issueUserTokens = (account) => {
+    const access = token();
+    const refresh = token();
+    state.userTokens.set(access, account);
+    state.refreshTokens.set(refresh, account);
+    return { access_token: access, refresh_token: refresh, token_type: 'bearer' };
+  };
+
+  for (const given of options.accounts ?? []) state.addAccount(given);
+  return state;
+}
