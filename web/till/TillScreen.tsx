@@ -3,25 +3,19 @@
 // place; the sale is paid and completed on the right. Several sales stay open
 // as tabs, each with its own payment.
 
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
-import { businessApi, inventoryApi, salesApi, walletApi } from '../cloud/endpoints';
+import { useQuery } from '@tanstack/react-query';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { businessApi, inventoryApi } from '../cloud/endpoints';
 import { useCan, useOperator } from '../frame/contracts/operator';
 import { useShift } from '../frame/contracts/shift';
 import { useStoreSession } from '../frame/contracts/store-session';
-import { taxLineLabel } from '../engine/tax';
-import type { NewSale, ProductView, SaleView } from '../store-api/types';
+import type { ProductView } from '../store-api/types';
 import { useTaxConfig } from '../store-api/tax-config';
 import { KeyCap } from '../ui/heldKeys';
-import { Keyboard, RefreshCw } from '../ui/icons';
-import { Input, Label, Field, Select } from '../ui/fields';
-import { Modal } from '../ui/Modal';
-import { Switch } from '../ui/Switch';
+import { Keyboard } from '../ui/icons';
 import { showToast } from '../ui/toast';
 import { Tooltip } from '../ui/tooltip';
 import { useDebouncedValue } from '../ui/utils';
-import { Button } from '../ui/buttons';
-import { cameraErrorText, startCameraScan, type CameraScan } from './camera';
 import {
   activeVariants,
   addToCart,
@@ -32,7 +26,6 @@ import {
   lineKey,
   pickCartItem,
   priceFrom,
-  quickCashAmounts,
   recheckCart,
   setLineQuantity,
   splitVariantName,
@@ -44,30 +37,26 @@ import {
   type CartLine,
   type TillProduct,
 } from './cart';
+import { CodeDialog, useCodeEntry } from './CodeDialog';
 import { CustomerPicker, DiscountDialog, HeldSalesDialog } from './dialogs';
-import { useTillExtras, type TillDoneSummary, type TillReceipt } from './extras';
+import { useTillExtras } from './extras';
 import { Keypad, OnScreenKeyboard, type ScreenKey } from './Keypad';
-import { tillShortcut, WedgeScanner } from './keys';
-import { discountLabel, formatNaira, formatNairaAmount, groupNaira, toKobo, toNaira } from './money';
-import { isWaitingOnTransfer, type PayContext } from './payment';
+import { formatNaira, formatNairaAmount, toKobo, toNaira } from './money';
 import {
   blockingMessage,
-  cardLast4Digits,
   depositDifferenceNote,
-  findMatchingDeposit,
   heldReferences,
-  isValidCardRef,
+  isWaitingOnTransfer,
   mayComplete,
   mayPay,
-  normaliseCardRef,
   paymentMessage,
   setPaymentMethod,
   cardPaymentFields,
+  type PayContext,
 } from './payment';
+import { PaymentPanel, type KeypadTarget } from './PaymentPanel';
 import {
   Area,
-  Big,
-  Box,
   Card,
   ClearDialog,
   Columns,
@@ -78,70 +67,29 @@ import {
   LineRow,
   Muted,
   Page,
-  Panel,
   ReadyBadge,
   ResultRow,
   Results,
   SearchBox,
   SearchWrap,
-  SumRow,
   TabRow,
   TILL,
   ToneButton,
   VariantChooser,
 } from './parts';
-import { parseDeposit, type BankDeposit, type PayMethod } from './open-sales';
-import { CartChangedError, receiptChange, takeSaleRequest, toNewSale, type SaleRequest } from './sale-request';
+import type { PayMethod } from './open-sales';
+import { ReceiptPanel } from './ReceiptPanel';
+import { messageOf, nextFrame } from './screen-helpers';
 import { useKeyboardSettings, useTillSettings } from './settings';
 import { TillHeader } from './TillHeader';
+import { useCustomerDisplay } from './useCustomerDisplay';
 import { useOpenSales } from './useOpenSales';
+import { usePaymentLookups } from './usePaymentLookups';
+import { useScannerKeys, useTillShortcuts } from './useTillKeys';
+import { useTillCompletion } from './useTillCompletion';
 
 const PRODUCT_CODE_FIELDS = ['barcode', 'barcode_ref', 'SKU'] as const;
 const FULL_TEXT = (max: number) => `${max} sales are open, the most. Finish one first.`;
-const NOT_SAVED = 'This sale was not saved and nothing was charged. Your items are still here, so you can try again.';
-const STILL_HERE = ' Your items are still here. Nothing was charged.';
-
-type KeypadTarget = { for: string; anchor: HTMLElement; first?: string } | null;
-
-interface LastSale {
-  receipt: TillReceipt;
-  sale: SaleView;
-  method: PayMethod;
-  changeKobo: number;
-  totalKobo: number;
-}
-
-const nextFrame = (fn: () => void) => requestAnimationFrame(() => fn());
-
-function isTextField(el: Element | null): boolean {
-  if (!el) return false;
-  if (el instanceof HTMLTextAreaElement) return true;
-  if ((el as HTMLElement).isContentEditable) return true;
-  if (el instanceof HTMLInputElement) {
-    return !['button', 'checkbox', 'radio', 'submit', 'reset', 'range', 'color', 'file', 'image'].includes(el.type);
-  }
-  return false;
-}
-
-function errorCode(error: unknown): string | undefined {
-  const code = (error as { code?: unknown } | null)?.code;
-  return typeof code === 'string' ? code : undefined;
-}
-
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : typeof error === 'string' ? error : '');
-
-function depositTime(iso: string | undefined): string {
-  const date = iso ? new Date(iso) : null;
-  if (!date || Number.isNaN(date.getTime())) return '';
-  return date.toLocaleString('en-GB', { day: 'numeric', month: 'short', hour: 'numeric', minute: '2-digit' });
-}
-
-function depositOption(deposit: BankDeposit): string {
-  const parts = [formatNairaAmount(deposit.amount)];
-  if (deposit.sender_name) parts.push(deposit.sender_name);
-  parts.push(depositTime(deposit.created_at));
-  return parts.filter(Boolean).join(', ');
-}
 
 export function TillScreen() {
   const session = useStoreSession();
@@ -153,7 +101,6 @@ export function TillScreen() {
   const extras = useTillExtras();
   const receiptSettings = extras.useReceiptSettings();
   const { config: taxConfig } = useTaxConfig();
-  const queryClient = useQueryClient();
   const matching = till.matchTransfers && session.mode !== 'offline';
   const open = useOpenSales(session.storeId, operator?.id, {
     max: till.maxOpen,
@@ -182,8 +129,6 @@ export function TillScreen() {
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [clearOpen, setClearOpen] = useState(false);
   const [reviewing, setReviewing] = useState(false);
-  const [lastSale, setLastSale] = useState<LastSale | null>(null);
-  const [done, setDone] = useState<TillDoneSummary | null>(null);
   const [now, setNow] = useState(() => new Date());
   const [currentSince, setCurrentSince] = useState(() => new Date().toISOString());
   const touched = useRef(false);
@@ -444,7 +389,7 @@ export function TillScreen() {
       } catch (error) {
         showToast(messageOf(error) || 'The code could not be looked up.', 'error');
       } finally {
-        setCodeText('');
+        codeEntry.setCodeText('');
         focusSearch();
       }
     },
@@ -493,57 +438,12 @@ export function TillScreen() {
     [open],
   );
 
-  const anyTransfer = open.sales.some((s) => s.pay.method === 'transfer');
-  const anyWaiting = open.sales.some((s) => isWaitingOnTransfer(s, matching));
-  const deposits = useQuery({
-    queryKey: ['wallet', 'deposits'],
-    queryFn: () => walletApi.deposits({ per_page: 100 }),
-    enabled: session.online && matching && anyTransfer,
-    refetchInterval: anyWaiting ? 15_000 : false,
-  });
-  const depositList = useMemo(() => {
-    const data = (deposits.data as { data?: unknown } | undefined)?.data;
-    const list = Array.isArray(data) ? data.map(parseDeposit).filter((d): d is BankDeposit => d !== null) : [];
-    return list.sort((a, b) => new Date(b.created_at ?? 0).getTime() - new Date(a.created_at ?? 0).getTime());
-  }, [deposits.data]);
-  const otherWaiting = open.sales.some((s) => s.id !== open.currentId && isWaitingOnTransfer(s, matching));
-  const depositAccount = useQuery({
-    queryKey: ['wallet', 'deposit-account'],
-    queryFn: () => businessApi.paystackVirtualAccount(),
-    enabled: session.online && (pay.method === 'transfer' || otherWaiting),
-    retry: false,
-    staleTime: 10 * 60_000,
-  });
-
-  const matches = useMemo(() => {
-    const found = new Map<string, BankDeposit>();
-    if (!matching) return found;
-    for (const sale of open.sales) {
-      const deposit = findMatchingDeposit(sale, depositList, heldReferences(open.sales, sale.id), taxConfig);
-      if (deposit) found.set(sale.id, deposit);
-    }
-    return found;
-  }, [matching, open.sales, depositList, taxConfig]);
-
-  useEffect(() => {
-    const match = matches.get(open.currentId);
-    if (!match) return;
-    open.setPay((p) => (p.deposit || p.method !== 'transfer' ? p : { ...p, deposit: match }));
-  }, [matches, open]);
-
-  const normalisedRef = normaliseCardRef(pay.cardRef);
-  const refValid = pay.method === 'card' && isValidCardRef(normalisedRef);
-  const cardRefUses = useQuery({
-    queryKey: ['sales', 'card-ref', normalisedRef],
-    queryFn: () => salesApi.byCardReference(normalisedRef),
-    enabled: refValid,
-    staleTime: 0,
-    gcTime: 0,
-  });
-  const refUsedHere = open.sales.some(
-    (s) => s.id !== open.currentId && s.pay.method === 'card' && normaliseCardRef(s.pay.cardRef) === normalisedRef,
+  const { anyWaiting, deposits, depositList, depositAccount, matches, normalisedRef, refUsed } = usePaymentLookups(
+    open,
+    matching,
+    session.online,
+    taxConfig,
   );
-  const refUsed = refValid && (refUsedHere || (cardRefUses.data?.length ?? 0) > 0);
 
   // ------------------------------------------------------------ clock
   const anyAside = open.sales.some((s) => s.heldAt !== undefined);
@@ -565,290 +465,69 @@ export function TillScreen() {
   }, [totals.problem]);
 
   // ------------------------------------------------------------ completing
-  const receiptTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const keepReceipt = useCallback(() => {
-    clearTimeout(receiptTimer.current);
-    receiptTimer.current = setTimeout(() => setLastSale(null), 30_000);
-  }, []);
-  const autoPrint = useRef(receiptSettings.autoPrint);
-  autoPrint.current = receiptSettings.autoPrint;
-  const lastSaleRef = useRef(lastSale);
-  lastSaleRef.current = lastSale;
-
-  const printLastReceipt = useCallback(async () => {
-    const last = lastSaleRef.current;
-    if (!last) return;
-    keepReceipt();
-    const printed = await extras.printReceipt(last.receipt, `Receipt ${last.sale.reference}`);
-    if (!printed) showToast('This computer could not open the printer. Use Save as a file instead.', 'error');
-  }, [extras, keepReceipt]);
-
-  const saveReceipt = useCallback(async () => {
-    const last = lastSaleRef.current;
-    if (!last) return;
-    keepReceipt();
-    try {
-      const saved = await extras.saveReceipt(last.receipt);
-      if (saved) showToast(saved.where ? `Receipt saved: ${saved.where}` : 'Receipt saved.', 'success');
-    } catch (error) {
-      showToast(messageOf(error) || 'The receipt could not be saved.', 'error');
-    }
-  }, [extras, keepReceipt]);
-
-  const doneTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const completion = useMutation({
-    mutationFn: async (request: SaleRequest): Promise<SaleView> => {
-      const notes = await recheckLines();
-      if (notes.length > 0) throw new CartChangedError();
-      return salesApi.create(toNewSale(request) as NewSale);
+  const { lastSale, done, saving, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale } = useTillCompletion({
+    latest,
+    lineCount: draft.lines.length,
+    extras,
+    autoPrint: receiptSettings.autoPrint,
+    business: business.data,
+    servedBy: operator?.name ?? '',
+    shift,
+    matching,
+    canComplete,
+    touched,
+    recheckLines,
+    closeConfirm: () => setConfirmOpen(false),
+    openConfirm: () => setConfirmOpen(true),
+    onCurrentDone: () => {
+      setReviewing(false);
+      setCurrentSince(new Date().toISOString());
     },
-    onSuccess: async (sale, request) => {
-      for (const queryKey of [['sales'], ['inventory'], ['wallet', 'deposits']]) {
-        await queryClient.invalidateQueries({ queryKey });
-      }
-      const cash = request.method === 'cash';
-      const receipt = extras.makeReceipt({
-        sale,
-        business: (business.data as never) ?? null,
-        servedBy: operator?.name ?? '',
-        ...(cash ? { tendered: request.tendered, change: receiptChange(request) } : {}),
-      });
-      const wasCurrent = latest.current.open.currentId === request.saleId;
-      latest.current.open.finish(request.saleId);
-      setConfirmOpen(false);
-      const print = autoPrint.current;
-      setLastSale({
-        receipt,
-        sale,
-        method: request.method,
-        changeKobo: cash ? toKobo(receiptChange(request)) : 0,
-        totalKobo: request.totals.payableKobo,
-      });
-      keepReceipt();
-      if (wasCurrent) {
-        setDone({
-          cart: { lines: request.cart, customer: request.customer, discount: request.discount },
-          customer: request.customer,
-          discount: request.discount,
-          method: request.method,
-          tendered: cash ? request.tendered : null,
-          taxConfig: latest.current.taxConfig,
-        });
-        clearTimeout(doneTimer.current);
-        doneTimer.current = setTimeout(() => setDone(null), 8000);
-        setReviewing(false);
-        setCurrentSince(new Date().toISOString());
-      }
-      focusSearch();
-      if (print) nextFrame(() => void printLastReceipt());
-    },
-    onError: (error) => {
-      setConfirmOpen(false);
-      if (error instanceof CartChangedError) {
-        showToast(error.message, 'error');
-        return;
-      }
-      const code = errorCode(error);
-      if (code === 'shift_required' || code === 'shift_not_yours') {
-        if (code === 'shift_required') shift.requestStart();
-        showToast((messageOf(error) || 'Start your shift to sell.') + STILL_HERE, 'error');
-        return;
-      }
-      const text = messageOf(error);
-      showToast(text ? `${NOT_SAVED} (${text})` : NOT_SAVED, 'error');
-    },
+    focusSearch,
   });
-  const saving = completion.isPending;
-
-  const runCompletion = useCallback(() => {
-    if (completion.isPending) return;
-    const { open: o, taxConfig: tc } = latest.current;
-    completion.mutate(takeSaleRequest(o.current, totalsOfCart(tc, o.current.draft), matching));
-  }, [completion, matching]);
-
-  const completeSale = useCallback(
-    (fromShortcut = false) => {
-      if (completion.isPending || !canComplete) return;
-      if (fromShortcut && !touched.current) {
-        setConfirmOpen(true);
-        return;
-      }
-      runCompletion();
-    },
-    [completion.isPending, canComplete, runCompletion],
-  );
-
-  // The last sale's receipt and the done summary give way to a new line.
-  useEffect(() => {
-    if (draft.lines.length > 0) {
-      setLastSale(null);
-      setDone(null);
-    }
-  }, [draft.lines.length]);
 
   // ------------------------------------------------------------ scanner and shortcuts
-  const scanner = useRef(new WedgeScanner());
-  const handlers = useRef({ lookUpCode, startPayment });
-  handlers.current = { lookUpCode, startPayment };
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      const active = document.activeElement;
-      const action = scanner.current.press(event, performance.now(), {
-        tillDialogOpen: latest.current.tillDialogOpen,
-        inTextField: isTextField(active),
-        anyDialog: document.querySelector('[role="dialog"]') !== null,
-        bareFocus: !active || active === document.body || active instanceof HTMLSelectElement,
-      });
-      if (action.kind === 'none') return;
-      event.preventDefault();
-      if (action.kind === 'focus-search') searchRef.current?.focus();
-      else if (action.kind === 'lookup') void handlers.current.lookUpCode(action.code);
-      else handlers.current.startPayment();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
-
-  const shortcutState = useRef({ removed, lastSale, canDiscountNow: canDiscount && ready, goToTab, holdCurrentSale, undoRemove, completeSale, chooseMethod, printLastReceipt, startPayment });
-  shortcutState.current = { removed, lastSale, canDiscountNow: canDiscount && ready, goToTab, holdCurrentSale, undoRemove, completeSale, chooseMethod, printLastReceipt, startPayment };
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      const s = shortcutState.current;
-      const { open: o, draft: d, tillDialogOpen: dialogOpen } = latest.current;
-      const decision = tillShortcut(event, {
-        tillDialogOpen: dialogOpen,
-        openSales: o.sales.length,
-        hasLines: d.lines.length > 0,
-        hasRemovedLine: s.removed !== null,
-        receiptShowing: s.lastSale !== null,
-        mayDiscount: s.canDiscountNow,
-      });
-      if (!decision) return;
-      if (decision.prevent) event.preventDefault();
-      const action = decision.action;
-      if (!action) return;
-      const index = o.sales.findIndex((sale) => sale.id === o.currentId);
-      switch (action.kind) {
-        case 'method':
-          s.chooseMethod(action.method);
-          break;
-        case 'next-tab':
-          s.goToTab(o.sales[(index + 1) % o.sales.length].id);
-          break;
-        case 'previous-tab':
-          s.goToTab(o.sales[(index - 1 + o.sales.length) % o.sales.length].id);
-          break;
-        case 'hold':
-          s.holdCurrentSale();
-          break;
-        case 'undo-remove':
-          s.undoRemove();
-          break;
-        case 'complete':
-          s.completeSale(true);
-          break;
-        case 'close-sale':
-          o.close(o.currentId);
-          break;
-        case 'print':
-          void s.printLastReceipt();
-          break;
-        case 'customer':
-          setCustomerOpen(true);
-          break;
-        case 'discount':
-          setDiscountOpen(true);
-          break;
-        case 'code':
-          setCodeOpen(true);
-          break;
-        case 'tab':
-          s.goToTab(o.sales[action.index].id);
-          break;
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useScannerKeys({ tillDialogOpen, searchRef, lookUpCode, startPayment });
+  useTillShortcuts({
+    open,
+    hasLines: draft.lines.length > 0,
+    tillDialogOpen,
+    hasRemovedLine: removed !== null,
+    receiptShowing: lastSale !== null,
+    mayDiscount: canDiscount && ready,
+    goToTab,
+    holdCurrentSale,
+    undoRemove,
+    completeSale,
+    chooseMethod,
+    printLastReceipt,
+    openCustomer: () => setCustomerOpen(true),
+    openDiscount: () => setDiscountOpen(true),
+    openCode: () => setCodeOpen(true),
+  });
 
   // ------------------------------------------------------------ code dialog and camera
-  const [codeText, setCodeText] = useState('');
-  const [cameraError, setCameraError] = useState<string | null>(null);
-  const videoRef = useRef<HTMLVideoElement>(null);
-  useEffect(() => {
-    if (!codeOpen) return undefined;
-    setCameraError(null);
-    let stopped = false;
-    let scan: CameraScan | null = null;
-    let taken = false;
-    const video = videoRef.current;
-    if (!video) return undefined;
-    startCameraScan(video, (text) => {
-      const code = text.trim();
-      if (!code || taken) return;
-      taken = true;
-      scan?.stop();
-      setCodeText(code);
-      setCodeOpen(false);
-      void handlers.current.lookUpCode(code);
-    })
-      .then((started) => {
-        scan = started;
-        if (stopped || taken) started.stop();
-      })
-      .catch((error: unknown) => {
-        if (!stopped) setCameraError(cameraErrorText(error));
-      });
-    return () => {
-      stopped = true;
-      scan?.stop();
-    };
-  }, [codeOpen]);
+  const codeEntry = useCodeEntry(codeOpen, (code) => {
+    setCodeOpen(false);
+    void lookUpCode(code);
+  });
 
   // ------------------------------------------------------------ customer display
-  const store = useMemo(() => {
-    const b = (business.data ?? {}) as { name?: string; profile_photo_url?: string; address?: unknown; phone_no?: string };
-    return { name: b.name ?? '', logo: b.profile_photo_url, address: b.address ?? null, phone: b.phone_no };
-  }, [business.data]);
-  const waitingSale = useMemo(() => {
-    const others = open.sales.filter((s) => s.id !== open.currentId && isWaitingOnTransfer(s, matching));
-    others.sort((a, b) => (b.pay.since ?? '').localeCompare(a.pay.since ?? ''));
-    return others[0] ? { cart: others[0].draft, matched: matches.has(others[0].id) } : null;
-  }, [open.sales, open.currentId, matching, matches]);
-  const feedText = useRef('');
-  const feed = useMemo(
-    () => ({
-      taxConfig,
-      cart: draft,
-      method: pay.method,
-      tendered: pay.tendered,
-      reviewing,
-      hasDeposit: pay.deposit !== null,
-      latestKey,
-      operatorName: operator?.name ?? '',
-      depositAccount: depositAccount.data ?? null,
-      store,
-      at: currentSince,
-      done,
-      waiting: waitingSale,
-    }),
-    [taxConfig, draft, pay, reviewing, latestKey, operator?.name, depositAccount.data, store, currentSince, done, waitingSale],
-  );
-  const latestFeed = useRef(feed);
-  latestFeed.current = feed;
-  useEffect(() => {
-    const text = JSON.stringify(feed);
-    if (text === feedText.current) return;
-    feedText.current = text;
-    extras.publishDisplay(feed);
-  }, [feed, extras]);
-  useEffect(() => extras.onDisplayHello(() => extras.publishDisplay(latestFeed.current)), [extras]);
-  useEffect(() => () => extras.publishIdle(latestFeed.current.store), [extras]);
-  useEffect(() => {
-    extras.syncDisplayWindow(receiptSettings.customerScreen);
-    const timer = setInterval(() => extras.syncDisplayWindow(receiptSettings.customerScreen), 10_000);
-    return () => clearInterval(timer);
-  }, [extras, receiptSettings.customerScreen]);
+  useCustomerDisplay({
+    extras,
+    customerScreen: receiptSettings.customerScreen,
+    business: business.data,
+    open,
+    matching,
+    matches,
+    taxConfig,
+    reviewing,
+    latestKey,
+    operatorName: operator?.name ?? '',
+    depositAccount: depositAccount.data ?? null,
+    at: currentSince,
+    done,
+  });
 
   // ------------------------------------------------------------ on-screen keyboard
   useEffect(() => {
@@ -1155,237 +834,36 @@ export function TillScreen() {
           {keyboard.searchKeyboard ? <OnScreenKeyboard open={screenKeys} onKey={onScreenKey} /> : null}
         </Area>
 
-        <Panel aria-label="Payment">
-          <SumRow>
-            <span>
-              <Hint>Customer</Hint>
-              {draft.customer?.name ?? 'Walk-in customer'}
-            </span>
-            <ToneButton type="button" $tone="plain" onClick={() => setCustomerOpen(true)}>
-              {draft.customer ? 'Change' : 'Add'}
-              <KeyCap>U</KeyCap>
-            </ToneButton>
-          </SumRow>
-          <div role="group" aria-label="Payment method" style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: '0.5rem' }}>
-            {(['cash', 'transfer', 'card'] as const).map((method) => (
-              <Tooltip key={method} label={method === 'transfer' && matching && !session.online ? 'Matching a transfer needs internet' : undefined}>
-                <ToneButton
-                  type="button"
-                  $tone={pay.method === method ? 'discount' : 'plain'}
-                  aria-pressed={pay.method === method}
-                  onClick={() => chooseMethod(method)}
-                >
-                  {method === 'cash' ? 'Cash' : method === 'transfer' ? 'Transfer' : 'Card'}
-                  <KeyCap mod="alt">{method === 'cash' ? 'C' : method === 'transfer' ? 'T' : 'K'}</KeyCap>
-                </ToneButton>
-              </Tooltip>
-            ))}
-          </div>
-          {matching && !session.online ? <Hint $warn>No internet: cash and card still work. Matching a transfer needs internet.</Hint> : null}
-
-          {pay.method === 'cash' ? (
-            <>
-              <Field>
-                <Label htmlFor="tendered">Cash received</Label>
-                <button
-                  ref={cashRef}
-                  id="tendered"
-                  type="button"
-                  style={{ height: 52, fontSize: '1.375rem', textAlign: 'left', padding: '0 1rem', borderRadius: 12, border: `1px solid ${TILL.line}`, background: '#fff' }}
-                  onClick={() => {
-                    if (draft.lines.length > 0) setReviewing(true);
-                    setKeypad((k) => (k?.for === 'cash' ? null : cashRef.current ? { for: 'cash', anchor: cashRef.current } : null));
-                  }}
-                  onFocus={() => {
-                    if (draft.lines.length > 0) setReviewing(true);
-                  }}
-                  onKeyDown={(e) => {
-                    if (keypad || e.ctrlKey || e.metaKey || e.altKey) return;
-                    if (/^[0-9]$/.test(e.key)) {
-                      e.preventDefault();
-                      e.stopPropagation();
-                      setKeypad({ for: 'cash', anchor: e.currentTarget, first: e.key });
-                    } else if (e.key === 'Enter' && !e.repeat) {
-                      e.preventDefault();
-                      e.stopPropagation();
-                      completeSale(false);
-                    }
-                  }}
-                >
-                  {formatNairaAmount(cash.tendered)}
-                </button>
-              </Field>
-              <div style={{ display: 'flex', flexWrap: 'wrap', gap: '0.375rem' }}>
-                <ToneButton
-                  type="button"
-                  $tone="plain"
-                  onClick={() => {
-                    open.setPay((p) => ({ ...p, tendered: null }));
-                    if (draft.lines.length > 0) setReviewing(true);
-                  }}
-                >
-                  Exact
-                </ToneButton>
-                {quickCashAmounts(dueNaira).map((amount) => (
-                  <ToneButton key={amount} type="button" $tone="plain" onClick={() => open.setPay((p) => ({ ...p, tendered: String(amount) }))}>
-                    {groupNaira(amount)}
-                  </ToneButton>
-                ))}
-              </div>
-              {draft.lines.length > 0 && cash.shortBy > 0 ? (
-                <Box $tone="bad">
-                  <span>Short by</span>
-                  <b>{formatNairaAmount(cash.shortBy)}</b>
-                </Box>
-              ) : draft.lines.length > 0 && cash.change > 0 ? (
-                <Box $tone="good">
-                  <span>Change to give</span>
-                  <b>{formatNairaAmount(cash.change)}</b>
-                </Box>
-              ) : null}
-            </>
-          ) : null}
-
-          {pay.method === 'transfer' && matching && session.online ? (
-            <Field>
-              <Label htmlFor="deposit">Transfer received</Label>
-              <div style={{ display: 'flex', gap: '0.5rem' }}>
-                <Select
-                  id="deposit"
-                  disabled={deposits.isLoading}
-                  value={pay.deposit?._id ?? ''}
-                  onChange={(e) => {
-                    const chosen = depositList.find((d) => d._id === e.target.value) ?? null;
-                    open.setPay((p) => ({ ...p, deposit: chosen }));
-                  }}
-                >
-                  <option value="">
-                    {deposits.isLoading
-                      ? 'Getting the payments...'
-                      : deposits.isError
-                        ? 'Could not get the payments'
-                        : offeredDeposits.length === 0
-                          ? 'None yet'
-                          : 'Choose the payment'}
-                  </option>
-                  {offeredDeposits.map((d) => (
-                    <option key={d._id} value={d._id}>
-                      {depositOption(d)}
-                    </option>
-                  ))}
-                </Select>
-                <Tooltip label="Look again">
-                  <ToneButton
-                    type="button"
-                    $tone="plain"
-                    aria-label="Look again for new payments"
-                    disabled={deposits.isFetching}
-                    onClick={() => void deposits.refetch()}
-                  >
-                    <RefreshCw size={16} />
-                  </ToneButton>
-                </Tooltip>
-              </div>
-              {depositNote ? (
-                <Hint $warn>{depositNote}</Hint>
-              ) : !pay.deposit ? (
-                <Hint>The transfer that matches this sale. Not in the list yet? Transfers can take a few minutes.</Hint>
-              ) : null}
-            </Field>
-          ) : null}
-
-          {pay.method === 'card' ? (
-            <>
-              <Field>
-                <Label htmlFor="card-ref">Reference number (RRN)</Label>
-                <Input
-                  id="card-ref"
-                  placeholder="e.g. 123456789012"
-                  $error={normalisedRef !== '' && !isValidCardRef(normalisedRef)}
-                  value={pay.cardRef}
-                  onChange={(e) => {
-                    const value = e.target.value;
-                    open.setPay((p) => ({ ...p, cardRef: value }));
-                  }}
-                />
-                {refUsed ? (
-                  <Hint $warn>This reference was already used on another sale. Check the slip before you go on.</Hint>
-                ) : (
-                  <Hint>
-                    {till.requireCardRef
-                      ? "From the card terminal's slip."
-                      : "Optional. From the card terminal's slip, so the payment can be matched to your bank statement."}
-                  </Hint>
-                )}
-              </Field>
-              <Field>
-                <Label htmlFor="card-last4">Last 4 digits of the card</Label>
-                <Input
-                  id="card-last4"
-                  inputMode="numeric"
-                  maxLength={4}
-                  placeholder="e.g. 4081"
-                  value={pay.cardLast4}
-                  onChange={(e) => {
-                    const value = cardLast4Digits(e.target.value);
-                    open.setPay((p) => ({ ...p, cardLast4: value }));
-                  }}
-                />
-              </Field>
-            </>
-          ) : null}
-
-          <div style={{ display: 'grid', gap: '0.375rem', marginTop: 'auto' }}>
-            <SumRow>
-              <span>Subtotal</span>
-              <span>{formatNaira(totals.subtotalKobo)}</span>
-            </SumRow>
-            {draft.discount && totals.discountKobo > 0 ? (
-              <SumRow>
-                <span>Discount ({discountLabel(draft.discount)})</span>
-                <span>−{formatNaira(totals.discountKobo)}</span>
-              </SumRow>
-            ) : null}
-            {!totals.tax.inclusive && totals.tax.summary.length > 0 ? (
-              <div data-testid="pos-taxes-added" role="group" aria-label="Tax added to the total">
-                {totals.tax.summary.map((tax) => (
-                  <SumRow key={tax.tax_id}>
-                    <span>{taxLineLabel(tax)}</span>
-                    <span>{formatNaira(tax.amount_kobo)}</span>
-                  </SumRow>
-                ))}
-              </div>
-            ) : null}
-            <SumRow $strong>
-              <span>Total</span>
-              <span>{formatNaira(totals.payableKobo)}</span>
-            </SumRow>
-            {totals.tax.inclusive && totals.tax.summary.length > 0 ? (
-              <div data-testid="pos-taxes" role="group" aria-label="Tax included in the total">
-                {totals.tax.summary.map((tax) => (
-                  <SumRow key={tax.tax_id}>
-                    <Hint>Includes {taxLineLabel(tax)}</Hint>
-                    <Hint>{formatNaira(tax.amount_kobo)}</Hint>
-                  </SumRow>
-                ))}
-              </div>
-            ) : null}
-          </div>
-          <Switch id="pos-autoprint" label="Print the receipt" checked={receiptSettings.autoPrint} onChange={(on) => extras.saveAutoPrint(on)} />
-          <div role="status" style={{ color: TILL.red, minHeight: '1.25rem' }}>
-            {statusMessage}
-          </div>
-          <Big
-            ref={completeRef}
-            type="button"
-            $ready={canComplete && !saving}
-            disabled={!canComplete || saving}
-            onClick={() => completeSale(false)}
-          >
-            {saving ? 'Saving...' : 'Complete sale'}
-            {canComplete && !saving ? <KeyCap>↵</KeyCap> : null}
-          </Big>
-        </Panel>
+        <PaymentPanel
+          open={open}
+          draft={draft}
+          pay={pay}
+          totals={totals}
+          dueNaira={dueNaira}
+          cash={cash}
+          matching={matching}
+          online={session.online}
+          requireCardRef={till.requireCardRef}
+          keypad={keypad}
+          setKeypad={setKeypad}
+          setReviewing={setReviewing}
+          chooseMethod={chooseMethod}
+          completeSale={completeSale}
+          openCustomer={() => setCustomerOpen(true)}
+          deposits={deposits}
+          depositList={depositList}
+          offeredDeposits={offeredDeposits}
+          depositNote={depositNote}
+          normalisedRef={normalisedRef}
+          refUsed={refUsed}
+          autoPrint={receiptSettings.autoPrint}
+          saveAutoPrint={(on) => extras.saveAutoPrint(on)}
+          statusMessage={statusMessage}
+          canComplete={canComplete}
+          saving={saving}
+          cashRef={cashRef}
+          completeRef={completeRef}
+        />
       </Columns>
 
       {keypad && keypad.for === 'cash' ? (
@@ -1450,33 +928,15 @@ export function TillScreen() {
         onChoose={chooseVariant}
         onClose={() => setChooser(null)}
       />
-      <Modal open={codeOpen} onClose={() => setCodeOpen(false)} title="Type or scan a code" footer={<Button type="button" $variant="secondary" onClick={() => setCodeOpen(false)}>Close</Button>}>
-        <video ref={videoRef} muted playsInline style={{ width: '100%', borderRadius: 12, background: '#000', aspectRatio: '4 / 3' }} />
-        {cameraError ? (
-          <div role="alert">
-            <p>{cameraError}</p>
-            <Hint>Use your barcode scanner, or type the code below.</Hint>
-          </div>
-        ) : (
-          <Hint>Point a product barcode at the camera.</Hint>
-        )}
-        <form
-          onSubmit={(e) => {
-            e.preventDefault();
-            const code = codeText.trim();
-            if (!code) return;
-            setCodeOpen(false);
-            void lookUpCode(code);
-          }}
-          style={{ display: 'flex', gap: '0.5rem', alignItems: 'flex-end' }}
-        >
-          <Field>
-            <Label htmlFor="till-code">Barcode or product code</Label>
-            <Input id="till-code" autoFocus placeholder="Scan or type the code..." value={codeText} onChange={(e) => setCodeText(e.target.value)} />
-          </Field>
-          <Button type="submit">Add</Button>
-        </form>
-      </Modal>
+      <CodeDialog
+        open={codeOpen}
+        entry={codeEntry}
+        onClose={() => setCodeOpen(false)}
+        onSubmit={(code) => {
+          setCodeOpen(false);
+          void lookUpCode(code);
+        }}
+      />
       <CustomerPicker
         open={customerOpen}
         onClose={() => setCustomerOpen(false)}
@@ -1544,57 +1004,5 @@ export function TillScreen() {
         </div>
       ) : null}
     </Page>
-  );
-}
-
-function ReceiptPanel({
-  last,
-  autoPrint,
-  render,
-  onActivity,
-  onPrint,
-  onSave,
-}: {
-  last: LastSale;
-  autoPrint: boolean;
-  render: ReactNode;
-  onActivity: () => void;
-  onPrint: () => void;
-  onSave: () => void;
-}) {
-  const lastActivity = useRef(0);
-  const activity = () => {
-    const t = Date.now();
-    if (t - lastActivity.current < 1000) return;
-    lastActivity.current = t;
-    onActivity();
-  };
-  const showChange = last.method === 'cash' && last.changeKobo > 0;
-  const paidBy = last.method === 'cash' ? 'Paid in cash' : `Paid by ${last.method}`;
-  return (
-    <div
-      style={{ flex: 1, display: 'flex', flexDirection: 'column', alignItems: 'center', gap: '0.75rem', padding: '1rem', overflow: 'auto' }}
-      onPointerMove={activity}
-      onPointerDown={activity}
-      onWheel={activity}
-    >
-      <div role="status" style={{ textAlign: 'center' }}>
-        <Hint>{showChange ? 'Change' : paidBy}</Hint>
-        <div style={{ fontSize: 'clamp(1.5rem, 5vw, 3rem)', whiteSpace: 'nowrap', color: showChange ? TILL.greenText : TILL.text }}>
-          {formatNaira(showChange ? last.changeKobo : last.totalKobo)}
-        </div>
-      </div>
-      {render ? <div style={{ background: '#fff', padding: '1rem', borderRadius: 8, fontSize: '1.0625em' }}>{render}</div> : null}
-      <div style={{ display: 'flex', gap: '0.5rem' }}>
-        <ToneButton type="button" $tone="plain" onClick={onPrint}>
-          {autoPrint ? 'Print again' : 'Print receipt'}
-          <KeyCap>P</KeyCap>
-        </ToneButton>
-        <ToneButton type="button" $tone="plain" onClick={onSave}>
-          Save as a file
-        </ToneButton>
-      </div>
-      <Hint>Scan the next item to start a new sale</Hint>
-    </div>
   );
 }

@@ -1,0 +1,69 @@
+// The last sale's panel: the change to give, the receipt, and print or save.
+
+import { useRef, type ReactNode } from 'react';
+import { KeyCap } from '../ui/heldKeys';
+import type { SaleView } from '../store-api/types';
+import type { TillReceipt } from './extras';
+import { formatNaira } from './money';
+import type { PayMethod } from './open-sales';
+import { Hint, TILL, ToneButton } from './parts';
+
+export interface LastSale {
+  receipt: TillReceipt;
+  sale: SaleView;
+  method: PayMethod;
+  changeKobo: number;
+  totalKobo: number;
+}
+
+export function ReceiptPanel({
+  last,
+  autoPrint,
+  render,
+  onActivity,
+  onPrint,
+  onSave,
+}: {
+  last: LastSale;
+  autoPrint: boolean;
+  render: ReactNode;
+  onActivity: () => void;
+  onPrint: () => void;
+  onSave: () => void;
+}) {
+  const lastActivity = useRef(0);
+  const activity = () => {
+    const t = Date.now();
+    if (t - lastActivity.current < 1000) return;
+    lastActivity.current = t;
+    onActivity();
+  };
+  const showChange = last.method === 'cash' && last.changeKobo > 0;
+  const paidBy = last.method === 'cash' ? 'Paid in cash' : `Paid by ${last.method}`;
+  return (
+    <div
+      style={{ flex: 1, display: 'flex', flexDirection: 'column', alignItems: 'center', gap: '0.75rem', padding: '1rem', overflow: 'auto' }}
+      onPointerMove={activity}
+      onPointerDown={activity}
+      onWheel={activity}
+    >
+      <div role="status" style={{ textAlign: 'center' }}>
+        <Hint>{showChange ? 'Change' : paidBy}</Hint>
+        <div style={{ fontSize: 'clamp(1.5rem, 5vw, 3rem)', whiteSpace: 'nowrap', color: showChange ? TILL.greenText : TILL.text }}>
+          {formatNaira(showChange ? last.changeKobo : last.totalKobo)}
+        </div>
+      </div>
+      {render ? <div style={{ background: '#fff', padding: '1rem', borderRadius: 8, fontSize: '1.0625em' }}>{render}</div> : null}
+      <div style={{ display: 'flex', gap: '0.5rem' }}>
+        <ToneButton type="button" $tone="plain" onClick={onPrint}>
+          {autoPrint ? 'Print again' : 'Print receipt'}
+          <KeyCap>P</KeyCap>
+        </ToneButton>
+        <ToneButton type="button" $tone="plain" onClick={onSave}>
+          Save as a file
+        </ToneButton>
+      </div>
+      <Hint>Scan the next item to start a new sale</Hint>
+    </div>
+  );
+}
