@@ -2,6 +2,11 @@ import { defineConfig } from 'vitest/config';
 
 // Page units run in jsdom; engine and store integration tests (*.int.test.ts)
 // run in Node and drive build/kavra-host.
+//
+// A screen test renders the whole screen in jsdom and types key by key, so on
+// a loaded two-core machine one can take several seconds of CPU without
+// anything being wrong; the limits leave room for that while still ending a
+// test that hangs.
 export default defineConfig({
   test: {
     projects: [
@@ -12,6 +17,8 @@ export default defineConfig({
           exclude: ['web/**/*.int.test.ts', 'node_modules/**'],
           environment: 'jsdom',
           setupFiles: ['web/test-setup.ts'],
+          testTimeout: 20_000,
+          hookTimeout: 20_000,
         },
       },
       {

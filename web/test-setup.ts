@@ -1,6 +1,10 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
+
+// findBy… and waitFor give up after 1 s by default, which a loaded machine
+// can need for one render of a large screen.
+configure({ asyncUtilTimeout: 5000 });
 
 // Tests import their helpers explicitly (no globals), so Testing Library's
 // automatic clean-up has to be wired here.

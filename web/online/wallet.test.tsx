@@ -83,7 +83,7 @@ describe('wallet screen', () => {
   it('shows the load error when the wallet cannot be read', async () => {
     wallet({}, { 'GET /wallet/': () => json({ detail: 'boom' }, 400) });
     show(<WalletScreen />);
-    expect(await screen.findByText('Could not load the wallet', {}, { timeout: 4000 })).toBeInTheDocument();
+    expect(await screen.findByText('Could not load the wallet')).toBeInTheDocument();
   });
 
   it('offline with nothing kept: no balances, the lists say they need the internet, nothing is asked', async () => {
@@ -176,12 +176,12 @@ describe('withdrawing', () => {
     await userEvent.type(amount, '5000');
     await userEvent.clear(amount);
     await userEvent.type(amount, '6000');
-    expect(await within(dialog()).findByText('With the ₦50 fee that comes to ₦6,050, more than the wallet holds.', {}, { timeout: 3000 })).toBeInTheDocument();
+    expect(await within(dialog()).findByText('With the ₦50 fee that comes to ₦6,050, more than the wallet holds.')).toBeInTheDocument();
     expect(sentTo('GET /wallet/withdrawals/fee').map((r) => queryOf(r).amount)).toEqual(['6000']);
 
     await userEvent.clear(amount);
     await userEvent.type(amount, '1000');
-    expect(await within(dialog()).findByText('₦1,050', {}, { timeout: 3000 })).toBeInTheDocument();
+    expect(await within(dialog()).findByText('₦1,050')).toBeInTheDocument();
     await userEvent.type(within(dialog()).getByLabelText('PIN'), '482916');
     await userEvent.click(within(dialog()).getByRole('button', { name: 'Withdraw ₦1,000' }));
 

@@ -38,7 +38,7 @@ describe('InventoryScreen', () => {
     const before = inventory.list.mock.calls.length;
     const search = screen.getByRole('searchbox', { name: 'Search products' });
     for (const text of ['r', 'ri', 'ric', ' rice ']) fireEvent.change(search, { target: { value: text } });
-    await waitFor(() => expect(lastQuery(inventory.list)).toMatchObject({ search_term: 'rice', page_number: 1 }), { timeout: 1500 });
+    await waitFor(() => expect(lastQuery(inventory.list)).toMatchObject({ search_term: 'rice', page_number: 1 }));
     const searches = inventory.list.mock.calls.slice(before).map(([q]) => (q as { search_term?: string }).search_term);
     expect(searches.filter((t) => t !== undefined)).toEqual(['rice']);
   });

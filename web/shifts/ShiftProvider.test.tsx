@@ -248,9 +248,7 @@ describe('ending a shift', () => {
     await waitFor(() => expect(engine.calls).toContain('closeDraft'));
     type('Note (optional)', 'Coins');
     type('Cash you counted (₦)', '4999.5');
-    await waitFor(() => expect(engine.drafts.get(shift.id)).toEqual({ counted: 499_950, note: 'Coins', reason: '' }), {
-      timeout: 1500,
-    });
+    await waitFor(() => expect(engine.drafts.get(shift.id)).toEqual({ counted: 499_950, note: 'Coins', reason: '' }));
     expect(engine.calls.filter((c) => c === 'saveCloseDraft').length).toBe(1);
     fireEvent.click(screen.getByRole('button', { name: 'Not yet' }));
 

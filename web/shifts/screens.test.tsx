@@ -143,7 +143,7 @@ describe('the end of day', () => {
     });
     const printHtml = vi.fn(async () => false);
     renderWith(<EndOfDayScreen />, { engine, services: { loadDay, printHtml }, permissions: ['reports:view'] });
-    expect(await screen.findByText('Could not load the day', {}, { timeout: 3000 })).toBeInTheDocument();
+    expect(await screen.findByText('Could not load the day')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: /Export/ })).toBeDisabled();
     expect(screen.getByRole('button', { name: /Print/ })).toBeDisabled();
 

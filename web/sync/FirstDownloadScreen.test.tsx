@@ -69,6 +69,6 @@ describe('first-download screen', () => {
     expect(screen.getByText('Ready')).toBeTruthy();
     expect(screen.getByText('1 product ready to sell')).toBeTruthy();
     expect(screen.queryByRole('button', { name: 'Cancel' })).toBeNull();
-    await waitFor(() => expect(onDone).toHaveBeenCalledTimes(1), { timeout: 2000 });
+    await waitFor(() => expect(onDone).toHaveBeenCalledTimes(1));
   });
 });

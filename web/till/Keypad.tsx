@@ -6,6 +6,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type 
 import { createPortal } from 'react-dom';
 import styled, { css } from 'styled-components';
 import { Backspace } from '../ui/icons';
+import { useOwnTimer } from '../ui/utils';
 import { EASE } from '../ui/theme';
 import { applyKeypadKey, FRESH_ENTRY, isScanBurst, keypadValue, toKeypadKey, type KeypadEntry, type KeypadKey } from './keys';
 
@@ -156,6 +157,7 @@ export function Keypad(props: KeypadProps) {
     firstPad ? applyKeypadKey(FRESH_ENTRY, firstPad, maxLength, secret) : FRESH_ENTRY,
   );
   const [pressed, setPressed] = useState<KeypadKey | null>(null);
+  const pressedFlash = useOwnTimer();
   const [style, setStyle] = useState<CSSProperties>({});
   const box = useRef<HTMLDivElement>(null);
   const buffer = useRef(firstKey && firstKey.length === 1 ? firstKey : '');
@@ -200,12 +202,12 @@ export function Keypad(props: KeypadProps) {
         }
       }
       setPressed(key);
-      setTimeout(() => setPressed((p) => (p === key ? null : p)), 120);
+      pressedFlash.start(() => setPressed((p) => (p === key ? null : p)), 120);
       pressRef.current(key);
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
-  }, [maxLength]);
+  }, [maxLength, pressedFlash]);
 
   useEffect(() => {
     const onDown = (event: PointerEvent) => {

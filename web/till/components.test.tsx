@@ -84,6 +84,19 @@ describe('Keypad', () => {
     fireEvent.keyDown(window, { key: 'Enter' });
     expect(onOkText).toHaveBeenCalledWith('0427');
   });
+
+  it('leaves no key-press timer behind once it closes', () => {
+    vi.useFakeTimers();
+    try {
+      const { unmount } = render(<Pad />);
+      typeKeys('12');
+      expect(vi.getTimerCount()).toBeGreaterThan(0);
+      unmount();
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe('CustomerPicker', () => {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 /** The value as it was when it last stayed unchanged for `delay` ms; the first value at once. */
 export function useDebouncedValue<T>(value: T, delay = 250): T {
@@ -8,6 +8,37 @@ export function useDebouncedValue<T>(value: T, delay = 250): T {
     return () => clearTimeout(timer);
   }, [value, delay]);
   return settled;
+}
+
+export interface OwnTimer {
+  /** Runs `run` after `ms`, replacing a run still waiting. */
+  start: (run: () => void, ms: number) => void;
+  clear: () => void;
+}
+
+/**
+ * One timer that belongs to a component: starting it again replaces the
+ * pending run, and unmounting clears it, so nothing fires into a component
+ * (or a page) that has gone.
+ */
+export function useOwnTimer(): OwnTimer {
+  const handle = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const clear = useCallback(() => {
+    if (handle.current !== null) clearTimeout(handle.current);
+    handle.current = null;
+  }, []);
+  const start = useCallback(
+    (run: () => void, ms: number) => {
+      clear();
+      handle.current = setTimeout(() => {
+        handle.current = null;
+        run();
+      }, ms);
+    },
+    [clear],
+  );
+  useEffect(() => clear, [clear]);
+  return useRef({ start, clear }).current;
 }
 
 /** 12 random bytes as 24 lower-case hexadecimal characters. */

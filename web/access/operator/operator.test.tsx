@@ -143,7 +143,7 @@ describe('a linked store', () => {
   it('counts a failed business read as a missing record', async () => {
     const cashierRole = { ...ADA, role: { role_id: 'r3', permissions: ['sales:create'] } };
     await setup({ user: cashierRole, business: () => Promise.reject(new Error('offline')) });
-    await waitFor(() => expect(op().holder?.role).toBe('cashier'), { timeout: 3000 });
+    await waitFor(() => expect(op().holder?.role).toBe('cashier'));
   });
 
   it('switches to a staff member with their PIN, remembers the choice per holder and checks the role in effect', async () => {
