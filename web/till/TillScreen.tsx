@@ -15,7 +15,7 @@ import { KeyCap } from '../ui/heldKeys';
 import { Keyboard } from '../ui/icons';
 import { showToast } from '../ui/toast';
 import { Tooltip } from '../ui/tooltip';
-import { useDebouncedValue } from '../ui/utils';
+import { useDebouncedValue, useOwnTimer } from '../ui/utils';
 import {
   activeVariants,
   addToCart,
@@ -201,7 +201,7 @@ export function TillScreen() {
     setReviewing(false);
   }, [draft.lines, open.currentId]);
 
-  const flashTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const flashTimer = useOwnTimer();
   const addLine = useCallback(
     (item: CartItem | TillProduct, units = 1): boolean => {
       touched.current = true;
@@ -211,8 +211,7 @@ export function TillScreen() {
       if (result.added <= 0) return false;
       const key = lineKey(item);
       setFlashLine(key);
-      clearTimeout(flashTimer.current);
-      flashTimer.current = setTimeout(() => setFlashLine(null), 1200);
+      flashTimer.start(() => setFlashLine(null), 1200);
       setLatestKey(key);
       setFocusLine(key);
       nextFrame(() =>
@@ -236,7 +235,7 @@ export function TillScreen() {
     [addLine],
   );
 
-  const removedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const removedTimer = useOwnTimer();
   const removeLine = useCallback((key: string) => {
     touched.current = true;
     const lines = latest.current.draft.lines;
@@ -245,8 +244,7 @@ export function TillScreen() {
     const line = lines[index];
     open.setDraft((cart) => ({ ...cart, lines: cart.lines.filter((l) => lineKey(l.item) !== key) }));
     setRemoved({ line, index });
-    clearTimeout(removedTimer.current);
-    removedTimer.current = setTimeout(() => setRemoved(null), 10_000);
+    removedTimer.start(() => setRemoved(null), 10_000);
     showToast(`Removed ${line.item.name}. Ctrl + Z puts it back.`, 'info');
   }, [open]);
 
@@ -263,7 +261,7 @@ export function TillScreen() {
       setLines(rest);
     }
     setRemoved(null);
-    clearTimeout(removedTimer.current);
+    removedTimer.clear();
   }, [removed, setLines]);
 
   const setQuantity = useCallback(
@@ -413,7 +411,7 @@ export function TillScreen() {
   });
   const rows = (searching && !results.isError ? (results.data?.inventory ?? []) : []) as unknown as TillProduct[];
   const showList = listOpen && search.trim() !== '' && searching;
-  const blurTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const blurTimer = useOwnTimer();
 
   const pickRow = (product: TillProduct) => {
     if (addProduct(product)) setSearch('');
@@ -643,19 +641,18 @@ export function TillScreen() {
               role="combobox"
               inputMode={keyboard.searchKeyboard ? 'none' : undefined}
               onChange={(e) => {
-                clearTimeout(blurTimer.current);
+                blurTimer.clear();
                 setSearch(e.target.value);
                 setListOpen(true);
                 setHighlight(-1);
               }}
               onFocus={() => {
                 // Back in the field before the list's closing delay ran out: keep it open.
-                clearTimeout(blurTimer.current);
+                blurTimer.clear();
                 setListOpen(true);
               }}
               onBlur={() => {
-                clearTimeout(blurTimer.current);
-                blurTimer.current = setTimeout(() => setListOpen(false), 150);
+                blurTimer.start(() => setListOpen(false), 150);
               }}
               onPointerDown={() => {
                 if (keyboard.searchKeyboard) setScreenKeys(true);

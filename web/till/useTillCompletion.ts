@@ -8,6 +8,7 @@ import type { ShiftContextValue } from '../frame/contracts/shift';
 import type { TaxConfig } from '../engine/tax';
 import type { NewSale, SaleView } from '../store-api/types';
 import { showToast } from '../ui/toast';
+import { useOwnTimer } from '../ui/utils';
 import { totalsOfCart } from './cart';
 import type { TillDoneSummary, TillExtras } from './extras';
 import { toKobo } from './money';
@@ -48,10 +49,9 @@ export function useTillCompletion(inputs: CompletionInputs) {
   const now = useRef(inputs);
   now.current = inputs;
 
-  const receiptTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const receiptTimer = useOwnTimer();
   const keepReceipt = useCallback(() => {
-    clearTimeout(receiptTimer.current);
-    receiptTimer.current = setTimeout(() => setLastSale(null), 30_000);
+    receiptTimer.start(() => setLastSale(null), 30_000);
   }, []);
   const lastSaleRef = useRef(lastSale);
   lastSaleRef.current = lastSale;
@@ -76,7 +76,7 @@ export function useTillCompletion(inputs: CompletionInputs) {
     }
   }, [extras, keepReceipt]);
 
-  const doneTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const doneTimer = useOwnTimer();
   const completion = useMutation({
     mutationFn: async (request: SaleRequest): Promise<SaleView> => {
       const notes = await now.current.recheckLines();
@@ -115,8 +115,7 @@ export function useTillCompletion(inputs: CompletionInputs) {
           tendered: cash ? request.tendered : null,
           taxConfig: latest.current.taxConfig,
         });
-        clearTimeout(doneTimer.current);
-        doneTimer.current = setTimeout(() => setDone(null), 8000);
+        doneTimer.start(() => setDone(null), 8000);
         now.current.onCurrentDone();
       }
       now.current.focusSearch();
