@@ -9,6 +9,7 @@ import { rowToCommand, type CommandRecord, type CommandRow } from './commands';
 import { listCategories, queryCustomers, queryInventory, readTaxSettings, type DocPage, type InventoryQuery } from './doc-queries';
 import { txGetDoc, txWriteDoc, type RebuildReport } from './doc-store';
 import type { DesktopDriver } from './driver';
+import type { Effect } from './effects';
 import { recordCommand } from './enqueue';
 import { DocIdGenerator, randomBytes, systemClock, type Clock, type RandomSource } from './ids';
 import { deleteMeta, readMeta, writeMeta } from './meta';
@@ -23,7 +24,7 @@ import {
   type StockMovementTotal,
   type TimeInput,
 } from './movements';
-import type { Payload } from './plan-context';
+import type { Payload, Planner } from './plan-context';
 import { PlanError } from './plan-error';
 import { plannerFor } from './planners';
 import { ensureQueryIndexes } from './query-indexes';
@@ -74,6 +75,13 @@ export interface EnqueueOptions {
   occurredAt?: Date;
   /** Present with null to record no operator even while the engine has one. */
   operator?: OperatorRef | null;
+  /**
+   * Plans the command with this instead of its type's planner: for a command
+   * whose payload depends on documents that must be read inside its own
+   * transaction (a stock count becomes the difference to the stock as it is
+   * when the count is recorded).
+   */
+  planWith?: Planner;
 }
 
 export class Engine {
@@ -254,6 +262,12 @@ export class Engine {
     return rows.length > 0 ? rowToCommand(rows[0]) : null;
   }
 
+  /** The effects a command planned, in their order; none once the server's verdict has settled it. */
+  async commandEffects(seq: number): Promise<Effect[]> {
+    const rows = await this.driver.all<{ effect: string }>('SELECT effect FROM effects WHERE seq = ? ORDER BY idx', [seq]);
+    return rows.map((row) => parseJson<Effect | null>(row.effect, null)).filter((effect): effect is Effect => effect !== null);
+  }
+
   async listCommands(
     status?: string,
     page: { order?: 'asc' | 'desc'; limit?: number; offset?: number } = {},
@@ -270,7 +284,7 @@ export class Engine {
 
   /** Plans one command and stores it with everything it causes, in one transaction. */
   async enqueue(type: string, payload: Payload, options: EnqueueOptions = {}): Promise<CommandRecord> {
-    const planner = plannerFor(type);
+    const planner = options.planWith ?? plannerFor(type);
     const now = this.clock.now();
     const occurredAt = options.occurredAt ?? now;
     const operator = 'operator' in options ? (options.operator ? operatorFrom(options.operator) : null) : this.operator;

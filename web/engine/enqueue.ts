@@ -12,6 +12,7 @@ import { readMetaKeys, writeMeta } from './meta';
 import { movementsFromEffect, type DerivedMovement, type MovementContext } from './movements';
 import type { DocHint, Payload, PlanContext, Planner, PlanResult } from './plan-context';
 import { isShiftCommand } from './planners';
+import { returnedByEffects } from './sale-planners';
 import { recordShiftEntry, runShiftCommand, shiftForSale } from './shift-commands';
 import { parseShiftSettings } from './shift-store';
 import { isRecord, operatorJson, parseJson, type Doc, type DocRow, type OperatorRef } from './types';
@@ -238,15 +239,12 @@ async function writeShiftEntry(
       at: job.occurredAt,
     });
   } else if (job.type === 'sale.return' && typeof payload.sale_id === 'string') {
-    const merge = plan.effects.find((effect) => effect.op === 'merge' && effect.collection === 'sales');
-    const returns = merge?.op === 'merge' && Array.isArray(merge.fields.returns) ? merge.fields.returns : [];
-    const last = returns[returns.length - 1];
     const payment = isRecord(returnedSale?.payment) ? returnedSale.payment : {};
     await recordShiftEntry(tx, shiftId, commandId, job.operator, {
       kind: 'return',
       refId: payload.sale_id,
       method: textOf(payment.method) ?? null,
-      amount: isRecord(last) && typeof last.total === 'number' ? last.total : 0,
+      amount: returnedByEffects(plan.effects) ?? 0,
       discount: 0,
       at: job.occurredAt,
     });

@@ -4,7 +4,8 @@
 import { variantsOf } from './checks';
 import type { SqlHandle } from './driver';
 import type { Effect } from './effects';
-import type { Payload } from './plan-context';
+import { planInventoryAdjustStock } from './catalogue-planners';
+import type { Payload, Planner } from './plan-context';
 import { PlanError } from './plan-error';
 import { isoToMsSql } from './sql-exprs';
 import { isRecord, numberOr0, parseOperator, type Doc, type OperatorRef } from './types';
@@ -410,11 +411,15 @@ export interface CorrectionInput {
 }
 
 interface CorrectionHost<R> {
-  getDoc(collection: string, id: string): Promise<Doc | null>;
-  enqueue(type: string, payload: Payload): Promise<R>;
+  enqueue(type: string, payload: Payload, options: { planWith: Planner }): Promise<R>;
 }
 
-/** Turns a counted quantity into a stock adjustment of the difference. */
+/**
+ * Turns a counted quantity into a stock adjustment of the difference. The
+ * difference is taken inside the adjustment's own transaction, so a sale or
+ * restock recorded a moment before the count cannot leave the stock off the
+ * counted figure.
+ */
 export async function correctStock<R>(host: CorrectionHost<R>, input: CorrectionInput): Promise<R> {
   const { counted } = input;
   if (typeof counted !== 'number' || !Number.isInteger(counted) || counted < 0) {
@@ -423,27 +428,30 @@ export async function correctStock<R>(host: CorrectionHost<R>, input: Correction
   if (!(CORRECTION_REASONS as readonly string[]).includes(input.reason)) {
     throw new PlanError('bad_reason', 'Choose a reason: damaged, counted, expired or other.');
   }
-  const product = await host.getDoc('inventory_items', input.itemId);
-  if (!product) throw new PlanError('item_not_found', 'Product not found on this computer.');
-  let recorded = numberOr0(product.quantity_in_stock);
-  const list = product.variant_combinations;
-  if (Array.isArray(list) && list.length > 0) {
-    if (input.sku === undefined || input.sku === '') {
-      throw new PlanError('variant_required', 'Choose which variant you counted.');
-    }
-    const variant = list.find((entry) => isRecord(entry) && entry.sku === input.sku) as Doc | undefined;
-    if (!variant) throw new PlanError('variant_not_found', `Variant not found: ${input.sku}`);
-    recorded = numberOr0(variant.quantity_in_stock);
-  }
-  const delta = counted - recorded;
-  if (delta === 0) {
-    throw new PlanError('no_change', 'That is the quantity already recorded, so there is nothing to correct.');
-  }
   const note = typeof input.note === 'string' ? input.note.trim() : '';
   const reason = (`correction: ${input.reason}` + (note !== '' ? ` - ${note}` : '')).slice(0, REASON_LIMIT);
-  const payload: Payload = { item_id: input.itemId };
-  if (input.sku !== undefined) payload.sku = input.sku;
-  payload.quantity = delta;
-  payload.reason = reason;
-  return host.enqueue('inventory.adjust_stock', payload);
+  const planWith: Planner = async (_payload, context) => {
+    const product = await context.getDoc('inventory_items', input.itemId);
+    if (!product) throw new PlanError('item_not_found', 'Product not found on this computer.');
+    let recorded = numberOr0(product.quantity_in_stock);
+    const list = product.variant_combinations;
+    if (Array.isArray(list) && list.length > 0) {
+      if (input.sku === undefined || input.sku === '') {
+        throw new PlanError('variant_required', 'Choose which variant you counted.');
+      }
+      const variant = list.find((entry) => isRecord(entry) && entry.sku === input.sku) as Doc | undefined;
+      if (!variant) throw new PlanError('variant_not_found', `Variant not found: ${input.sku}`);
+      recorded = numberOr0(variant.quantity_in_stock);
+    }
+    const delta = counted - recorded;
+    if (delta === 0) {
+      throw new PlanError('no_change', 'That is the quantity already recorded, so there is nothing to correct.');
+    }
+    const payload: Payload = { item_id: input.itemId };
+    if (input.sku !== undefined) payload.sku = input.sku;
+    payload.quantity = delta;
+    payload.reason = reason;
+    return planInventoryAdjustStock(payload, context);
+  };
+  return host.enqueue('inventory.adjust_stock', { item_id: input.itemId }, { planWith });
 }

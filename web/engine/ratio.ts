@@ -69,3 +69,18 @@ function floorDiv(a: bigint, b: bigint): bigint {
 export function roundHalfUp(x: Ratio): number {
   return Number(floorDiv(2n * x.n + x.d, 2n * x.d));
 }
+
+/**
+ * A finite number as the decimal it prints as, so a rate typed as 0.3 counts
+ * as three tenths rather than the double nearest to it; anything not finite
+ * counts as 0.
+ */
+export function decimalRatio(value: unknown): Ratio {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return ratio(0n);
+  const match = /^(-?)(\d+)(?:\.(\d+))?(?:e([+-]?\d+))?$/.exec(String(value));
+  if (!match) return exactRatio(value);
+  const [, sign, whole, fraction = '', exponent = '0'] = match;
+  const digits = BigInt(`${sign}${whole}${fraction}`);
+  const scale = Number(exponent) - fraction.length;
+  return scale >= 0 ? ratio(digits * 10n ** BigInt(scale)) : ratio(digits, 10n ** BigInt(-scale));
+}

@@ -115,11 +115,22 @@ describe('sale.create', () => {
     expect('discount' in payloadLine).toBe(known || discount !== undefined);
   });
 
-  it('keeps a percentage promotion unrounded', async () => {
-    const store = catalogue({ discounts: { d1: { name: 'Third off', type: 'percentage', value: 33.3, item_ids: ['p5'] } } });
-    const plan = await planSaleCreate({ items: [{ item_id: 'p5', quantity: 1 }], payment: {} }, fakeContext(store, { discountsKnown: true }));
-    expect(saleDoc(plan.effects).total_discount).toBeCloseTo(333, 9);
-    expect((saleDoc(plan.effects).items as Doc[])[0].discount).toMatchObject({ amount: 333 });
+  it.each([
+    ['a percentage, to the nearest kobo', { type: 'percentage', value: 12.345 }, 123],
+    ['a percentage whose half is exact only in decimal', { type: 'percentage', value: 0.15 }, 2],
+    ['a percentage above 100, held to the line', { type: 'percentage', value: 150 }, 1_000],
+    ['a fixed amount above the line, held to the line', { type: 'fixed', value: 1_500 }, 1_000],
+    ['a fixed amount with a fraction of a kobo', { type: 'fixed', value: 99.5 }, 100],
+    ['a negative amount, which takes nothing off', { type: 'fixed', value: -200 }, 0],
+  ])('takes whole kobo off for %s, never below zero', async (_, promotion, amount) => {
+    const store = catalogue({ discounts: { d1: { name: 'Deal', ...promotion, item_ids: ['p5'] } } });
+    const plan = await planSaleCreate(
+      { items: [{ item_id: 'p5', quantity: 1 }], payment: { method: 'cash', amount: 1_000 } },
+      fakeContext(store, { discountsKnown: true }),
+    );
+    const sale = saleDoc(plan.effects);
+    expect((sale.items as Doc[])[0].discount).toMatchObject({ amount });
+    expect([sale.total_discount, sale.subtotal, sale.total, sale.change]).toEqual([amount, 1_000 - amount, 1_000 - amount, amount]);
   });
 
   it.each([

@@ -5,7 +5,7 @@ import type { Effect, MergeEffect } from './effects';
 import { localRef } from './ids';
 import type { PlanContext, Payload, PlanResult } from './plan-context';
 import { PlanError } from './plan-error';
-import { div, exactRatio, fromInt, mul, roundHalfUp } from './ratio';
+import { decimalRatio, div, exactRatio, fromInt, mul, roundHalfUp } from './ratio';
 import { lineTax, lineTotalWithTax, readTaxConfig, refundForQuantity, returnTaxLines, sumTaxLines } from './tax';
 import { isRecord, numberOr0, roundHalfUpNumber, type Doc, type DocRow } from './types';
 
@@ -35,13 +35,22 @@ export function activePromotion(promotions: DocRow[], productId: string, at: Dat
   return null;
 }
 
-/** A percentage promotion is not rounded: its amount may hold a fraction of a kobo. */
+/**
+ * What a promotion takes off a line: whole kobo, rounded half up like the
+ * till's discounts, and never more than the line (nor less than nothing), so
+ * neither a large fixed amount nor a percentage above 100 can make a sale,
+ * its change or the drawer's expected cash negative.
+ */
 export function promotionDiscount(promotion: DocRow, gross: number, quantity: number): SaleLineDiscount {
   const data = promotion.data;
   const raw = typeof data.value === 'number' ? data.value : Number(data.value ?? 0);
   const value = Number.isFinite(raw) ? raw : 0;
   const type = typeof data.type === 'string' ? data.type : 'fixed';
-  const amount = type === 'percentage' ? (gross * value) / 100 : value * quantity;
+  const exact =
+    type === 'percentage'
+      ? div(mul(exactRatio(gross), decimalRatio(value)), fromInt(100))
+      : mul(decimalRatio(value), fromInt(quantity));
+  const amount = Math.min(Math.max(0, roundHalfUp(exact)), Math.max(0, gross));
   return { discount_id: promotion.id, name: typeof data.name === 'string' ? data.name : null, type, value, amount };
 }
 
@@ -336,6 +345,14 @@ export async function planSaleReturn(payload: Payload, context: PlanContext): Pr
     effects.push(merge);
   }
   return { payload: { ...payload, items: resolved }, effects };
+}
+
+/** The refund the return among these effects gave back (its entry on the sale), or null without one. */
+export function returnedByEffects(effects: readonly Effect[]): number | null {
+  const merge = effects.find((effect) => effect.op === 'merge' && effect.collection === 'sales');
+  const returns = merge?.op === 'merge' && Array.isArray(merge.fields.returns) ? merge.fields.returns : [];
+  const last = returns[returns.length - 1];
+  return isRecord(last) && typeof last.total === 'number' ? last.total : null;
 }
 
 export async function planSaleConfirmPayment(payload: Payload, context: PlanContext): Promise<PlanResult> {

@@ -29,6 +29,7 @@ import { pluralUnit, stockLevel, stockValue } from './stock';
 import { StockBadge, StockMovementsTable } from './StockMovements';
 import { variantLabel } from './variations';
 import { categoryKey } from './CategoriesDialog';
+import { COUNT_NOTE_MAX } from '../store-api/limits';
 
 /**
  * The image source of a product's barcode: the cloud's answer when it is an
@@ -524,7 +525,7 @@ export function ProductScreen() {
           </Field>
           <Field>
             <Label>Note (optional)</Label>
-            <Input maxLength={40} placeholder="e.g. 2 cartons wet" value={note} onChange={(e) => setNote(e.target.value)} />
+            <Input maxLength={COUNT_NOTE_MAX} placeholder="e.g. 2 cartons wet" value={note} onChange={(e) => setNote(e.target.value)} />
           </Field>
         </form>
       </Modal>

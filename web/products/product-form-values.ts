@@ -3,6 +3,7 @@
 
 import type { ProductInput, ProductView } from '../store-api/types';
 import type { ProductVariants, RandomSource, VariantRow, VariationOption } from './variations';
+import { MAX_PRICE_NAIRA, MAX_PRICE_TEXT, MAX_UNITS, MAX_UNITS_TEXT } from '../store-api/limits';
 
 export interface ProductFormValues {
   name: string;
@@ -105,9 +106,12 @@ export function validateProductForm(form: ProductFormValues, mode: ProductMode):
   if (form.cost_price.trim() !== '' && !(readsFinite(form.cost_price) && Number(form.cost_price) >= 0)) {
     return 'The cost price must be a number, 0 or more.';
   }
+  if (Number(form.price) > MAX_PRICE_NAIRA) return `The selling price can be at most ${MAX_PRICE_TEXT}.`;
+  if (Number(form.cost_price) > MAX_PRICE_NAIRA) return `The cost price can be at most ${MAX_PRICE_TEXT}.`;
   if (mode === 'create') {
     const stock = form.quantity_in_stock.trim() === '' ? '0' : form.quantity_in_stock;
     if (!wholeAtLeastZero(stock)) return 'Stock must be a whole number, 0 or more.';
+    if (Number(stock) > MAX_UNITS) return `Stock can be at most ${MAX_UNITS_TEXT}.`;
   }
   if (form.reorder_point.trim() !== '' && !wholeAtLeastZero(form.reorder_point)) {
     return 'Reorder point must be a whole number, 0 or more.';

@@ -10,6 +10,7 @@ import {
 } from './catalogue-views';
 import { nonEmptyText, notFoundHere, pageLimits, textOr } from './convert';
 import { plainPlanErrors, type StoreCore } from './core';
+import { checkProductFigures, checkUnits, COUNT_NOTE_MAX } from './limits';
 import type { CategoryRecord, CorrectStockOptions, InventoryGroup, InventoryListQuery, ProductInput, ProductView } from './types';
 
 /** A scan for a variant's code, which the product search does not cover. */
@@ -66,12 +67,14 @@ export class InventoryApi implements InventoryGroup {
 
   async create(form: ProductInput): Promise<ProductView> {
     if (!nonEmptyText(form.category_id)) throw new Error('Choose a category for the product.');
+    checkProductFigures(form);
     const command = await this.engine.enqueue('inventory.create', productCreatePayload(form));
     this.core.syncSoon();
     return this.core.mappedItem(String(command.payload.item_id));
   }
 
   async update(form: ProductInput & { id: string }): Promise<ProductView> {
+    checkProductFigures(form);
     const doc = await this.engine.getDoc('inventory_items', form.id);
     if (!doc) throw notFoundHere('Product');
     const changes = productEditChanges(form, toProductView({ id: form.id, data: doc }, new Map()));
@@ -128,6 +131,7 @@ export class InventoryApi implements InventoryGroup {
 
   async restock(id: string, quantity: number, variantSku?: string): Promise<ProductView> {
     if (!Number.isInteger(quantity) || quantity <= 0) throw new Error('Enter a whole number greater than zero.');
+    checkUnits(quantity, 'Stock added at one time');
     const doc = await this.engine.getDoc('inventory_items', id);
     if (!doc) throw notFoundHere('Product');
     if (hasVariants(doc) && !nonEmptyText(variantSku)) throw new Error('Choose which variant to add stock to.');
@@ -139,6 +143,10 @@ export class InventoryApi implements InventoryGroup {
   }
 
   async correctStock(id: string, counted: number, reason: string, options: CorrectStockOptions = {}): Promise<ProductView> {
+    checkUnits(counted, 'The counted quantity');
+    if (typeof options.note === 'string' && options.note.trim().length > COUNT_NOTE_MAX) {
+      throw new Error(`Keep the note to ${COUNT_NOTE_MAX} characters or fewer.`);
+    }
     await plainPlanErrors(() =>
       this.engine.correctStock({ itemId: id, counted, reason, sku: options.variantSku, note: options.note }),
     );

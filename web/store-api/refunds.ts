@@ -1,7 +1,7 @@
 // The refund arithmetic shared by the return dialog, the receipts and the
 // reports: what of a sale can still be taken back and what a return refunds.
 // Everything is whole kobo; each share is rounded half up on its own.
-import { isRecord, numberOr0, roundHalfUpNumber, type LineTax } from '../engine';
+import { div, fromInt, isRecord, mul, numberOr0, roundHalfUp, roundHalfUpNumber, type LineTax } from '../engine';
 import type { RefundBase, RefundLine, ReturnBreakdown, ReturnBreakdownLine, ReturnCheck } from './types';
 
 function addedTaxAmounts(tax: LineTax | Record<string, unknown> | null | undefined): number[] {
@@ -16,12 +16,33 @@ export function refundBase(subtotal: number, tax: LineTax | Record<string, unkno
   return { subtotalKobo: taxes.reduce((sum, amount) => sum + amount, subtotal), parts: [subtotal, ...taxes] };
 }
 
-/** The refund of k units of a line: each part's share rounded on its own, so a receipt can show them. */
+/**
+ * The refund of the first k units of a line: each part's share rounded on its
+ * own, so a receipt can show them. The engine refunds a return by the same
+ * shares (exact fractions, rounded half up once).
+ */
 export function refundForUnits(line: { quantity: number; subtotalKobo: number; parts?: number[] }, k: number): number {
   if (!(line.quantity > 0) || !(k > 0)) return 0;
-  const n = Math.min(k, line.quantity);
-  const share = (amount: number) => roundHalfUpNumber((amount * n) / line.quantity);
+  const n = fromInt(Math.min(k, line.quantity));
+  const q = fromInt(line.quantity);
+  const share = (amount: number) => roundHalfUp(div(mul(fromInt(amount), n), q));
   return line.parts ? line.parts.reduce((sum, part) => sum + share(part), 0) : share(line.subtotalKobo);
+}
+
+/**
+ * The refund of k more units of a line of which `before` already came back:
+ * what all of them refund less what the earlier ones did, so returning a line
+ * piece by piece adds up to exactly what was paid for it, and each piece is
+ * what the engine records for it.
+ */
+export function refundOfReturn(
+  line: { quantity: number; subtotalKobo: number; parts?: number[] },
+  before: number,
+  k: number,
+): number {
+  if (!(k > 0)) return 0;
+  const earlier = Math.max(0, before);
+  return refundForUnits(line, earlier + k) - refundForUnits(line, earlier);
 }
 
 export interface BreakdownInput {
@@ -112,7 +133,11 @@ export function wantedReturnQuantities(
 
 const refused = (problem: string): ReturnCheck => ({ lines: [], refundKobo: 0, problem });
 
-export function checkReturnQuantities(lines: readonly RefundLine[], wanted: readonly number[]): ReturnCheck {
+/** Checks the counts of a return; a line that says how many came back before is refunded after those. */
+export function checkReturnQuantities(
+  lines: readonly (RefundLine & { returned?: number })[],
+  wanted: readonly number[],
+): ReturnCheck {
   const chosen: ReturnCheck['lines'] = [];
   let refundKobo = 0;
   for (const [i, line] of lines.entries()) {
@@ -121,7 +146,7 @@ export function checkReturnQuantities(lines: readonly RefundLine[], wanted: read
     if (value > line.quantity) return refused(`Only ${line.quantity} of ${line.name} were sold.`);
     if (value > 0) {
       chosen.push({ item_id: line.item_id, sku: line.sku, quantity: value });
-      refundKobo += refundForUnits(line, value);
+      refundKobo += refundOfReturn(line, line.returned ?? 0, value);
     }
   }
   if (chosen.length === 0) return refused('Choose at least one item to take back.');

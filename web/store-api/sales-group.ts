@@ -1,7 +1,8 @@
 // Sales and returns of the local store API.
-import { PlanError, type DocRow, type SalesQuery, type SimpleSalesFilter } from '../engine';
+import { PlanError, returnedByEffects, type DocRow, type SalesQuery, type SimpleSalesFilter } from '../engine';
 import { nairaFromKobo, nonEmptyText, notFoundHere, pageLimits } from './convert';
 import { plainPlanErrors, type StoreCore } from './core';
+import { checkSaleFigures } from './limits';
 import { checkReturnRequest } from './refunds';
 import { saleBreakdown, saleCreatePayload, salesReportPeriod, toSaleView } from './sale-views';
 import { saleSyncStates } from './sync-states';
@@ -26,6 +27,7 @@ export class SalesApi implements SalesGroup {
   }
 
   async create(sale: NewSale): Promise<SaleView> {
+    checkSaleFigures(sale);
     const command = await this.engine.enqueue('sale.create', saleCreatePayload(sale));
     this.core.syncSoon();
     const id = String(command.payload.sale_id);
@@ -128,8 +130,11 @@ export class SalesApi implements SalesGroup {
       sku: line.sku,
       quantity: line.quantity,
     }));
+    let refundKobo = check.refundKobo;
     try {
-      await this.engine.enqueue('sale.return', { sale_id: id, reason, items });
+      const record = await this.engine.enqueue('sale.return', { sale_id: id, reason, items });
+      // What the engine recorded is what the cashier hands back, also when another return landed first.
+      refundKobo = returnedByEffects(await this.engine.commandEffects(record.seq)) ?? refundKobo;
     } catch (error) {
       if (error instanceof PlanError && error.code === 'item_not_found') {
         const item = error.message.startsWith(ITEM_NOT_FOUND_LEAD) ? error.message.slice(ITEM_NOT_FOUND_LEAD.length) : error.message;
@@ -140,7 +145,7 @@ export class SalesApi implements SalesGroup {
     this.core.syncSoon();
     return {
       message: 'Return recorded. It will reach the server when this computer is online.',
-      refund_value: nairaFromKobo(check.refundKobo),
+      refund_value: nairaFromKobo(refundKobo),
     };
   }
 }
