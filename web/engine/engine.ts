@@ -393,6 +393,10 @@ export class Engine {
     return sales.salesWithCardReference(this.driver, reference, excludeSaleId);
   }
 
+  async salesDepositReferences(references: readonly string[]): Promise<string[]> {
+    return sales.salesDepositReferences(this.driver, references);
+  }
+
   async salesCoverage(): Promise<HistoryCoverage> {
     return { oldest: await sales.oldestSale(this.driver), historyDays: await this.historyDays(), synced: (await this.cursor()) !== null };
   }

@@ -6,7 +6,7 @@
 // when the query writes the expression exactly as the index does, so both take
 // it from sql-exprs.
 import type { SqlHandle } from './driver';
-import { CARD_REF_SQL, INVENTORY_SEARCH_SQL, SALE_TIME_SQL, SALES_SEARCH_SQL } from './sql-exprs';
+import { CARD_REF_SQL, DEPOSIT_REF_SQL, INVENTORY_SEARCH_SQL, SALE_TIME_SQL, SALES_SEARCH_SQL } from './sql-exprs';
 
 export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
   {
@@ -20,6 +20,12 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     name: 'docs_sales_card_ref',
     sql: `CREATE INDEX IF NOT EXISTS docs_sales_card_ref ON docs (${CARD_REF_SQL})
       WHERE collection = 'sales' AND json_extract(data, '$.payment.method') = 'card'`,
+  },
+  {
+    // The till's check that a bank deposit has not paid a sale already.
+    name: 'docs_sales_deposit_ref',
+    sql: `CREATE INDEX IF NOT EXISTS docs_sales_deposit_ref ON docs (${DEPOSIT_REF_SQL})
+      WHERE collection = 'sales' AND ${DEPOSIT_REF_SQL} IS NOT NULL`,
   },
   {
     // Sellers and customers of the sales filter, read from the index alone.

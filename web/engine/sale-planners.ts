@@ -167,6 +167,10 @@ export async function planSaleCreate(payload: Payload, context: PlanContext): Pr
   sale.status = 'completed';
   sale.source = 'pos';
   if (typeof method === 'string' && method !== '' && method !== 'cash') sale.payment_unverified = true;
+  // The bank deposit that paid the sale, so it is never offered for another one.
+  if (typeof payload.deposit_reference === 'string' && payload.deposit_reference !== '') {
+    sale.deposit_reference = payload.deposit_reference;
+  }
   if (context.operator) sale.operator = context.operator;
   if (typeof payload.shift_id === 'string') sale.shift_id = payload.shift_id;
   sale.reference = reference;

@@ -27,7 +27,7 @@ import {
   whereText,
   type SalesWhere,
 } from './sales-sql';
-import { asciiLower, CARD_REF_SQL, countOr, escapeLike, jsonField, likePattern, SALES_SEARCH_FIELDS } from './sql-exprs';
+import { asciiLower, CARD_REF_SQL, countOr, DEPOSIT_REF_SQL, escapeLike, jsonField, likePattern, SALES_SEARCH_FIELDS } from './sql-exprs';
 import { parseJson, type Doc, type DocRow } from './types';
 
 export const WALK_IN_CUSTOMER = '__walk_in__';
@@ -343,6 +343,18 @@ export async function salesWithCardReference(sql: SqlHandle, reference: string, 
     receipt: nonEmpty(row.local_ref) ? row.local_ref : nonEmpty(row.reference) ? row.reference : row.id,
     at: typeof row.created_at === 'string' ? row.created_at : '',
   }));
+}
+
+/** Which of these bank deposit references already paid a sale on this computer. */
+export async function salesDepositReferences(sql: SqlHandle, references: readonly string[]): Promise<string[]> {
+  const wanted = [...new Set(references.filter(nonEmpty))];
+  if (wanted.length === 0) return [];
+  const rows = await sql.all<{ ref: string }>(
+    `SELECT DISTINCT ${DEPOSIT_REF_SQL} AS ref FROM docs INDEXED BY docs_sales_deposit_ref
+     WHERE collection = 'sales' AND ${DEPOSIT_REF_SQL} IS NOT NULL AND ${DEPOSIT_REF_SQL} IN (${wanted.map(() => '?').join(', ')})`,
+    wanted,
+  );
+  return rows.map((row) => row.ref);
 }
 
 /** The earliest sale time on this computer, as ISO text. */

@@ -43,6 +43,9 @@ export const SALES_SEARCH_SQL = SALES_SEARCH_FIELDS.map((path) => `COALESCE(${js
 export const CARD_REF_SQL =
   "upper(replace(replace(replace(replace(json_extract(data, '$.payment.reference'), ' ', ''), char(9), ''), char(10), ''), char(13), ''))";
 
+/** The bank deposit that paid a sale by transfer. */
+export const DEPOSIT_REF_SQL = "json_extract(data, '$.deposit_reference')";
+
 /**
  * The pattern of a search text: trimmed, with backslash, percent and
  * underscore taken literally, matched anywhere. Conditions compare with

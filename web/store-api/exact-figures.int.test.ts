@@ -173,3 +173,13 @@ describe('amounts too large to stay exact', () => {
     expect(await store.engine.listCommands()).toEqual(before);
   });
 });
+
+describe('bank deposits', () => {
+  it('knows which deposits have paid a sale, so none pays two', async () => {
+    const item = await product('Rice', 8);
+    await api.sales.create({ items: [{ item_id: item, quantity: 1 }], payment: { method: 'transfer', amount: 800 }, deposit_reference: 'DEP-1' });
+    await api.sales.create({ items: [{ item_id: item, quantity: 1 }], payment: { method: 'cash', amount: 800 } });
+    expect(await api.sales.usedDepositReferences(['DEP-1', 'DEP-2', ''])).toEqual(['DEP-1']);
+    expect(await api.sales.usedDepositReferences([])).toEqual([]);
+  });
+});

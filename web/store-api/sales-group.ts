@@ -9,6 +9,9 @@ import { saleSyncStates } from './sync-states';
 import type { NewSale, ReturnRequest, SalesFacets, SalesGroup, SalesListQuery, SalesReportGroup, SaleView } from './types';
 
 const DEFAULT_RETURN_REASON = 'Returned from Kavra Desktop';
+export const SAVED_UNREAD = 'The sale was saved but could not be read back.';
+/** The code of the error a sale that was stored but could not be read back fails with. */
+export const SAVED_UNREAD_CODE = 'sale_saved_unread';
 const ITEM_NOT_FOUND_LEAD = 'Item not found: ';
 
 export class SalesApi implements SalesGroup {
@@ -31,9 +34,14 @@ export class SalesApi implements SalesGroup {
     const command = await this.engine.enqueue('sale.create', saleCreatePayload(sale));
     this.core.syncSoon();
     const id = String(command.payload.sale_id);
-    const doc = await this.engine.getSale(id);
-    if (!doc) throw new Error('The sale was saved but could not be read back.');
-    return (await this.mapSales([{ id, data: doc }]))[0];
+    // From here the sale is stored: a failure to show it must not read as a failure to save it.
+    try {
+      const doc = await this.engine.getSale(id);
+      if (doc) return (await this.mapSales([{ id, data: doc }]))[0];
+    } catch {
+      // Told below.
+    }
+    throw Object.assign(new Error(SAVED_UNREAD), { code: SAVED_UNREAD_CODE, saleId: id });
   }
 
   async list(query: SalesListQuery = {}) {
@@ -103,6 +111,11 @@ export class SalesApi implements SalesGroup {
 
   byCardReference(reference: string, excludeSaleId?: string) {
     return this.engine.salesWithCardReference(reference, excludeSaleId);
+  }
+
+  /** Which of these bank deposits already paid a sale here. */
+  usedDepositReferences(references: string[]): Promise<string[]> {
+    return this.engine.salesDepositReferences(references);
   }
 
   async confirmPayment(id: string): Promise<SaleView> {

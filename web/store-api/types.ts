@@ -368,6 +368,7 @@ export interface SalesGroup {
   insight(query?: SalesQuery): Promise<SalesInsight>;
   facets(): Promise<SalesFacets>;
   byCardReference(reference: string, excludeSaleId?: string): Promise<CardReferenceMatch[]>;
+  usedDepositReferences(references: string[]): Promise<string[]>;
   confirmPayment(id: string): Promise<SaleView>;
   return(id: string, request?: ReturnRequest): Promise<{ message: string; refund_value: number }>;
 }

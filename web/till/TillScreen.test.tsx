@@ -11,14 +11,16 @@ const api = vi.hoisted(() => ({
   get: vi.fn(),
   create: vi.fn(),
   toast: vi.fn(),
+  deposits: vi.fn(async () => ({ data: [] as unknown[] })),
+  usedDepositReferences: vi.fn(async (_refs: string[]) => [] as string[]),
 }));
 
 vi.mock('../cloud/endpoints', () => ({
   inventoryApi: { list: api.list, get: api.get },
-  salesApi: { create: api.create, byCardReference: vi.fn(async () => []) },
+  salesApi: { create: api.create, byCardReference: vi.fn(async () => []), usedDepositReferences: api.usedDepositReferences },
   customersApi: { list: vi.fn(async () => ({ customers: [] })), create: vi.fn() },
   businessApi: { get: vi.fn(async () => ({ name: 'Kavra Shop' })), paystackVirtualAccount: vi.fn(async () => ({})) },
-  walletApi: { deposits: vi.fn(async () => ({ data: [] })) },
+  walletApi: { deposits: api.deposits },
 }));
 
 vi.mock('../ui/toast', async (original) => ({ ...(await original<typeof import('../ui/toast')>()), showToast: api.toast }));
@@ -33,12 +35,12 @@ function saleView(body: { payment: { method: string; amount: number } }) {
   return { id: 'sale-1', reference: 'R-1', items: [], total: 1500, payment: body.payment, customer_info: null };
 }
 
-function renderTill(extras = {}) {
+function renderTill(extras = {}, mode: 'offline' | 'linked' = 'offline') {
   return render(
     <FrameHarness
       values={{
         entries: ['/pos'],
-        session: { ready: true, online: true, storeId: 'st', mode: 'offline' },
+        session: { ready: true, online: true, storeId: 'st', mode },
         operator: { operator: { id: 'u1', name: 'Ada', role: 'owner' }, can: () => true },
       }}
     >
@@ -72,6 +74,10 @@ beforeEach(() => {
     return catalogue[id];
   });
   api.create.mockImplementation(async (body) => saleView(body));
+  api.deposits.mockReset();
+  api.deposits.mockImplementation(async () => ({ data: [] }));
+  api.usedDepositReferences.mockReset();
+  api.usedDepositReferences.mockImplementation(async () => []);
 });
 
 describe('the till', () => {
@@ -241,5 +247,95 @@ describe('the till', () => {
     fireEvent.keyDown(window, { key: 'Enter' });
     await waitFor(() => expect(screen.getByRole('button', { name: 'Quantity of Rice: 3. Change it' })).toBeInTheDocument());
     expect(screen.queryByRole('dialog', { name: 'Rice' })).toBeNull();
+  });
+});
+
+describe('the till while a sale is finishing', () => {
+  const scanInto = async (box: HTMLElement, code: string) => userEvent.setup().type(box, `${code}{Enter}`);
+
+  it('refuses an item scanned while the sale is being saved, and takes it on the next sale', async () => {
+    let finishSaving: (view: unknown) => void = () => undefined;
+    api.create.mockImplementation((body) => new Promise((done) => (finishSaving = () => done(saleView(body)))));
+    renderTill();
+    const box = screen.getByRole('combobox', { name: /Scan a barcode/ });
+    await scanInto(box, 'RICE');
+    await waitFor(() => expect(lines()).toHaveLength(1));
+    await userEvent.setup().click(screen.getByRole('button', { name: /Complete sale/ }));
+    await waitFor(() => expect(api.create).toHaveBeenCalledTimes(1));
+
+    await scanInto(box, 'SOAP-1');
+    await waitFor(() =>
+      expect(toasts()).toContain(
+        'error: This sale is still being saved, so nothing was added. Scan the item again in a moment for the next sale.',
+      ),
+    );
+    expect(toasts()).not.toContain('success: Soap added to sale');
+    await act(async () => finishSaving(undefined));
+    await screen.findByText('Scan the next item to start a new sale');
+    expect(api.create.mock.calls[0][0].items).toEqual([expect.objectContaining({ item_id: 'rice' })]);
+
+    await scanInto(box, 'SOAP-1');
+    await waitFor(() => expect(lines().map((l) => l.getAttribute('data-line'))).toEqual(['soap|']));
+  });
+
+  it('finishes a sale that was stored but could not be read back, so it is never stored twice', async () => {
+    api.create.mockRejectedValue(
+      Object.assign(new Error('The sale was saved but could not be read back.'), { code: 'sale_saved_unread' }),
+    );
+    renderTill();
+    await scanInto(screen.getByRole('combobox', { name: /Scan a barcode/ }), 'RICE');
+    await waitFor(() => expect(lines()).toHaveLength(1));
+    await userEvent.setup().click(screen.getByRole('button', { name: /Complete sale/ }));
+    await waitFor(() =>
+      expect(toasts()).toContain(
+        'success: The sale was saved, but its receipt could not be shown. Find the sale in your sales list to print it.',
+      ),
+    );
+    expect(toasts().some((text) => text.includes('not saved'))).toBe(false);
+    expect(await screen.findByText('Scan the first item')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /Complete sale/ })).toBeDisabled();
+    expect(api.create).toHaveBeenCalledTimes(1);
+  });
+
+  it('does not join the keys on either side of typing in a field into one code', async () => {
+    renderTill();
+    const box = screen.getByRole('combobox', { name: /Scan a barcode/ });
+    await waitFor(() => expect(box).toHaveFocus());
+    act(() => box.blur());
+    for (const key of '4006') fireEvent.keyDown(window, { key });
+    // The cashier clicks into the search box and out again mid-burst.
+    act(() => box.focus());
+    act(() => box.blur());
+    for (const key of '381333931') fireEvent.keyDown(window, { key });
+    fireEvent.keyDown(window, { key: 'Enter' });
+    await waitFor(() => expect(api.list).toHaveBeenCalledTimes(1));
+    expect(api.list).toHaveBeenCalledWith({ page_size: 50, search_term: '381333931' });
+  });
+});
+
+describe('bank transfers at the till', () => {
+  const DEPOSIT = { _id: 'd1', reference: 'DEP-1', amount: 800, created_at: new Date().toISOString(), sender_name: 'Bola' };
+
+  it.each([
+    ['a deposit no sale has used is matched to the sale', [], 'DEP-1'],
+    ['a deposit a completed sale used is neither offered nor matched', ['DEP-1'], null],
+  ])('%s', async (_, used, matched) => {
+    tillSettingsRecord.save({ matchTransfers: true });
+    api.deposits.mockImplementation(async () => ({ data: [DEPOSIT] }));
+    api.usedDepositReferences.mockImplementation(async () => used);
+    const user = userEvent.setup();
+    renderTill({}, 'linked');
+    await user.type(screen.getByRole('combobox', { name: /Scan a barcode/ }), 'RICE{Enter}');
+    await waitFor(() => expect(lines()).toHaveLength(1));
+    await user.click(screen.getByRole('button', { name: /^Transfer/ }));
+    await waitFor(() => expect(api.usedDepositReferences).toHaveBeenCalledWith(['DEP-1']));
+    const field = document.getElementById('deposit') as HTMLSelectElement;
+    if (matched) {
+      await waitFor(() => expect(field.value).toBe('d1'));
+    } else {
+      await waitFor(() => expect(within(field).getAllByRole('option')).toHaveLength(1));
+      expect(field.value).toBe('');
+      expect(within(field).getByRole('option')).toHaveTextContent('None yet');
+    }
   });
 });

@@ -89,6 +89,7 @@ import { useScannerKeys, useTillShortcuts } from './useTillKeys';
 import { useTillCompletion } from './useTillCompletion';
 
 const PRODUCT_CODE_FIELDS = ['barcode', 'barcode_ref', 'SKU'] as const;
+const STILL_SAVING = 'This sale is still being saved, so nothing was added. Scan the item again in a moment for the next sale.';
 const FULL_TEXT = (max: number) => `${max} sales are open, the most. Finish one first.`;
 
 export function TillScreen() {
@@ -202,8 +203,14 @@ export function TillScreen() {
   }, [draft.lines, open.currentId]);
 
   const flashTimer = useOwnTimer();
+  // Set once completing is wired up below; a line added to a sale being saved would go out with it unsaved.
+  const savingSaleId = useRef<string | null>(null);
   const addLine = useCallback(
     (item: CartItem | TillProduct, units = 1): boolean => {
+      if (savingSaleId.current !== null && savingSaleId.current === latest.current.open.currentId) {
+        showToast(STILL_SAVING, 'error');
+        return false;
+      }
       touched.current = true;
       const result = addToCart(latest.current.draft.lines, pickCartItem(item), units);
       if (result.message) showToast(result.message, 'error');
@@ -463,7 +470,7 @@ export function TillScreen() {
   }, [totals.problem]);
 
   // ------------------------------------------------------------ completing
-  const { lastSale, done, saving, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale } = useTillCompletion({
+  const completion = useTillCompletion({
     latest,
     lineCount: draft.lines.length,
     extras,
@@ -483,6 +490,9 @@ export function TillScreen() {
     },
     focusSearch,
   });
+
+  const { lastSale, done, saving, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale } = completion;
+  savingSaleId.current = completion.savingSaleId;
 
   // ------------------------------------------------------------ scanner and shortcuts
   useScannerKeys({ tillDialogOpen, searchRef, lookUpCode, startPayment });

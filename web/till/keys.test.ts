@@ -88,6 +88,16 @@ describe('wedge scanner', () => {
     expect(scanner.press({ key: 'Enter' }, 60, bare)).toEqual({ kind: 'pay' });
   });
 
+  it('does not join the keys on either side of typing in a field into one code', () => {
+    const scanner = new WedgeScanner();
+    type(scanner, ['1', '2'], 10, 0);
+    scanner.press({ key: 'x' }, 20, { ...bare, inTextField: true });
+    expect(type(scanner, ['3', '4', 'Enter'], 10, 30).at(-1)).toEqual({ kind: 'lookup', code: '34' });
+    type(scanner, ['5', '6'], 10, 100);
+    scanner.reset();
+    expect(type(scanner, ['7', '8', 'Enter'], 10, 130).at(-1)).toEqual({ kind: 'lookup', code: '78' });
+  });
+
   it('focuses the search on "/" only with an empty buffer and no dialog', () => {
     expect(new WedgeScanner().press({ key: '/' }, 0, bare)).toEqual({ kind: 'focus-search' });
     expect(new WedgeScanner().press({ key: '/' }, 0, { ...bare, anyDialog: true })).toEqual({ kind: 'none' });

@@ -84,13 +84,17 @@ export class WedgeScanner {
   private buffer = '';
   private last = Number.NEGATIVE_INFINITY;
 
+  /** Forgets the keys gathered so far: keys on either side of typing in a field are not one code. */
+  reset(): void {
+    this.buffer = '';
+  }
+
   /** Answers what the key means; any action other than none has its default prevented. */
   press(event: ScanKey, now: number, context: ScanContext): ScanAction {
-    if (context.tillDialogOpen) {
+    if (context.tillDialogOpen || context.inTextField) {
       this.buffer = '';
       return { kind: 'none' };
     }
-    if (context.inTextField) return { kind: 'none' };
     // Scanners type plain keys; a key with a modifier is a shortcut, not part of a code.
     if (event.ctrlKey || event.metaKey || event.altKey) return { kind: 'none' };
     if (now - this.last > SCAN_GAP_MS) this.buffer = '';

@@ -20,11 +20,25 @@ export function usePaymentLookups(open: OpenSalesHook, matching: boolean, online
     enabled: online && matching && anyTransfer,
     refetchInterval: anyWaiting ? 15_000 : false,
   });
-  const depositList = useMemo(() => {
+  const received = useMemo(() => {
     const data = (deposits.data as { data?: unknown } | undefined)?.data;
     const list = Array.isArray(data) ? data.map(parseDeposit).filter((d): d is BankDeposit => d !== null) : [];
     return list.sort((a, b) => new Date(b.created_at ?? 0).getTime() - new Date(a.created_at ?? 0).getTime());
   }, [deposits.data]);
+  // A deposit that paid a completed sale is never offered again. The key starts with "sales", so
+  // saving a sale refreshes it before the sale leaves the till.
+  const receivedRefs = useMemo(() => received.map((d) => d.reference), [received]);
+  const used = useQuery({
+    queryKey: ['sales', 'deposit-refs', receivedRefs],
+    queryFn: () => salesApi.usedDepositReferences(receivedRefs),
+    enabled: receivedRefs.length > 0,
+  });
+  const depositList = useMemo(() => {
+    // Until the check has answered, no deposit is offered: one of them may have paid a sale already.
+    if (receivedRefs.length > 0 && !used.data) return [];
+    const taken = new Set(used.data ?? []);
+    return received.filter((d) => !taken.has(d.reference));
+  }, [received, receivedRefs, used.data]);
   const otherWaiting = open.sales.some((s) => s.id !== open.currentId && isWaitingOnTransfer(s, matching));
   const depositAccount = useQuery({
     queryKey: ['wallet', 'deposit-account'],

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from 'react'
 import { salesApi } from '../cloud/endpoints';
 import type { ShiftContextValue } from '../frame/contracts/shift';
 import type { TaxConfig } from '../engine/tax';
+import { SAVED_UNREAD_CODE } from '../store-api/sales-group';
 import type { NewSale, SaleView } from '../store-api/types';
 import { showToast } from '../ui/toast';
 import { useOwnTimer } from '../ui/utils';
@@ -19,6 +20,7 @@ import type { OpenSalesHook } from './useOpenSales';
 
 const NOT_SAVED = 'This sale was not saved and nothing was charged. Your items are still here, so you can try again.';
 const STILL_HERE = ' Your items are still here. Nothing was charged.';
+const SAVED_NO_RECEIPT = 'The sale was saved, but its receipt could not be shown. Find the sale in your sales list to print it.';
 
 export interface CompletionInputs {
   latest: RefObject<{ open: OpenSalesHook; taxConfig: TaxConfig | null }>;
@@ -76,6 +78,12 @@ export function useTillCompletion(inputs: CompletionInputs) {
     }
   }, [extras, keepReceipt]);
 
+  const refreshAfterSale = async () => {
+    for (const queryKey of [['sales'], ['inventory'], ['wallet', 'deposits']]) {
+      await queryClient.invalidateQueries({ queryKey });
+    }
+  };
+
   const doneTimer = useOwnTimer();
   const completion = useMutation({
     mutationFn: async (request: SaleRequest): Promise<SaleView> => {
@@ -84,9 +92,7 @@ export function useTillCompletion(inputs: CompletionInputs) {
       return salesApi.create(toNewSale(request) as NewSale);
     },
     onSuccess: async (sale, request) => {
-      for (const queryKey of [['sales'], ['inventory'], ['wallet', 'deposits']]) {
-        await queryClient.invalidateQueries({ queryKey });
-      }
+      await refreshAfterSale();
       const cash = request.method === 'cash';
       const receipt = extras.makeReceipt({
         sale,
@@ -121,8 +127,18 @@ export function useTillCompletion(inputs: CompletionInputs) {
       now.current.focusSearch();
       if (print) nextFrame(() => void printLastReceipt());
     },
-    onError: (error) => {
+    onError: async (error, request) => {
       now.current.closeConfirm();
+      if (errorCode(error) === SAVED_UNREAD_CODE) {
+        // Stored already: finishing it here is what keeps Complete from storing it a second time.
+        await refreshAfterSale();
+        const wasCurrent = latest.current.open.currentId === request.saleId;
+        latest.current.open.finish(request.saleId);
+        if (wasCurrent) now.current.onCurrentDone();
+        showToast(SAVED_NO_RECEIPT, 'success');
+        now.current.focusSearch();
+        return;
+      }
       if (error instanceof CartChangedError) {
         showToast(error.message, 'error');
         return;
@@ -138,6 +154,8 @@ export function useTillCompletion(inputs: CompletionInputs) {
     },
   });
   const saving = completion.isPending;
+  /** The open sale being saved right now, if any: nothing may be added to it, or it would leave with it. */
+  const savingSaleId = saving ? (completion.variables?.saleId ?? null) : null;
 
   const { matching, canComplete } = inputs;
   const runCompletion = useCallback(() => {
@@ -166,5 +184,5 @@ export function useTillCompletion(inputs: CompletionInputs) {
     }
   }, [inputs.lineCount]);
 
-  return { lastSale, done, saving, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale };
+  return { lastSale, done, saving, savingSaleId, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale };
 }

@@ -36,8 +36,18 @@ export function useScannerKeys(targets: ScannerTargets) {
       else if (action.kind === 'lookup') void t.lookUpCode(action.code);
       else t.startPayment();
     };
+    // Moving into or out of a text field ends any scan in progress.
+    const onFocusMove = (event: FocusEvent) => {
+      if (event.target instanceof Element && isTextField(event.target)) scanner.current.reset();
+    };
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    window.addEventListener('focusin', onFocusMove);
+    window.addEventListener('focusout', onFocusMove);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('focusin', onFocusMove);
+      window.removeEventListener('focusout', onFocusMove);
+    };
   }, []);
 }
 

@@ -71,6 +71,11 @@ export const salesApi = {
       local((s) => s.sales.byCardReference(reference, excludeId)),
       async () => [],
     ),
+  usedDepositReferences: (references: string[]) =>
+    withLocalStore<Sales<'usedDepositReferences'>>(
+      local((s) => s.sales.usedDepositReferences(references)),
+      async () => [],
+    ),
   create: (sale: NewSale) =>
     withLocalStore<Sales<'create'>>(
       local((s) => s.sales.create(sale)),
