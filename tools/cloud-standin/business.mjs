@@ -1,8 +1,11 @@
 // One cloud business as the stand-in keeps it: its documents, the change log,
-// devices, commands seen and links.
+// devices, commands seen and links, and the records it keeps only in the cloud.
+import { createOnline } from './online.mjs';
+
 export class Business {
-  constructor(record) {
+  constructor(record, seed) {
     this.record = record;
+    this.online = createOnline(record, seed);
     this.docs = new Map();
     this.log = [];
     this.seq = 0;

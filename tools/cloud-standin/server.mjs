@@ -2,7 +2,7 @@
 // and path under the API base, and answers JSON (errors as {"detail": ...}).
 import { createServer } from 'node:http';
 
-import { HttpError, isObject } from './util.mjs';
+import { HttpError, Reply, isObject } from './util.mjs';
 
 export const API_PATH = '/api/v1';
 const MAX_BODY_BYTES = 8 * 1024 * 1024;
@@ -23,10 +23,53 @@ function readBody(request) {
   });
 }
 
-function send(response, status, body, headers = {}) {
-  const text = JSON.stringify(body);
-  response.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(text), ...headers });
-  response.end(text);
+function send(response, status, body, headers = {}, type = undefined) {
+  const bytes = type ? Buffer.from(body ?? '') : body === undefined ? Buffer.alloc(0) : Buffer.from(JSON.stringify(body));
+  const contentType = type ?? 'application/json';
+  response.writeHead(status, { 'Content-Type': contentType, 'Content-Length': bytes.length, ...headers });
+  response.end(bytes);
+}
+
+function sendAnswer(response, answer) {
+  if (answer instanceof Reply) send(response, answer.status, answer.body, answer.headers, answer.type);
+  else send(response, 200, answer);
+}
+
+/** Routes keyed "METHOD /path", where a segment ":name" matches any one segment and hands it over as params.name. */
+function routeTable(routes) {
+  const exact = new Map();
+  const patterns = [];
+  for (const [key, handler] of Object.entries(routes)) {
+    if (!key.includes('/:')) {
+      exact.set(key, handler);
+      continue;
+    }
+    const [method, path] = key.split(' ');
+    patterns.push({ method, parts: path.split('/'), handler });
+  }
+  return (method, path) => {
+    const handler = exact.get(`${method} ${path}`);
+    if (handler) return { handler, params: {} };
+    const parts = path.split('/');
+    for (const pattern of patterns) {
+      if (pattern.method !== method || pattern.parts.length !== parts.length) continue;
+      const params = {};
+      const fits = pattern.parts.every((part, i) => {
+        if (part.startsWith(':')) {
+          if (parts[i] === '') return false;
+          try {
+            params[part.slice(1)] = decodeURIComponent(parts[i]);
+          } catch {
+            return false;
+          }
+          return true;
+        }
+        return part === parts[i];
+      });
+      if (fits) return { handler: pattern.handler, params };
+    }
+    return null;
+  };
 }
 
 function parseBody(text) {
@@ -43,7 +86,8 @@ function parseBody(text) {
 }
 
 /** Listens on host:port and serves `routes` ({"METHOD /path": handler}); resolves once listening. */
-export async function serve({ host, port, routes, faults, requests }) {
+export async function serve({ host, port, routes, faults, requests, check = () => undefined }) {
+  const find = routeTable(routes);
   async function handle(request, response) {
     const url = new URL(request.url ?? '/', 'http://standin');
     const path = url.pathname.startsWith(API_PATH) ? url.pathname.slice(API_PATH.length) : null;
@@ -52,10 +96,11 @@ export async function serve({ host, port, routes, faults, requests }) {
       const text = await readBody(request);
       const failure = faults.take(request.method, path);
       if (failure) return send(response, failure.status, failure.body ?? {}, failure.headers);
-      const route = path === null ? undefined : routes[`${request.method} ${path}`];
+      const route = path === null ? null : find(request.method, path);
       if (!route) throw new HttpError(404, 'Not Found');
+      check(request, path);
       const body = parseBody(text);
-      send(response, 200, await route({ request, body, query: url.searchParams }));
+      sendAnswer(response, await route.handler({ request, body, query: url.searchParams, params: route.params }));
     } catch (error) {
       if (error instanceof HttpError) send(response, error.status, { detail: error.detail }, error.headers);
       else send(response, 500, { detail: 'Internal error' });

@@ -7,7 +7,36 @@ export interface StandinAccount {
   email: string;
   password: string;
   user?: Record<string, unknown>;
-  businesses?: Array<{ name: string; id?: string; [field: string]: unknown }>;
+  /** Two-step sign-in is on: signing in asks for a code sent by e-mail. */
+  twoStep?: boolean;
+  businesses?: Array<{ name: string; id?: string; seed?: StandinSeed; [field: string]: unknown }>;
+}
+
+/** Records a business starts with, beside its documents. */
+export interface StandinSeed {
+  wallet?: {
+    balances?: Record<string, number>;
+    pin?: string;
+    deposits?: Record<string, unknown>[];
+    taxes?: Record<string, unknown>[];
+    payoutAccounts?: Record<string, unknown>[];
+    virtualAccount?: Record<string, unknown> | null;
+  };
+  orders?: Record<string, unknown>[];
+  customOrders?: Record<string, unknown>[];
+  locations?: Record<string, unknown>[];
+  roles?: Array<{ name: string; permissions: string[]; [field: string]: unknown }>;
+  operators?: Record<string, unknown>[];
+  taxes?: Record<string, unknown> | null;
+}
+
+export interface StandinMail {
+  to: string;
+  purpose: string;
+  code?: string;
+  token?: string;
+  at: string;
+  [field: string]: unknown;
 }
 
 export interface StandinCommand {
@@ -33,6 +62,14 @@ export interface StandinOptions {
   accounts?: StandinAccount[];
   deviceTokenTtlSeconds?: number;
   challengePrefix?: string;
+  /** How long a device sign-in challenge stays good (120 s when not given). */
+  challengeTtlSeconds?: number;
+  /** When given, every call but the device sign-in must carry this client id. */
+  clientId?: string;
+  /** Days of sales a snapshot keeps when the device asks for no window (90 when not given; 0 = all). */
+  historyDays?: number;
+  /** "empty" answers a device registration without a body. */
+  registrationReply?: 'json' | 'empty';
   /** Replaces the server's verdict: undefined keeps it, null gives no verdict at all. */
   verdict?: (command: StandinCommand, business: StandinBusiness) => StandinVerdict | null | undefined;
 }
@@ -61,6 +98,8 @@ export interface CloudStandin {
   docs(businessId: string, collection: string): Record<string, Record<string, unknown>>;
   forgetLog(businessId: string): void;
   forgetDevice(businessId: string, deviceId: string): void;
+  mails: StandinMail[];
+  lastMail(email: string, purpose: string): StandinMail | null;
   failNext(method: string, path: string, status: number, body?: unknown, times?: number, headers?: Record<string, string>): void;
   close(): Promise<void>;
 }

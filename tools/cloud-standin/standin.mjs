@@ -1,13 +1,21 @@
-// A stand-in for the cloud service on loopback, for tests and demos: the
-// account and business calls the desktop client makes, and the sync protocol
-// (device registration, challenge sign-in, push with verdicts, changes,
-// snapshots and the link calls). Everything lives in memory; nothing here is a
-// feature beyond what the client needs.
+// A stand-in for the cloud service on loopback, for tests and demos: every
+// call the desktop client makes (accounts, the business and its team, orders,
+// custom orders, the wallet, the ledger) and the sync protocol (device
+// registration, challenge sign-in, push with verdicts, changes, snapshots and
+// the link calls). It refuses what the cloud refuses, so a client that sends
+// the wrong shape finds out here. Everything lives in memory.
+import { clientIdCheck } from './client-id.mjs';
 import { createFaults } from './faults.mjs';
 import { accountRoutes } from './routes/accounts.mjs';
 import { businessRoutes } from './routes/business.mjs';
+import { customOrderRoutes } from './routes/custom-orders.mjs';
+import { ledgerRoutes } from './routes/ledger.mjs';
 import { linkRoutes } from './routes/link.mjs';
+import { locationRoutes } from './routes/locations.mjs';
+import { orderRoutes } from './routes/orders.mjs';
 import { syncRoutes } from './routes/sync.mjs';
+import { teamRoutes } from './routes/team.mjs';
+import { walletRoutes } from './routes/wallet.mjs';
 import { API_PATH, serve } from './server.mjs';
 import { createState } from './state.mjs';
 
@@ -25,8 +33,19 @@ export async function startCloudStandin(options = {}) {
   const state = createState(options);
   const faults = createFaults();
   const requests = [];
-  const routes = { ...accountRoutes(state), ...businessRoutes(state), ...syncRoutes(state), ...linkRoutes(state) };
-  const server = await serve({ host, port: options.port, routes, faults, requests });
+  const routes = {
+    ...accountRoutes(state),
+    ...businessRoutes(state),
+    ...teamRoutes(state),
+    ...locationRoutes(state),
+    ...orderRoutes(state),
+    ...customOrderRoutes(state),
+    ...walletRoutes(state),
+    ...ledgerRoutes(state),
+    ...syncRoutes(state),
+    ...linkRoutes(state),
+  };
+  const server = await serve({ host, port: options.port, routes, faults, requests, check: clientIdCheck(options.clientId) });
   const origin = `http://${host}:${server.port}`;
   const business = (id) => state.businesses.get(id) ?? null;
 
@@ -58,6 +77,10 @@ export async function startCloudStandin(options = {}) {
       business(businessId)?.devices.delete(deviceId);
       for (const [key, grant] of state.deviceTokens) if (grant.deviceId === deviceId) state.deviceTokens.delete(key);
     },
+    /** The e-mails sent so far: {to, purpose, code?, token?, at}, oldest first. */
+    mails: state.mail.sent,
+    /** The last e-mail of this purpose to this address ("login", "withdrawal", "confirm", ...), or null. */
+    lastMail: (email, purpose) => state.mail.last(email, purpose),
     failNext: faults.failNext,
     close: () => server.close(),
   };

@@ -3,6 +3,7 @@
 import { randomUUID } from 'node:crypto';
 
 import { Business } from './business.mjs';
+import { createMail } from './mail.mjs';
 import { HttpError, token } from './util.mjs';
 
 export function createState(options = {}) {
@@ -15,9 +16,10 @@ export function createState(options = {}) {
     deviceTokens: new Map(),
     challenges: new Map(),
     snapshots: new Map(),
+    mail: createMail(),
   };
 
-  state.addBusiness = (account, record) => {
+  state.addBusiness = (account, { seed, ...record }) => {
     const business = new Business({
       email: account.user.email,
       phone_no: '',
@@ -27,7 +29,7 @@ export function createState(options = {}) {
       owner_id: account.user.id,
       ...record,
       id: record.id ?? randomUUID(),
-    });
+    }, seed);
     state.businesses.set(business.record.id, business);
     account.businessIds.push(business.record.id);
     return business;
@@ -39,12 +41,16 @@ export function createState(options = {}) {
       password: given.password,
       user: { id: randomUUID(), name: given.email, email: given.email, is_active: true, status: 'active', ...given.user },
       businessIds: [],
+      twoStep: given.twoStep === true,
     };
     account.user.email = given.email;
     state.accounts.push(account);
     for (const record of given.businesses ?? []) state.addBusiness(account, record);
     return account;
   };
+
+  state.findAccount = (email) =>
+    typeof email === 'string' ? state.accounts.find((entry) => entry.email.toLowerCase() === email.trim().toLowerCase()) ?? null : null;
 
   state.userOf = (request) => {
     const header = request.headers.authorization ?? '';
@@ -70,6 +76,9 @@ export function createState(options = {}) {
     if (!account.businessIds.includes(id)) throw new HttpError(403, 'You do not have access to this business');
     return state.businesses.get(id);
   };
+
+  /** The business of a call made with a user's token. */
+  state.scoped = (request) => state.businessFor(request, state.userOf(request));
 
   state.ownedBusiness = (request, account) => {
     const business = state.businessFor(request, account);

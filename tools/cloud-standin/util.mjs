@@ -10,6 +10,18 @@ export class HttpError extends Error {
   }
 }
 
+/** An answer other than a plain 200 with JSON: another status, headers, or bytes of a given type. */
+export class Reply {
+  constructor(status, body, { headers = {}, type } = {}) {
+    this.status = status;
+    this.body = body;
+    this.headers = headers;
+    this.type = type;
+  }
+}
+
+export const reply = (status, body, options) => new Reply(status, body, options);
+
 export const token = () => randomBytes(24).toString('base64url');
 export const isText = (value) => typeof value === 'string' && value !== '';
 export const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -20,4 +32,24 @@ export function without(object, ...keys) {
   const copy = { ...object };
   for (const key of keys) delete copy[key];
   return copy;
+}
+
+/** An id in the form the cloud gives its records: 24 lower-case hexadecimal characters. */
+export const recordId = () => randomBytes(12).toString('hex');
+
+/** A refusal of one field, in the list form the client reads field errors from. */
+export function fieldError(field, message) {
+  return new HttpError(422, [{ loc: ['body', field], msg: message, type: 'value_error' }]);
+}
+
+/** The record of this id in a list, else a 404 naming what was looked for. */
+export function findIn(list, id, what) {
+  const found = list.find((entry) => entry.id === id);
+  if (!found) throw new HttpError(404, `${what} not found`);
+  return found;
+}
+
+/** Takes a record out of its list. */
+export function removeFrom(list, record) {
+  list.splice(list.indexOf(record), 1);
 }

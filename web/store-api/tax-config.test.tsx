@@ -9,8 +9,11 @@ import { useTaxConfig, type TaxesCloud } from './tax-config';
 
 const config = (include: boolean): TaxConfig => ({ taxes: [], groups: [], default_group_id: null, prices_include_tax: include });
 
-function wrapper(session: Partial<StoreSessionValue>, can = () => true) {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+function wrapper(
+  session: Partial<StoreSessionValue>,
+  can = () => true,
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } }),
+) {
   return ({ children }: { children: ReactNode }) => (
     <QueryClientProvider client={client}>
       <DesktopContext.Provider value={{ ...DEFAULT_DESKTOP, can }}>
@@ -59,5 +62,28 @@ describe('useTaxConfig', () => {
     });
     expect(syncNow).toHaveBeenCalledTimes(1);
     await waitFor(() => expect(result.current.config).toEqual(config(true)));
+  });
+
+  it("shows a linked store's saved settings at once, before the sync brings them into its copy", async () => {
+    let local: TaxConfig = config(false);
+    const engine = { taxConfig: vi.fn(async () => local), setLocalTaxConfig: vi.fn() };
+    const cloud: TaxesCloud = { get: vi.fn(), save: vi.fn(async (next: TaxConfig) => next) };
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const { result } = renderHook(() => useTaxConfig(cloud), {
+      wrapper: wrapper({ engine, ready: true, mode: 'linked', syncNow: async () => undefined }, () => true, client),
+    });
+    await waitFor(() => expect(result.current.config).toEqual(config(false)));
+    await act(async () => {
+      await result.current.save(config(true));
+    });
+    expect(result.current.config).toEqual(config(true));
+    expect(engine.setLocalTaxConfig).not.toHaveBeenCalled();
+    // The sync pulls the cloud's settings into the copy; its change notice refreshes the query.
+    local = config(true);
+    await act(async () => {
+      await client.invalidateQueries({ queryKey: ['tax-config'] });
+    });
+    expect(result.current.config).toEqual(config(true));
+    expect(engine.taxConfig).toHaveBeenCalledTimes(2);
   });
 });

@@ -99,7 +99,14 @@ export function useTaxConfig(cloud: TaxesCloud | null = registeredCloud): TaxCon
   const query = useQuery({ queryKey: taxConfigKey(source), queryFn: () => loadTaxConfig(source) });
   const mutation = useMutation({
     mutationFn: (config: TaxConfig) => storeTaxConfig(source, config),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: [TAX_CONFIG_KEY] }),
+    onSuccess: (saved) => {
+      if (source.mode === 'offline' && source.engine) return queryClient.invalidateQueries({ queryKey: [TAX_CONFIG_KEY] });
+      // A linked store's copy holds the new settings only once the sync has pulled them; until then
+      // its engine still answers the old ones, so the screens take the cloud's answer instead. The
+      // sync's change of the tax settings refreshes the query from the engine afterwards.
+      queryClient.setQueryData(taxConfigKey(source), saved);
+      return undefined;
+    },
   });
   return {
     config: query.data ?? null,

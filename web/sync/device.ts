@@ -124,14 +124,14 @@ export interface RegisterDeviceOptions {
 }
 
 /** POST devices with the user's token; the reply is not used. */
-export async function registerDevice(options: RegisterDeviceOptions): Promise<unknown> {
+export async function registerDevice(options: RegisterDeviceOptions): Promise<void> {
   const body = {
     device_id: options.deviceId,
     name: options.name,
     platform: options.platform,
     public_key: await options.key.publicKey(),
   };
-  return syncRequest(
+  return syncRequest<void>(
     options.fetch,
     `${options.baseUrl.replace(/\/+$/, '')}${SYNC_PREFIX}/devices`,
     {
@@ -146,6 +146,8 @@ export async function registerDevice(options: RegisterDeviceOptions): Promise<un
       body: JSON.stringify(body),
     },
     options.timeoutMs ?? DEFAULT_SYNC_TIMEOUT_MS,
+    // The registration's answer carries nothing the client needs; some servers send none.
+    { replyUnused: true },
   );
 }
 

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startCloudStandin, type CloudStandin } from '../../tools/cloud-standin/standin.mjs';
+import { registerDevice } from './device';
 import { DeviceTokenSource } from './device-token';
 import { SyncTransport, TransportError, syncRequest } from './transport';
 
@@ -84,6 +85,66 @@ describe('account calls', () => {
     const replay = { business_id: ids['Empty Shop'], device_id: deviceId, challenge: asked.challenge, signature: 'AAAA' };
     expect(await failureOf(call('POST', '/sync/v2/auth/token', replay, {}))).toMatchObject({ status: 401, message: 'Invalid signature' });
     expect(await failureOf(call('POST', '/sync/v2/auth/token', replay, {}))).toMatchObject({ status: 401, message: 'Unknown or used challenge' });
+  });
+});
+
+describe('what the service checks on sync', () => {
+  const DAY = 86_400_000;
+
+  it('refuses a pull for another device, a page without its window and a call from an unknown client', async () => {
+    const { deviceId, transport } = await device('Busy Shop');
+    const other = await device('Busy Shop');
+    const cases: Array<[string, Promise<unknown>, number, string]> = [
+      ['changes for another device', transport.getChanges({ cursor: 0, deviceId: other.deviceId }), 403, 'The device id does not match the token'],
+      ['snapshot for another device', transport.snapshotStart(other.deviceId), 403, 'The device id does not match the token'],
+    ];
+    for (const [what, pending, status, message] of cases) expect(await failureOf(pending), what).toMatchObject({ status, message });
+    await transport.snapshotStart(deviceId);
+    expect(await failureOf(transport.snapshotPage({ collection: 'sales' }))).toMatchObject({ status: 422 });
+    const strict = await startCloudStandin({ clientId: 'desk' });
+    try {
+      const refused = new SyncTransport({ baseUrl: strict.url, clientId: 'someone-else', getToken: async () => 'x', fetch });
+      expect(await failureOf(refused.getChanges({ cursor: 0, deviceId }))).toMatchObject({ status: 403, message: 'Unknown client' });
+    } finally {
+      await strict.close();
+    }
+  });
+
+  it('keeps 90 days of sales in a snapshot unless the device asks for another window, and names it on every page', async () => {
+    standin.putDoc(ids['Busy Shop'], 'sales', 's-old', { total: 100, created_at: new Date(Date.now() - 100 * DAY).toISOString() });
+    standin.putDoc(ids['Busy Shop'], 'sales', 's-new', { total: 100, created_at: new Date(Date.now() - DAY).toISOString() });
+    const { deviceId, transport } = await device('Busy Shop');
+    const saleIds = async (historySince: string) =>
+      (await transport.snapshotPage({ collection: 'sales', historySince })).items?.map((row) => row.doc_id).sort();
+
+    const usual = await transport.snapshotStart(deviceId);
+    expect(usual.history_days).toBe(90);
+    expect(Math.abs(Date.parse(String(usual.history_since)) - (Date.now() - 90 * DAY))).toBeLessThan(60_000);
+    expect(await saleIds(String(usual.history_since))).toEqual(['s-new', 's1']);
+
+    const everything = await transport.snapshotStart(deviceId, { historyDays: 0 });
+    expect(everything).toMatchObject({ history_days: 0, history_since: null });
+    expect(await saleIds('all')).toEqual(['s-new', 's-old', 's1']);
+    standin.deleteDoc(ids['Busy Shop'], 'sales', 's-old');
+    standin.deleteDoc(ids['Busy Shop'], 'sales', 's-new');
+  });
+
+  it('lets a challenge expire, and registers a device whose registration answer has no body', async () => {
+    const service = await startCloudStandin({ accounts: [{ ...OWNER, businesses: [{ id: 'b-x', name: 'X' }] }], challengeTtlSeconds: 0, registrationReply: 'empty' });
+    try {
+      const login = await syncRequest<{ access_token: string }>(fetch, `${service.url}/auth/login`, { method: 'POST', body: JSON.stringify(OWNER) });
+      const { publicKey, privateKey } = generateKeyPairSync('ec', { namedCurve: 'P-256' });
+      const key = {
+        publicKey: async () => publicKey.export({ format: 'der', type: 'spki' }).toString('base64'),
+        sign: async (text: string) => sign('sha256', Buffer.from(text), privateKey).toString('base64'),
+      };
+      const deviceId = crypto.randomUUID();
+      await registerDevice({ baseUrl: service.url, userToken: login.access_token, clientId: 'desk', businessId: 'b-x', deviceId, name: 'Till 1', platform: 'desktop', key, fetch });
+      const tokens = new DeviceTokenSource({ baseUrl: service.url, businessId: 'b-x', deviceId, key, fetch });
+      expect(await failureOf(tokens.getToken())).toMatchObject({ status: 401, message: 'The challenge has expired' });
+    } finally {
+      await service.close();
+    }
   });
 });
 

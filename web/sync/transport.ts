@@ -76,11 +76,17 @@ function sendFailureText(error: unknown): string {
  * the response head arrives; it also wins over a fetch that ignores the abort
  * signal, so a hung request always ends.
  */
+export interface SyncRequestOptions {
+  /** The caller never reads the reply, so any successful answer will do, an empty one included. */
+  replyUnused?: boolean;
+}
+
 export async function syncRequest<T = unknown>(
   fetchFn: SyncFetch,
   url: string,
   init: RequestInit = {},
   timeoutMs: number = DEFAULT_SYNC_TIMEOUT_MS,
+  { replyUnused = false }: SyncRequestOptions = {},
 ): Promise<T> {
   const controller = new AbortController();
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -99,6 +105,7 @@ export async function syncRequest<T = unknown>(
     clearTimeout(timer);
   }
   if (response.status >= 200 && response.status <= 299) {
+    if (replyUnused) return undefined as T;
     const text = await response.text();
     try {
       return JSON.parse(text) as T;

@@ -3,17 +3,37 @@
 import { createPublicKey, verify } from 'node:crypto';
 
 import { applyCommand } from '../commands.mjs';
-import { HttpError, isObject, isText, token } from '../util.mjs';
+import { HttpError, isObject, isText, reply, token } from '../util.mjs';
 
 /** The start of the text a device signs; the desktop client holds the same constant. */
 export const CHALLENGE_PREFIX = 'KAVRA-SYNC-V2';
 export const SYNC = '/sync/v2';
 const MAX_PAGE = 500;
 const DEFAULT_PAGE = 200;
+/** The sales history a snapshot carries when the device asks for no window of its own, as a new business has it. */
+export const DEFAULT_HISTORY_DAYS = 90;
+const CHALLENGE_TTL_SECONDS = 120;
+
+/** A pull names its device, which must be the device its token was given to. */
+function sameDevice(grant, query) {
+  const named = query.get('device_id');
+  if (!isText(named)) throw new HttpError(422, 'device_id is required');
+  if (named !== grant.deviceId) throw new HttpError(403, 'The device id does not match the token');
+}
+
+/** The history window of a snapshot: the days asked for (0 = all), else the business default. */
+function historyWindow(query, fallbackDays) {
+  const text = query.get('history_days');
+  const days = text === null ? fallbackDays : Number(text);
+  if (!Number.isInteger(days) || days < 0) throw new HttpError(422, 'history_days must be a whole number of days');
+  return { days, since: days > 0 ? new Date(Date.now() - days * 86_400_000).toISOString() : null };
+}
 
 export function syncRoutes(state) {
   const prefix = state.options.challengePrefix ?? CHALLENGE_PREFIX;
   const deviceTtl = state.options.deviceTokenTtlSeconds ?? 3600;
+  const challengeTtl = state.options.challengeTtlSeconds ?? CHALLENGE_TTL_SECONDS;
+  const defaultDays = state.options.historyDays ?? DEFAULT_HISTORY_DAYS;
   return {
     [`POST ${SYNC}/devices`]: ({ request, body }) => {
       const business = state.businessFor(request, state.userOf(request));
@@ -28,13 +48,15 @@ export function syncRoutes(state) {
         throw new HttpError(422, 'public_key must be a P-256 key');
       }
       business.devices.set(body.device_id, { key, name: body.name, platform: body.platform, publicKey: body.public_key });
+      // Some deployments answer a registration with an empty body; the client must not need one.
+      if (state.options.registrationReply === 'empty') return reply(201, undefined);
       return { device_id: body.device_id, registered: true };
     },
     [`POST ${SYNC}/auth/challenge`]: ({ body }) => {
       const business = state.businesses.get(body.business_id);
       if (!business || !business.devices.has(body.device_id)) throw new HttpError(404, 'Unknown device');
       const challenge = token();
-      state.challenges.set(`${body.business_id}|${body.device_id}`, challenge);
+      state.challenges.set(`${body.business_id}|${body.device_id}`, { challenge, expiresAt: Date.now() + challengeTtl * 1000 });
       return { challenge };
     },
     [`POST ${SYNC}/auth/token`]: ({ body }) => {
@@ -45,7 +67,8 @@ export function syncRoutes(state) {
       const expected = state.challenges.get(slot);
       // A challenge serves one sign-in only.
       state.challenges.delete(slot);
-      if (!isText(body.challenge) || body.challenge !== expected) throw new HttpError(401, 'Unknown or used challenge');
+      if (!isText(body.challenge) || body.challenge !== expected?.challenge) throw new HttpError(401, 'Unknown or used challenge');
+      if (expected.expiresAt <= Date.now()) throw new HttpError(401, 'The challenge has expired');
       const text = [prefix, body.business_id, body.device_id, body.challenge].join('|');
       let good = false;
       try {
@@ -86,7 +109,9 @@ export function syncRoutes(state) {
       return { results };
     },
     [`GET ${SYNC}/changes`]: ({ request, query }) => {
-      const { business } = state.deviceOf(request);
+      const grant = state.deviceOf(request);
+      sameDevice(grant, query);
+      const { business } = grant;
       const cursor = Number(query.get('cursor') ?? '0');
       if (!Number.isFinite(cursor) || cursor < 0) throw new HttpError(422, 'cursor must be a number');
       if (cursor < business.oldestCursor) return { changes: [], next_cursor: cursor, has_more: false, resnapshot_required: true };
@@ -104,9 +129,9 @@ export function syncRoutes(state) {
     },
     [`GET ${SYNC}/snapshot/start`]: ({ request, query }) => {
       const grant = state.deviceOf(request);
+      sameDevice(grant, query);
       const { business } = grant;
-      const days = query.has('history_days') ? Number(query.get('history_days')) : null;
-      const since = days ? new Date(Date.now() - days * 86_400_000).toISOString() : null;
+      const { days, since } = historyWindow(query, defaultDays);
       // The pages read a frozen copy, so the snapshot is consistent with its seq.
       const frozen = new Map();
       for (const [name, docs] of business.docs) {
@@ -114,21 +139,23 @@ export function syncRoutes(state) {
         if (name === 'sales' && since) rows = rows.filter(([, doc]) => !isText(doc.created_at) || doc.created_at >= since);
         frozen.set(name, rows);
       }
-      state.snapshots.set(`${grant.businessId}|${grant.deviceId}`, frozen);
-      const reply = {
+      state.snapshots.set(`${grant.businessId}|${grant.deviceId}`, { rows: frozen, since: since ?? 'all' });
+      return {
         snapshot_seq: business.seq,
         collections: [...frozen].map(([name, rows]) => ({ name, count: rows.length })),
         max_page_size: MAX_PAGE,
         default_page_size: DEFAULT_PAGE,
+        history_days: days,
+        history_since: since,
       };
-      if (days !== null && Number.isFinite(days)) Object.assign(reply, { history_days: days, history_since: since });
-      return reply;
     },
     [`GET ${SYNC}/snapshot`]: ({ request, query }) => {
       const grant = state.deviceOf(request);
-      const frozen = state.snapshots.get(`${grant.businessId}|${grant.deviceId}`);
-      if (!frozen) throw new HttpError(409, 'Start a snapshot first');
-      const rows = frozen.get(query.get('collection')) ?? [];
+      const snapshot = state.snapshots.get(`${grant.businessId}|${grant.deviceId}`);
+      if (!snapshot) throw new HttpError(409, 'Start a snapshot first');
+      // Every page repeats the window its snapshot was started with.
+      if (query.get('history_since') !== snapshot.since) throw new HttpError(422, 'history_since must be the one the snapshot start gave');
+      const rows = snapshot.rows.get(query.get('collection')) ?? [];
       const limit = Math.min(MAX_PAGE, Number(query.get('limit')) || DEFAULT_PAGE);
       const after = query.get('after');
       const start = after ? rows.findIndex(([id]) => id > after) : 0;
