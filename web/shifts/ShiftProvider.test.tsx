@@ -351,9 +351,13 @@ describe('leaving with an own open shift', () => {
     await waitFor(() => expect(closeGuardSet).toHaveBeenCalledWith(true));
     expect(listen).toHaveBeenCalledWith(CLOSE_REQUESTED_EVENT, expect.any(Function));
 
-    // Asked to close: dismissing keeps the window and holds the next close again.
+    // Asked to close: the guard is armed again while the question is on screen,
+    // so the shell's exit fallback does not cut it off.
+    closeGuardSet.mockClear();
     act(() => handler?.());
     await screen.findByRole('dialog', { name: 'End your shift first?' });
+    expect(closeGuardSet).toHaveBeenCalledWith(true);
+    // Dismissing keeps the window and holds the next close again.
     closeGuardSet.mockClear();
     fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
     await waitFor(() => expect(closeGuardSet).toHaveBeenCalledWith(true));

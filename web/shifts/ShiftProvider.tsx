@@ -202,10 +202,17 @@ export function ShiftProvider({ children, closeDeps }: { children: ReactNode; cl
   // The quit question reads the state at the moment it is asked.
   const ownOpenRef = useRef(ownOpen);
   ownOpenRef.current = ownOpen;
+  const closeDepsRef = useRef(deps);
+  closeDepsRef.current = deps;
   useEffect(() => {
     const guard = deps.quitGuard;
     guard.setQuitAsker(() => {
       if (!ownOpenRef.current) return Promise.resolve(true);
+      // A held close exits by itself after a while; arming the guard again
+      // tells the shell the operator is answering, so the question (and the
+      // count it may lead to) is never cut off half-way.
+      const close = closeDepsRef.current;
+      if (close.inShell) ignore(() => close.closeGuardSet(true));
       return new Promise<boolean>((resolve) => {
         setDialog({ kind: 'leave', leave: 'quit', action: () => resolve(true), cancel: () => resolve(false) });
       });

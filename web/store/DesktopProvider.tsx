@@ -22,14 +22,14 @@ import { listen } from '../frame/shell/event';
 import { productImportKit } from '../products';
 import { createOfflineStoreApi, toOfflineBusiness, toOfflineBusinessSummary, toOfflineUser } from '../store-api';
 import { BackupManager } from './backup-manager';
-import { backupWarningFor } from './backup-policy';
+import { backupWarningFor, messageOf } from './backup-policy';
 import { BackupScheduler, schedulerStateFor } from './backup-scheduler';
 import { closeGuardWanted, useCloseGuard } from './close-guard';
-import type { DesktopRuntime, OwnerCredentials, SignedInUser } from './desktop-context';
+import type { DesktopRuntime, OwnerCredentials, RestoreFailure, SignedInUser } from './desktop-context';
 import { OfflineStoreController, openOfflineSchema, type OpenedStore } from './offline-store';
 import { useRecoveryMembers } from './recovery-members';
-import { runRestore, restoreBackup, unlockWithRecoveryCode } from './restore';
-import { bindEngineOperator, installMode, type StoreProblem } from './runtime';
+import { decryptBackup, discardDecrypted, installDecrypted, runRestore, unlockWithRecoveryCode } from './restore';
+import { bindEngineOperator, installMode, isSetUp, type StoreProblem } from './runtime';
 import { patchInstall, settingsStore, type InstallRecord, type StoreProfile } from './settings';
 import { signInOwnerByUsername } from '../access/setup';
 import { markLinked } from '../sync/link';
@@ -110,7 +110,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
   );
 
   // The offline store is open while this computer is an offline store that finished set-up.
-  const shouldOpen = mode === 'offline' && install?.setupComplete === true && inDesktopShell;
+  const shouldOpen = mode === 'offline' && isSetUp(install) && inDesktopShell;
   const dbName = install?.dbName;
   const secretName = install?.secretName;
   useEffect(() => {
@@ -230,12 +230,22 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
 
   const reopen = useCallback(() => setRetries((n) => n + 1), []);
 
+  const [restoreFailure, setRestoreFailure] = useState<RestoreFailure | null>(null);
+  const clearRestoreFailure = useCallback(() => setRestoreFailure(null), []);
   const restore = useCallback<DesktopRuntime['restore']>(
     async (request) => {
+      let closed = false;
+      setRestoreFailure(null);
       await runRestore(
         {
-          closeStore: closeOfflineStore,
-          restoreBackup: (r) => restoreBackup({ native, settings: settingsStore, openStoreSchema: () => openSchema(makeDriver()) }, r),
+          closeStore: () => {
+            closed = true;
+            return closeOfflineStore();
+          },
+          decrypt: (r) => decryptBackup({ native }, r),
+          install: (r, decrypted) =>
+            installDecrypted({ native, settings: settingsStore, openStoreSchema: () => openSchema(makeDriver()) }, r, decrypted),
+          discard: (decrypted) => discardDecrypted(native, decrypted),
           onRestored: (next) => {
             clearSession();
             setOfflineOnlyMode(true);
@@ -245,7 +255,12 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
           reopen,
         },
         request,
-      );
+      ).catch((failure: unknown) => {
+        // The screen that asked may be gone with the closed store: keep the
+        // message for the one that comes back.
+        if (closed) setRestoreFailure({ message: messageOf(failure), fresh: request.fresh, path: request.path });
+        throw failure;
+      });
     },
     [closeOfflineStore, clearSession, reopen],
   );
@@ -334,7 +349,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       settings: settingsStore,
       makeDriver,
       install,
-      needsSetup: mode === 'offline' && install?.setupComplete !== true,
+      needsSetup: mode === 'offline' && !isSetUp(install),
       store,
       problem,
       retryOpen: reopen,
@@ -362,6 +377,8 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       backup,
       backupWarn,
       restore,
+      restoreFailure,
+      clearRestoreFailure,
       unlockWithRecoveryCode: unlockWithCode,
       ...recovery,
       linkBusy,
@@ -373,7 +390,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
     [
       loading, mode, install, store, problem, reopen, accounts, user, signedIn, signIn, signOut, locked, lockNow,
       unlock, lockMinutes, setLockMinutes, cloudChosen, startOffline, setupFinished, reloadInstall, confirmLinkedMode,
-      backup, backupWarn, restore, unlockWithCode, recovery, linkBusy, completeLink, updateProfile, offlineValue,
+      backup, backupWarn, restore, restoreFailure, clearRestoreFailure, unlockWithCode, recovery, linkBusy, completeLink, updateProfile, offlineValue,
     ],
   );
 

@@ -189,6 +189,15 @@ describe('BackupManager.run', () => {
     expect(native.files.map((f) => f.path)).toContain(result.ok ? result.path : '');
   });
 
+  it.each(['pre-restore', 'pre-link'] as const)('a %s safety copy deletes no old backup, even in a full folder', async (kind) => {
+    const { native, manager } = setup();
+    native.files = [oldFile(1, 1), oldFile(2, 2), oldFile(3, 3)];
+    const result = await manager.run(kind, 'correct horse');
+    expect(result.ok).toBe(true);
+    expect(native.log.filter((line) => line.startsWith('delete'))).toEqual([]);
+    expect(native.files).toHaveLength(4);
+  });
+
   it('runs queued backups one at a time in call order, and the queue goes on after a failure', async () => {
     const { native, manager } = setup();
     let open!: () => void;

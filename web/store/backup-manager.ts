@@ -35,6 +35,8 @@ export interface BackupManagerDeps {
 }
 
 const NOT_SET_UP = 'This store is not set up.';
+/** Copies made just before a restore or a link replaces the store. */
+const SAFETY_KINDS: ReadonlySet<BackupKind> = new Set(['pre-restore', 'pre-link']);
 
 export class BackupManager {
   private tail: Promise<unknown> = Promise.resolve();
@@ -46,11 +48,12 @@ export class BackupManager {
 
   /**
    * Queues one backup behind the previous one and resolves with its outcome;
-   * never rejects. The kind only says who asked.
+   * never rejects. A safety copy (before a restore or a link) never deletes
+   * old backups: the file about to be restored may be the oldest one.
    */
   run(kind: BackupKind, passphrase?: string, folder?: string): Promise<BackupResult> {
-    void kind;
-    const result = this.tail.then(() => this.runOnce(passphrase, folder));
+    const prune = !SAFETY_KINDS.has(kind);
+    const result = this.tail.then(() => this.runOnce(prune, passphrase, folder));
     this.tail = result.catch(() => undefined);
     return result;
   }
@@ -103,10 +106,10 @@ export class BackupManager {
     return this.deps.settings.get().install;
   }
 
-  private async runOnce(passphrase?: string, folder?: string): Promise<BackupResult> {
+  private async runOnce(prune: boolean, passphrase?: string, folder?: string): Promise<BackupResult> {
     let result: BackupResult;
     try {
-      result = await this.createAndPrune(passphrase, folder);
+      result = await this.createAndPrune(prune, passphrase, folder);
     } catch (failure) {
       result = { ok: false, error: backupErrorText(messageOf(failure)) };
     }
@@ -114,7 +117,7 @@ export class BackupManager {
     return result;
   }
 
-  private async createAndPrune(passphrase?: string, folder?: string): Promise<BackupResult> {
+  private async createAndPrune(prune: boolean, passphrase?: string, folder?: string): Promise<BackupResult> {
     const install = this.install();
     if (!install) throw new Error(NOT_SET_UP);
     const settings = backupSettings(install);
@@ -135,7 +138,7 @@ export class BackupManager {
       key,
       storeName: install.store?.name,
     });
-    const cleanupWarning = await this.prune(dir, settings.keep, created.path);
+    const cleanupWarning = prune ? await this.prune(dir, settings.keep, created.path) : undefined;
     return cleanupWarning
       ? { ok: true, path: created.path, bytes: created.bytes, cleanupWarning }
       : { ok: true, path: created.path, bytes: created.bytes };

@@ -49,6 +49,17 @@ export interface RestoreRequest {
   beforeReplace?: () => Promise<void>;
 }
 
+/**
+ * A restore that failed after the store was closed. Closing the store takes
+ * down the screen that started the restore; the screen that comes back shows
+ * this message in the same restore form.
+ */
+export interface RestoreFailure {
+  message: string;
+  fresh: boolean;
+  path: string;
+}
+
 /** The backup manager as the runtime's screens reach it; its own module has the full type. */
 export interface BackupRunner {
   run(reason: string, passphrase?: string): Promise<{ ok: boolean; error?: string; path?: string }>;
@@ -78,6 +89,8 @@ export interface DesktopRuntime extends Omit<FrameDesktopValue, 'user' | 'instal
   confirmLinkedMode(): Promise<void>;
   backup: BackupRunner | null;
   restore(request: RestoreRequest): Promise<void>;
+  restoreFailure: RestoreFailure | null;
+  clearRestoreFailure(): void;
   unlockWithRecoveryCode(code: string): Promise<void>;
   resetOwnerWithRecoveryCode(code: string, newPassword: string): Promise<void>;
   startRecoveryReissue(ownerPassword: string): Promise<{ code: string; blob: string }>;
@@ -127,6 +140,8 @@ export const DEFAULT_RUNTIME: DesktopRuntime = Object.freeze({
   backup: null,
   backupWarn: NO_BACKUP_WARNING,
   restore: async () => undefined,
+  restoreFailure: null,
+  clearRestoreFailure: nothing,
   unlockWithRecoveryCode: async () => undefined,
   resetOwnerWithRecoveryCode: async () => undefined,
   startRecoveryReissue: async () => Promise.reject(new Error('The store is not open.')),

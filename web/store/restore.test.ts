@@ -7,6 +7,7 @@ import {
   runRestore,
   safetyBackup,
   unlockWithRecoveryCode,
+  WRONG_BACKUP_PASSWORD,
   type RestoredIdentity,
   type RestoreNative,
 } from './restore';
@@ -316,39 +317,54 @@ describe('restoreBackup: fresh', () => {
 });
 
 describe('runRestore', () => {
-  function flow(restore: () => Promise<InstallRecord>) {
+  const DECRYPTED = { temporary: `restoring-${TAG}.db`, key: 'k'.repeat(64), tag: TAG };
+
+  function flow(install: () => Promise<InstallRecord>, decrypt: () => Promise<typeof DECRYPTED> = async () => DECRYPTED) {
     const order: string[] = [];
     const deps = {
       closeStore: vi.fn(async () => void order.push('close')),
-      restoreBackup: vi.fn(async () => {
-        order.push('restore');
-        return restore();
+      decrypt: vi.fn(async () => {
+        order.push('decrypt');
+        return decrypt();
       }),
+      install: vi.fn(async () => {
+        order.push('install');
+        return install();
+      }),
+      discard: vi.fn(async () => void order.push('discard')),
       onRestored: vi.fn(async () => void order.push('restored')),
       reopen: vi.fn(() => void order.push('reopen')),
     };
     return { order, deps };
   }
 
-  it('takes the safety backup, closes, restores, takes the new store in and reopens', async () => {
+  it('decrypts, takes the safety backup, closes, swaps in, takes the new store in and reopens', async () => {
     const { order, deps } = flow(async () => currentInstall());
     const beforeReplace = vi.fn(async () => void order.push('safety'));
     await expect(runRestore(deps, { ...REQUEST, beforeReplace })).resolves.toEqual(currentInstall());
-    expect(order).toEqual(['safety', 'close', 'restore', 'restored', 'reopen']);
-    expect(deps.restoreBackup).toHaveBeenCalledWith(REQUEST);
+    expect(order).toEqual(['decrypt', 'safety', 'close', 'install', 'restored', 'reopen']);
+    expect(deps.install).toHaveBeenCalledWith(REQUEST, DECRYPTED);
   });
 
-  it('touches nothing when the safety backup fails', async () => {
+  it('a wrong password closes nothing, makes no safety backup and needs no reopen', async () => {
+    const wrong = new RestoreError(WRONG_BACKUP_PASSWORD, 'passphrase');
+    const { order, deps } = flow(async () => currentInstall(), () => Promise.reject(wrong));
+    const beforeReplace = vi.fn(async () => void order.push('safety'));
+    await expect(runRestore(deps, { ...REQUEST, beforeReplace })).rejects.toBe(wrong);
+    expect(order).toEqual(['decrypt']);
+  });
+
+  it('a failed safety backup leaves the store open and removes the decrypted copy', async () => {
     const { order, deps } = flow(async () => currentInstall());
     const beforeReplace = () => Promise.reject(new Error('The safety backup failed, so nothing was changed. x'));
     await expect(runRestore(deps, { ...REQUEST, beforeReplace })).rejects.toThrow('The safety backup failed');
-    expect(order).toEqual([]);
+    expect(order).toEqual(['decrypt', 'discard']);
   });
 
-  it('reopens the previous store after a failed restore and passes the failure on', async () => {
+  it('reopens the previous store after a failed swap and passes the failure on', async () => {
     const { order, deps } = flow(() => Promise.reject(new RestoreError('bad', 'failed')));
     await expect(runRestore(deps, REQUEST)).rejects.toMatchObject({ kind: 'failed', message: 'bad' });
-    expect(order).toEqual(['close', 'restore', 'reopen']);
+    expect(order).toEqual(['decrypt', 'close', 'install', 'reopen']);
   });
 });
 

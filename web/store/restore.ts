@@ -101,27 +101,56 @@ interface Target {
   secretName: string;
 }
 
+/** A backup decrypted into a temporary file beside the store, not yet checked or swapped in. */
+export interface DecryptedBackup {
+  temporary: string;
+  key: string;
+  tag: string;
+  /** When the backup was made, when the file says so. */
+  createdAt?: string;
+}
+
 /**
- * Restores the backup at `path` and returns the new install record; fails
- * with a `RestoreError`. The offline store must be closed first.
+ * Decrypts the backup at `path` into a temporary file. It needs no open or
+ * closed store, so a wrong password or a damaged file fails here while the
+ * current store is still open and nothing has been touched.
  */
-export async function restoreBackup(deps: RestoreDeps, request: RestoreRequest): Promise<InstallRecord> {
-  const { native, settings } = deps;
+export async function decryptBackup(deps: Pick<RestoreDeps, 'native' | 'newTag'>, request: RestoreRequest): Promise<DecryptedBackup> {
+  const { native } = deps;
   const tag = (deps.newTag ?? randomTag)();
   const temporary = `restoring-${tag}.db`;
-
   let key: string;
   try {
     ({ key } = await native.backupRestore(request.path, request.passphrase, temporary));
   } catch (failure) {
     throw decryptFailure(failure);
   }
-  let backupCreatedAt: string | undefined;
+  let createdAt: string | undefined;
   try {
-    backupCreatedAt = (await native.backupInspect(request.path)).createdAt || undefined;
+    createdAt = (await native.backupInspect(request.path)).createdAt || undefined;
   } catch {
-    backupCreatedAt = undefined;
+    createdAt = undefined;
   }
+  return { temporary, key, tag, createdAt };
+}
+
+/** Removes a decrypted backup that will not be swapped in. */
+export function discardDecrypted(native: RestoreNative, decrypted: DecryptedBackup): Promise<void> {
+  return discard(native, decrypted.temporary);
+}
+
+/**
+ * Checks a decrypted backup is a store, swaps it in under the store's name
+ * and key and returns the new install record; fails with a `RestoreError`.
+ * The offline store must be closed first.
+ */
+export async function installDecrypted(
+  deps: RestoreDeps,
+  request: RestoreRequest,
+  decrypted: DecryptedBackup,
+): Promise<InstallRecord> {
+  const { native, settings } = deps;
+  const { temporary, key, tag } = decrypted;
 
   let identity: RestoredIdentity;
   try {
@@ -162,10 +191,18 @@ export async function restoreBackup(deps: RestoreDeps, request: RestoreRequest):
     wizard: undefined,
     backup: settings.get().install?.backup ?? { ...BACKUP_DEFAULTS },
     lastBackup: undefined,
-    lastSuccessfulBackupAt: backupCreatedAt,
+    lastSuccessfulBackupAt: decrypted.createdAt,
   });
   if (swap.setAside) await quietly(() => native.dbDeleteReplaced(`${target.dbName}.replaced`));
   return install;
+}
+
+/**
+ * Restores the backup at `path` and returns the new install record; fails
+ * with a `RestoreError`. The offline store must be closed first.
+ */
+export async function restoreBackup(deps: RestoreDeps, request: RestoreRequest): Promise<InstallRecord> {
+  return installDecrypted(deps, request, await decryptBackup(deps, request));
 }
 
 async function checkStore(deps: RestoreDeps, name: string, key: string): Promise<RestoredIdentity> {
@@ -237,7 +274,12 @@ class Swap {
 export interface RestoreFlowDeps {
   /** Closes the offline store; never fails. */
   closeStore: () => Promise<void>;
-  restoreBackup: (request: RestoreRequest) => Promise<InstallRecord>;
+  /** Decrypts the backup into a temporary file; the current store stays open. */
+  decrypt: (request: RestoreRequest) => Promise<DecryptedBackup>;
+  /** Swaps a decrypted backup in; the store is closed by then. */
+  install: (request: RestoreRequest, decrypted: DecryptedBackup) => Promise<InstallRecord>;
+  /** Removes a decrypted backup when the restore stops before the swap. */
+  discard: (decrypted: DecryptedBackup) => Promise<void>;
   /** Takes the restored store in: signs out, lifts the lock, empties caches, switches to offline mode. */
   onRestored: (install: InstallRecord) => void | Promise<void>;
   /** Asks the runtime to open whatever the install record names. */
@@ -249,13 +291,28 @@ export interface RestoreOptions extends RestoreRequest {
   beforeReplace?: () => Promise<void>;
 }
 
-/** The whole restore as the screens call it. */
+/**
+ * The whole restore as the screens call it. The backup is decrypted first,
+ * while the current store is still open: a wrong password or a damaged file
+ * then ends the restore with nothing closed, no safety backup made and the
+ * screen still showing, and the safety backup is only made once the backup is
+ * known to open.
+ */
 export async function runRestore(deps: RestoreFlowDeps, options: RestoreOptions): Promise<InstallRecord> {
-  if (options.beforeReplace) await options.beforeReplace();
+  const request = { path: options.path, passphrase: options.passphrase, fresh: options.fresh };
+  const decrypted = await deps.decrypt(request);
+  if (options.beforeReplace) {
+    try {
+      await options.beforeReplace();
+    } catch (failure) {
+      await deps.discard(decrypted);
+      throw failure;
+    }
+  }
   try {
     // The database must be closed before its file can be renamed.
     await deps.closeStore();
-    const install = await deps.restoreBackup({ path: options.path, passphrase: options.passphrase, fresh: options.fresh });
+    const install = await deps.install(request, decrypted);
     await deps.onRestored(install);
     return install;
   } finally {

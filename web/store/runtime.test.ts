@@ -6,6 +6,7 @@ import {
   batchQueryRefresh,
   bindEngineOperator,
   installMode,
+  isSetUp,
   openStore,
   problemOf,
   queryKeysForChange,
@@ -22,6 +23,20 @@ describe('installMode', () => {
     [{ accessToken: '' }, 'start-screen'],
   ])('%j is %s', (settings, mode) => {
     expect(installMode(settings)).toBe(mode);
+  });
+});
+
+describe('isSetUp', () => {
+  const store = { mode: 'offline' as const, storeId: '0123456789abcdef', dbName: 'offline-0123456789abcdef.db', secretName: 'db-offline-0123456789abcdef' };
+  it.each([
+    ['a finished set-up', { ...store, setupComplete: true }, true],
+    ['a damaged flag on a record that names a store', { ...store, setupComplete: 'yes' as unknown as boolean }, true],
+    ['a store named without the flag', store, true],
+    ['a set-up in progress', { ...store, wizard: { storeId: store.storeId } }, false],
+    ['a record that names no store', { mode: 'offline' as const }, false],
+    ['no record', undefined, false],
+  ])('%s → %s', (_name, install, expected) => {
+    expect(isSetUp(install)).toBe(expected);
   });
 });
 

@@ -15,6 +15,18 @@ export function installMode(settings: AppSettings): InstallMode {
   return 'start-screen';
 }
 
+/**
+ * Whether the install record names a store whose set-up was finished. Besides
+ * the flag itself, a record that names a store (its id, file and key) with no
+ * set-up in progress counts: a damaged flag must never send the owner into a
+ * new set-up that writes a new store over the record of the one they have.
+ */
+export function isSetUp(install: InstallRecord | null | undefined): boolean {
+  if (!install) return false;
+  if (install.setupComplete === true) return true;
+  return !install.wizard && !!install.storeId && !!install.dbName && !!install.secretName;
+}
+
 export type StoreProblemKind = 'key-missing' | 'wrong-key' | 'not-a-store' | 'other';
 
 export interface StoreProblem {

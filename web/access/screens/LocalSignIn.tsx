@@ -30,8 +30,9 @@ import { StartPasswordInput, UserChoiceSelect } from './start-fields';
 type View = 'signin' | 'forgot' | 'staff-forgot' | 'restore';
 
 export function LocalSignIn() {
-  const { accounts, install, signIn } = useDesktop();
-  const [view, setView] = useState<View>('signin');
+  const { accounts, install, signIn, restoreFailure } = useDesktop();
+  // A restore that failed after closing the store comes back to its own form.
+  const [view, setView] = useState<View>(() => (restoreFailure && !restoreFailure.fresh ? 'restore' : 'signin'));
   const [choices, setChoices] = useState<LocalUser[]>([]);
   const [selectedId, setSelectedId] = useState('');
   const [password, setPassword] = useState('');

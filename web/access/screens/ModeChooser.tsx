@@ -16,8 +16,8 @@ export interface ModeChooserProps {
 }
 
 export function ModeChooser({ inShell = inDesktopShell }: ModeChooserProps) {
-  const { chooseCloud, startOffline } = useDesktop();
-  const [view, setView] = useState<View>('choose');
+  const { chooseCloud, startOffline, restoreFailure } = useDesktop();
+  const [view, setView] = useState<View>(() => (restoreFailure?.fresh ? 'restore' : 'choose'));
   const [starting, setStarting] = useState(false);
   const [error, setError] = useState<string | null>(null);
 

@@ -25,8 +25,10 @@ import { RecoveryCodeInput, StartNotices } from './start-fields';
 export const PROBLEM_CODE_NOT_RIGHT = 'That recovery code is not right.';
 
 export function StoreProblemScreen() {
-  const { problem, unlockWithRecoveryCode, retryOpen } = useDesktop();
-  const [view, setView] = useState<'problem' | 'restore'>('problem');
+  const { problem, unlockWithRecoveryCode, retryOpen, restoreFailure } = useDesktop();
+  const [view, setView] = useState<'problem' | 'restore'>(() =>
+    restoreFailure && !restoreFailure.fresh ? 'restore' : 'problem',
+  );
   const [code, setCode] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DesktopDriver } from '../../engine/driver';
 import { DesktopContext } from '../../frame/contracts/desktop';
 import type { DesktopRuntime } from '../../store/desktop-context';
-import type { AppSettings, InstallRecord, SettingsAccess } from '../../store/settings';
+import { patchInstall, type AppSettings, type InstallRecord, type SettingsAccess } from '../../store/settings';
 import { SetupWizard } from './SetupWizard';
 import type { OpenedStore, WizardRecord } from './wizard';
 
@@ -41,10 +41,19 @@ function fakeNative() {
   };
 }
 
+const BACKED_UP_AT = '2026-12-17T09:00:00.000Z';
+
 function renderWizard(settings = memorySettings()) {
   const native = fakeNative();
   const calls: string[] = [];
-  const backup = { run: vi.fn(async () => (calls.push('backup'), { ok: true })) };
+  // Like the real manager, a backup writes its outcome into the install record.
+  const backup = {
+    run: vi.fn(async () => {
+      calls.push('backup');
+      await patchInstall(settings, { lastSuccessfulBackupAt: BACKED_UP_AT });
+      return { ok: true };
+    }),
+  };
   const setupFinished = vi.fn(() => calls.push('setupFinished'));
   native.dbClose.mockImplementation(async () => (calls.push('dbClose'), null));
   // Every statement of the new store succeeds and reads nothing back.
@@ -143,6 +152,8 @@ describe('SetupWizard', () => {
     await waitFor(() => expect(setupFinished).toHaveBeenCalled());
     const [install, credentials] = setupFinished.mock.calls[0] as unknown as [InstallRecord, unknown];
     expect(install).toMatchObject({ setupComplete: true, store: PROFILE, backup: { folder: '/media/usb/kavra', rememberPassphrase: true } });
+    // Every screen shows the backup the wizard has just made.
+    expect(install.lastSuccessfulBackupAt).toBe(BACKED_UP_AT);
     expect(credentials).toEqual({ username: 'ada.obi', password: 'till-day-7' });
     // The first backup runs before the store is closed and handed to the runtime.
     expect(backup.run).toHaveBeenCalledWith('manual');

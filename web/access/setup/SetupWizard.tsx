@@ -166,7 +166,8 @@ export function SetupWizard({ openStoreSchema }: SetupWizardProps) {
     credentials.current = null;
     setProfileDraft(EMPTY_PROFILE);
     setOwnerDraft({ name: '', username: '' });
-    setupFinished(install, kept);
+    // The first backup wrote its outcome into the record after `install` was read.
+    setupFinished(settings.get().install ?? install, kept);
   };
 
   const { title, lede } = TITLES[step];

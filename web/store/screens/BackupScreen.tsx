@@ -52,7 +52,7 @@ function useBackupList(folder: string | null | undefined, lastSuccess: string | 
 
 export function BackupScreen() {
   const runtime = useDesktop();
-  const { install, native, reloadInstall, backupWarn } = runtime;
+  const { install, native, reloadInstall, backupWarn, restoreFailure } = runtime;
   const manager = backupManagerOf(runtime);
   const toast = useToast();
   const settings = backupSettings(install);
@@ -65,7 +65,10 @@ export function BackupScreen() {
   const [busy, setBusy] = useState(false);
   const [switching, setSwitching] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [restoreTarget, setRestoreTarget] = useState<RestoreTarget>({ open: false, path: null });
+  // A restore that failed after closing the store opens its dialog again with the message.
+  const [restoreTarget, setRestoreTarget] = useState<RestoreTarget>(() =>
+    restoreFailure && !restoreFailure.fresh ? { open: true, path: restoreFailure.path } : { open: false, path: null },
+  );
   const { items, refresh } = useBackupList(folder, install?.lastSuccessfulBackupAt);
 
   // The stored choice wins whenever it changes (this page's save or another's).

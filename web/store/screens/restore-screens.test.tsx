@@ -4,6 +4,7 @@ import { toast as sonner } from 'sonner';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { formatDateTime } from '../../ui/format';
 import type { RestoreRequest } from '../desktop-context';
+import { BackupScreen } from './BackupScreen';
 import { RestoreDialog } from './RestoreDialog';
 import { RestoreFromBackup } from './RestoreFromBackup';
 import { baseInstall, renderWithRuntime } from './test-runtime';
@@ -214,5 +215,32 @@ describe('RestoreDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'toggle' }));
     expect(screen.queryByText(BACKUP)).toBeNull();
     expect(screen.getByLabelText('Backup password')).toHaveValue('');
+  });
+});
+
+describe('a restore that failed after the store was closed', () => {
+  const FAILURE = 'The restore could not be finished and your previous data was put back. disk full';
+
+  it('opens the Backup screen with its dialog, the chosen file and the message', async () => {
+    const clearRestoreFailure = vi.fn();
+    renderWithRuntime(<BackupScreen />, {
+      install: baseInstall({ backup: { folder: '/media/usb' } }),
+      runtime: { restoreFailure: { message: FAILURE, fresh: false, path: BACKUP }, clearRestoreFailure },
+    });
+    const dialog = await screen.findByRole('dialog');
+    expect(await within(dialog).findByText(FAILURE)).toBeInTheDocument();
+    expect(within(dialog).getByText(BACKUP)).toBeInTheDocument();
+    expect(clearRestoreFailure).toHaveBeenCalled();
+  });
+
+  it.each([
+    ['the replacing screen', false, false],
+    ['the fresh screen', true, true],
+    ['a screen of the other kind', true, false],
+  ])('is shown by %s only when it is of its kind', (_name, fresh, shown) => {
+    renderWithRuntime(<RestoreFromBackup fresh={fresh} />, {
+      runtime: { restoreFailure: { message: FAILURE, fresh: shown ? fresh : !fresh, path: BACKUP } },
+    });
+    expect(screen.queryByText(FAILURE) !== null).toBe(shown);
   });
 });

@@ -55,7 +55,7 @@ export function confirmWordMatches(typed: string): boolean {
 
 export function useBackupRestore({ fresh, initialPath, active, onDone }: BackupRestoreOptions): BackupRestoreState {
   const runtime = useDesktop();
-  const { native, install, restore } = runtime;
+  const { native, install, restore, restoreFailure, clearRestoreFailure } = runtime;
   const manager = backupManagerOf(runtime);
   const [path, setPath] = useState<string | null>(null);
   const [info, setInfo] = useState<BackupFileInfo | null>(null);
@@ -99,6 +99,10 @@ export function useBackupRestore({ fresh, initialPath, active, onDone }: BackupR
   // never a new runtime value while the user types.
   const inspectNow = useRef(inspect);
   inspectNow.current = inspect;
+  // A restore of this kind that failed while its screen was taken down by the
+  // closed store: this form shows its message.
+  const failureNow = useRef(restoreFailure);
+  failureNow.current = restoreFailure;
   useEffect(() => {
     if (!active) return;
     generation.current += 1;
@@ -108,9 +112,16 @@ export function useBackupRestore({ fresh, initialPath, active, onDone }: BackupR
     setTyped('');
     setSafety(true);
     setBusy(false);
-    setError(null);
-    if (initialPath) void inspectNow.current(initialPath);
-  }, [active, initialPath]);
+    const pending = failureNow.current;
+    const failure = pending && pending.fresh === fresh ? pending.message : null;
+    setError(failure);
+    if (failure !== null) clearRestoreFailure();
+    if (initialPath) {
+      void inspectNow.current(initialPath).then(() => {
+        if (failure !== null) setError(failure);
+      });
+    }
+  }, [active, initialPath, fresh, clearRestoreFailure]);
 
   const pick = useCallback(async () => {
     try {
@@ -141,8 +152,10 @@ export function useBackupRestore({ fresh, initialPath, active, onDone }: BackupR
       if (!mounted.current) return;
       setBusy(false);
       setError(messageOf(failure));
+      // Shown here already; the screen stayed up.
+      clearRestoreFailure();
     }
-  }, [ready, path, passphrase, fresh, canSafety, safety, manager, restore, onDone]);
+  }, [ready, path, passphrase, fresh, canSafety, safety, manager, restore, onDone, clearRestoreFailure]);
 
   return { path, info, passphrase, setPassphrase, typed, setTyped, safety, setSafety, busy, error, canSafety, ready, pick, go };
 }
