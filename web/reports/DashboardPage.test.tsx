@@ -74,12 +74,13 @@ describe('dashboard figures', () => {
     expect(greetingFor(hour)).toBe(text);
   });
 
-  it('makes seven day buckets, the last ending now', () => {
+  it('makes seven day buckets that meet end to start, the last ending at the coming midnight', () => {
     const buckets = lastSevenDays(NOW, LAGOS);
     expect(buckets.map((b) => b.label)).toEqual(['Thu', 'Fri', 'Sat', 'Sun', 'Mon', 'Tue', 'Today']);
     expect(buckets[0].from).toBe(at('2025-01-30T00:00:00'));
-    expect(buckets[5].to).toBe(at('2025-02-05T00:00:00') - 1);
-    expect(buckets[6]).toMatchObject({ from: at('2025-02-05T00:00:00'), to: NOW });
+    expect(buckets[5].to).toBe(at('2025-02-05T00:00:00'));
+    expect(buckets.slice(1).every((b, i) => b.from === buckets[i].to)).toBe(true);
+    expect(buckets[6]).toMatchObject({ from: at('2025-02-05T00:00:00'), to: at('2025-02-06T00:00:00') });
   });
 
   it.each([

@@ -7,6 +7,7 @@ import { useMemo, useState, type ReactNode } from 'react';
 import { Navigate, useSearchParams } from 'react-router-dom';
 import styled from 'styled-components';
 import type { ShiftRecord } from '../engine/shift-store';
+import { listAllShifts } from '../shifts/queries';
 import { useCan } from '../frame/contracts/operator';
 import { useShift } from '../frame/contracts/shift';
 import { useStoreSession } from '../frame/contracts/store-session';
@@ -176,11 +177,10 @@ export function ReportsScreen() {
   const shiftsQuery = useQuery<ShiftRecord[]>({
     queryKey: shiftsReportKey(range, maySeeAll, operatorId),
     queryFn: () =>
-      (engine as ReportsEngine).listShifts({
+      listAllShifts(engine as ReportsEngine, {
         from: (range as ReportRange).from,
         to: (range as ReportRange).to,
         ...(operatorId === null ? {} : { operatorId }),
-        limit: 1000,
       }),
     enabled,
   });

@@ -37,11 +37,15 @@ export interface DayBucket {
 /** Seven days, oldest first; the last one ends now. */
 export function lastSevenDays(now: number, zone: Zone): DayBucket[] {
   const midnight = dayStart(now, zone);
+  // Each bucket ends where the next begins (the end is not included), so a sale
+  // in a day's last second falls in that day whatever precision the store
+  // compares times at; today's ends at the coming midnight, so sales made after
+  // the screen opened count too.
   return Array.from({ length: 7 }, (_, r) => {
     const from = midnight - (6 - r) * DAY_MS;
     return {
       from,
-      to: r === 6 ? now : midnight - (5 - r) * DAY_MS - 1,
+      to: midnight - (5 - r) * DAY_MS,
       label: r === 6 ? 'Today' : WEEKDAYS[dayParts(from, zone).weekday].slice(0, 3),
     };
   });

@@ -18,7 +18,7 @@ import { useToast } from '../ui/toast';
 import { endOfDaySummary, shiftTotals } from './end-of-day';
 import { EndOfDayView } from './EndOfDayView';
 import { endOfDayCsv, endOfDayFileName, endOfDayHtml } from './exports';
-import { NOBODY } from './queries';
+import { listAllShifts, NOBODY } from './queries';
 import { useShiftState } from './ShiftProvider';
 import { useShiftEngine, useShiftServices, useStoreName } from './services';
 
@@ -53,11 +53,10 @@ export function EndOfDayScreen() {
   const shifts = useQuery({
     queryKey: ['shifts', 'report', rangeKey(range), maySeeAll, userId],
     queryFn: () =>
-      engine!.listShifts({
+      listAllShifts(engine!, {
         from: range!.from,
         to: range!.to,
         ...(maySeeAll ? {} : { operatorId: userId ?? NOBODY }),
-        limit: 1000,
       }),
     enabled,
   });
@@ -72,7 +71,8 @@ export function EndOfDayScreen() {
   const totals = shiftTotals(shifts.isError ? [] : (shifts.data ?? []));
   const dayText = longDayLabel(day);
 
-  const exportDay = () => summary && save(endOfDayFileName(day), () => endOfDayCsv(day, summary, totals));
+  const showStaff = can('reports:view');
+  const exportDay = () => summary && save(endOfDayFileName(day), () => endOfDayCsv(day, summary, totals, showStaff));
   const printDay = async () => {
     if (!summary) return;
     const body = endOfDayHtml(summary, {
@@ -82,6 +82,7 @@ export function EndOfDayScreen() {
       zone: localOffset,
       shifts: totals,
       legacy: legacy.data ?? null,
+      showStaff,
     });
     if (!(await services.printHtml(`End of day ${dayText}`, body))) toast.error(EOD_PRINT_FAILED);
   };
@@ -89,7 +90,7 @@ export function EndOfDayScreen() {
   let body;
   if (data.isError) body = <LoadError what="the day" retry={() => data.refetch()} />;
   else if (!summary || (shifts.isPending && enabled)) body = <FiguresSkeleton tiles={4} />;
-  else body = <EndOfDayView summary={summary} totals={totals} showStaff={can('reports:view')} legacy={legacy.data ?? null} />;
+  else body = <EndOfDayView summary={summary} totals={totals} showStaff={showStaff} legacy={legacy.data ?? null} />;
 
   return (
     <PageLayout

@@ -234,8 +234,8 @@ describe('the end-of-day files', () => {
   it('a day with one open shift reads "Not counted yet", and totals over no ended shift balance at 0.00', () => {
     const csv = endOfDayCsv('2025-02-03', { ...day, staff: [] }, shiftTotals([shiftOf()]));
     const rows = rowsOf(csv);
-    expect(rows[1]).toBe('Day,2025-02-03,');
-    expect(rows[2]).toBe('Shift of Ada (Open),,');
+    expect(rows[1]).toBe('Day,2025-02-03');
+    expect(rows[2]).toBe('Shift of Ada (Open)');
     expect(rows).toContain('  Should be in the drawer,,8000.00');
     expect(rows).toContain('  Counted,,');
     expect(rows).toContain('  Difference,Not counted yet,');
@@ -279,5 +279,19 @@ describe('the end-of-day files', () => {
     expect(html).toContain('Opening cash entered by hand before shifts existed: ₦2,500.');
     expect(html).toContain('<td>First and last sale</td><td class="n">12:00 am to 12:00 am</td>');
     expect(html).toContain('<td>Ada (1 sale)</td><td class="n">₦100</td>');
+  });
+
+  it("keeps each person's figures out of the file and the printout of someone who may not see them", () => {
+    const staff = [{ name: 'Ada', count: 1, sold: 10_000, net: 10_000, averageSale: 0, items: 2, discounts: 0, returnCount: 0, returnTotal: 0 }];
+    const withStaff = { ...day, staff };
+    const totals = shiftTotals([]);
+    expect(rowsOf(endOfDayCsv('2025-02-03', withStaff, totals))).toContain('Ada,1,100.00');
+    const csv = endOfDayCsv('2025-02-03', withStaff, totals, false);
+    expect(csv).not.toContain('Staff member');
+    expect(csv).not.toContain('Ada');
+    expect(rowsOf(csv).at(-2)).toBe('Returns made today,0,0.00');
+    const html = endOfDayHtml(withStaff, { ...options, shifts: totals, showStaff: false });
+    expect(html).not.toContain('By staff');
+    expect(html).not.toContain('Ada');
   });
 });

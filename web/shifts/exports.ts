@@ -171,11 +171,12 @@ export function shiftDrawerLines(shift: ShiftRecord): CashLine[] {
   return cashLines({ ...shift.summary, expected: shiftExpectedCash(shift) });
 }
 
-export function endOfDayCsv(day: string, summary: EndOfDaySummary, totals: ShiftTotals): string {
-  const rows: CsvValue[][] = [['Day', day, '']];
+/** The day's CSV; the staff figures only for someone who may see them. */
+export function endOfDayCsv(day: string, summary: EndOfDaySummary, totals: ShiftTotals, showStaff = true): string {
+  const rows: CsvValue[][] = [['Day', day]];
   for (const shift of totals.shifts) {
     const open = shift.status === 'open';
-    rows.push([`Shift of ${shift.openedBy?.name ?? 'Not recorded'} (${shiftStatusLabel(shift)})`, '', '']);
+    rows.push([`Shift of ${shift.openedBy?.name ?? 'Not recorded'} (${shiftStatusLabel(shift)})`]);
     for (const line of shiftDrawerLines(shift)) rows.push([`  ${line.label}`, '', money(line.amount)]);
     rows.push(['  Counted', '', money(shift.countedCash)]);
     rows.push(['  Difference', open ? 'Not counted yet' : varianceLabel(shift.variance), open ? '' : money(shift.variance)]);
@@ -192,10 +193,14 @@ export function endOfDayCsv(day: string, summary: EndOfDaySummary, totals: Shift
     ['Items sold', summary.items, ''],
     ['Discounts given', '', money(summary.discounts)],
     ['Returns made today', summary.returns.count, money(summary.returns.total)],
-    [],
-    ['Staff member', 'Sales', 'Net sales (naira)'],
-    ...summary.staff.map((row): CsvValue[] => [row.name, row.count, money(row.net)]),
   );
+  if (showStaff) {
+    rows.push(
+      [],
+      ['Staff member', 'Sales', 'Net sales (naira)'],
+      ...summary.staff.map((row): CsvValue[] => [row.name, row.count, money(row.net)]),
+    );
+  }
   return toCsv(['Measure', 'Number', 'Naira'], rows);
 }
 
@@ -206,6 +211,8 @@ export interface EndOfDayHtmlOptions {
   zone: Zone;
   shifts: ShiftTotals;
   legacy: CashDrawerDay | null;
+  /** False for someone without the right to see each person's figures. */
+  showStaff?: boolean;
 }
 
 function shiftPrintRows(shift: ShiftRecord): string[] {
@@ -265,7 +272,7 @@ export function endOfDayHtml(summary: EndOfDaySummary, options: EndOfDayHtmlOpti
     );
   }
   parts.push('<h2>The day</h2>', table(day));
-  if (summary.staff.length > 0) {
+  if (options.showStaff !== false && summary.staff.length > 0) {
     const rows = summary.staff.map((row) => printRow(`${row.name} (${plural(row.count, 'sale')})`, formatNaira(row.net)));
     parts.push('<h2>By staff</h2>', table(rows));
   }

@@ -11,6 +11,25 @@ export const SHIFTS_EXPORT_LIMIT = 10_000;
 /** An operator id no shift carries: a person without an id sees nobody's shifts. */
 export const NOBODY = '-';
 
+const SHIFTS_READ_PAGE = 1000;
+
+/**
+ * Every shift the filter matches, newest opened first, read a page at a time
+ * so a long period's figures cover all its shifts. A shift that moves to the
+ * next page while it is read (a new one opened meanwhile) is kept once.
+ */
+export async function listAllShifts(
+  engine: { listShifts(query: ShiftFilter & { limit?: number; offset?: number }): Promise<ShiftRecord[]> },
+  filter: ShiftFilter,
+): Promise<ShiftRecord[]> {
+  const byId = new Map<string, ShiftRecord>();
+  for (let offset = 0; ; offset += SHIFTS_READ_PAGE) {
+    const page = await engine.listShifts({ ...filter, limit: SHIFTS_READ_PAGE, offset });
+    for (const shift of page) if (!byId.has(shift.id)) byId.set(shift.id, shift);
+    if (page.length < SHIFTS_READ_PAGE) return [...byId.values()];
+  }
+}
+
 export interface ShiftDetailRecord {
   shift: ShiftRecord | null;
   summary: ShiftCashSummary | null;

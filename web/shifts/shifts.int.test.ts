@@ -119,7 +119,7 @@ describe('the end of day over the real store', () => {
     expect(totals.shifts.map((s) => s.id)).toEqual([adaShift, femiShift]);
 
     const csv = endOfDayCsv(day, summary, totals);
-    expect(csv).toContain('Shift of Femi (Open),,\r\n');
+    expect(csv).toContain('Shift of Femi (Open)\r\n');
     expect(csv).toContain('  Difference,Not counted yet,\r\n');
     expect(csv).toContain('All ended shifts: difference,Short by ₦2,-2.00\r\n');
   });
