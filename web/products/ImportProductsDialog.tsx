@@ -10,6 +10,7 @@ import { downloadCsv } from '../ui/files';
 import { FieldHint } from '../ui/fields';
 import { Modal } from '../ui/Modal';
 import { useToast } from '../ui/toast';
+import { readCsvFile, UNREADABLE_FILE_TEXT } from './csv';
 import {
   IMPORT_DEFAULTS,
   importProblemsCsv,
@@ -66,17 +67,6 @@ const Table = styled.table`
   font-size: 0.8125rem;
   & th, & td { text-align: left; padding: 0.375rem; border-bottom: 1px solid #DFDED8; }
 `;
-
-/** The file's text; through a reader where the file object has no text() of its own. */
-function readText(file: File): Promise<string> {
-  if (typeof file.text === 'function') return file.text();
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result ?? ''));
-    reader.onerror = () => reject(reader.error ?? new Error('unreadable'));
-    reader.readAsText(file);
-  });
-}
 
 const isSpreadsheet = (name: string) => /\.xlsx?$/i.test(name);
 const issueLine = (i: ImportIssue) => `Line ${i.line}${i.name ? ` (${i.name})` : ''}: ${i.reason}`;
@@ -193,14 +183,17 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
       setStep('preview');
       return;
     }
+    let read: string;
     try {
-      const read = await readText(chosen);
-      setFile(chosen);
-      setText(read);
-      setStep('preview');
-    } catch {
-      setError('That file could not be opened. Check it is not open in another program and try again.');
+      read = await readCsvFile(chosen);
+    } catch (failure) {
+      const message = failure instanceof Error ? failure.message : '';
+      setError(message === UNREADABLE_FILE_TEXT ? message : 'That file could not be opened. Check it is not open in another program and try again.');
+      return;
     }
+    setFile(chosen);
+    setText(read);
+    setStep('preview');
   };
 
   const runImport = async () => {

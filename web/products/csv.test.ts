@@ -4,11 +4,14 @@ import {
   csvCell,
   csvMoney,
   customersExportCsv,
+  decodeCsvBytes,
   exportFileName,
   parseCsv,
   productsExportCsv,
   salesExportCsv,
   toCsv,
+  unguardCsvFormula,
+  UNREADABLE_FILE_TEXT,
   type CsvValue,
 } from './csv';
 
@@ -45,8 +48,38 @@ describe('csvCell', () => {
     ['plus function', '+SUM(A1)', "'+SUM(A1)"],
     ['minus exponent', '-1e5', "'-1e5"],
     ['equals later in the text', 'a=b', 'a=b'],
+    ['apostrophe typed before plain text', "'quoted", "'quoted"],
+    ['apostrophe typed before a formula: guarded again', "'=1+1", "''=1+1"],
   ])('%s', (_, value, expected) => {
     expect(csvCell(value)).toBe(expected);
+  });
+
+  it.each(['=1+1', '@home', '-Special', '+A1', '\tx', "'=1+1", "''@x", "'quoted", "'", '-5', '+234 803', 'Rice'])(
+    'reads %j back as written',
+    (value) => {
+      const [[cell]] = parseCsv(csvCell(value) + '\r\n');
+      expect(unguardCsvFormula(cell ?? '')).toBe(value);
+    },
+  );
+});
+
+describe('decodeCsvBytes', () => {
+  const bytes = (...parts: (string | number[])[]) =>
+    new Uint8Array(parts.flatMap((part) => (typeof part === 'string' ? [...new TextEncoder().encode(part)] : part)));
+
+  it.each<[string, Uint8Array, string]>([
+    ['UTF-8 with the mark', bytes([0xef, 0xbb, 0xbf], 'Caf\u00e9'), 'Caf\u00e9'],
+    ['UTF-8 without the mark', bytes('Caf\u00e9 \u20a6'), 'Caf\u00e9 \u20a6'],
+    ['Windows-1252', bytes('Caf', [0xe9, 0x20, 0x96, 0x20, 0x80, 0x9f, 0x81]), 'Caf\u00e9 \u2013 \u20ac\u0178\u0081'],
+  ])('reads %s', (_, input, expected) => {
+    expect(decodeCsvBytes(input).replace(/^\uFEFF/, '')).toBe(expected);
+  });
+
+  it.each<[string, Uint8Array]>([
+    ['UTF-16', new Uint8Array([0xff, 0xfe, 0x41, 0x00, 0x2c, 0x00])],
+    ['a replacement character already in the text', bytes('Caf\ufffd')],
+  ])('refuses %s with a way out', (_, input) => {
+    expect(() => decodeCsvBytes(input)).toThrow(UNREADABLE_FILE_TEXT);
   });
 });
 

@@ -32,12 +32,27 @@ function plainNumber(value: number): string {
 // A sign followed only by these is a signed amount or a phone number, not a formula.
 const SIGNED_PLAIN = /^[+-][0-9\s().-]*$/;
 
+/**
+ * Whether a spreadsheet could run the text as a formula. A text that is
+ * already an apostrophe in front of such a text counts too, so that the
+ * reader can tell the guard from an apostrophe the user typed.
+ */
+function needsFormulaGuard(text: string): boolean {
+  let start = 0;
+  while (text.charAt(start) === "'") start += 1;
+  const first = text.charAt(start);
+  if (first === '=' || first === '@' || first === '\t' || first === '\r') return true;
+  return (first === '+' || first === '-') && !SIGNED_PLAIN.test(text.slice(start));
+}
+
 /** Keeps a spreadsheet from running a text cell as a formula. */
 export function guardCsvFormula(text: string): string {
-  const first = text.charAt(0);
-  if (first === '=' || first === '@' || first === '\t' || first === '\r') return `'${text}`;
-  if ((first === '+' || first === '-') && !SIGNED_PLAIN.test(text)) return `'${text}`;
-  return text;
+  return needsFormulaGuard(text) ? `'${text}` : text;
+}
+
+/** The text before `guardCsvFormula`: a cell read back from one of our own files. */
+export function unguardCsvFormula(text: string): string {
+  return text.charAt(0) === "'" && needsFormulaGuard(text.slice(1)) ? text.slice(1) : text;
 }
 
 /** The text of one cell as it stands between the commas. */
@@ -63,6 +78,63 @@ export function csvMoney(amount: unknown): string {
 export function toCsv(header: readonly CsvValue[], rows: readonly (readonly CsvValue[])[], options: CsvOptions = {}): string {
   const lines = [header, ...rows].map((row) => row.map(csvCell).join(','));
   return `${options.bom === false ? '' : CSV_BOM}${lines.join('\r\n')}\r\n`;
+}
+
+export const UNREADABLE_FILE_TEXT =
+  'The letters in this file could not be read. In your spreadsheet choose Save As, then "CSV UTF-8 (Comma delimited)", and import that file.';
+
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; the five unused
+// bytes there stand for themselves, as browsers read them.
+const WINDOWS_1252_HIGH =
+  '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f' +
+  '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+
+/** Decoded by hand: some runtimes' decoders read this label as Latin-1. */
+function decodeWindows1252(bytes: Uint8Array): string {
+  let text = '';
+  for (let start = 0; start < bytes.length; start += 8192) {
+    const chunk = bytes.subarray(start, start + 8192);
+    text += String.fromCharCode(...chunk).replace(/[\u0080-\u009f]/g, (c) => WINDOWS_1252_HIGH[c.charCodeAt(0) - 0x80]);
+  }
+  return text;
+}
+
+/**
+ * The text of a CSV file's bytes. Spreadsheets save UTF-8 (with or without the
+ * byte-order mark) or, on older Windows set-ups, Windows-1252: bytes that are
+ * not valid UTF-8 are read as Windows-1252, which every byte decodes in. A
+ * file that is neither (UTF-16, a binary file) is refused rather than read
+ * into replacement characters.
+ */
+export function decodeCsvBytes(bytes: Uint8Array): string {
+  let text: string;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    text = decodeWindows1252(bytes);
+  }
+  if (/[\u0000\uFFFD]/.test(text)) throw new Error(UNREADABLE_FILE_TEXT);
+  return text;
+}
+
+/** What `readCsvFile` needs of a file: a browser File, or its stand-in in tests. */
+export interface CsvFileLike {
+  arrayBuffer?: () => Promise<ArrayBuffer>;
+}
+
+function readBytes(file: CsvFileLike): Promise<ArrayBuffer> {
+  if (typeof file.arrayBuffer === 'function') return file.arrayBuffer();
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as ArrayBuffer);
+    reader.onerror = () => reject(reader.error ?? new Error('unreadable'));
+    reader.readAsArrayBuffer(file as Blob);
+  });
+}
+
+/** A chosen CSV file's text, decoded by `decodeCsvBytes`. */
+export async function readCsvFile(file: CsvFileLike): Promise<string> {
+  return decodeCsvBytes(new Uint8Array(await readBytes(file)));
 }
 
 /**

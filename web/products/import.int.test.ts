@@ -1,6 +1,9 @@
+import { readFileSync } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { openStore, type OpenStore } from '../engine/int-helpers';
+import { exportDataCsv } from '../store/screens/export-data';
 import { OfflineStoreApi, toOfflineBusiness } from '../store-api/offline';
+import { UNREADABLE_FILE_TEXT } from './csv';
 import { IMPORT_DEFAULTS, loadImportProducts, previewProductImport, productImportKit } from './import';
 
 let store: OpenStore;
@@ -17,9 +20,9 @@ afterEach(async () => {
   await store.host.close();
 });
 
-function form(text: string, fields: Record<string, string> = {}, name = 'products.csv'): FormData {
+function form(contents: string | Uint8Array, fields: Record<string, string> = {}, name = 'products.csv'): FormData {
   const data = new FormData();
-  data.set('file', new File([text], name, { type: 'text/csv' }));
+  data.set('file', new File([contents as BlobPart], name, { type: 'text/csv' }));
   for (const [key, value] of Object.entries(fields)) data.set(key, value);
   return data;
 }
@@ -81,5 +84,79 @@ describe('product import on a real store', () => {
     expect(await loadImportProducts(store.engine)).toEqual([
       expect.objectContaining({ name: 'Rice', sku: 'R1', price: 10, costPrice: 8, reorderPoint: 3, unit: 'bag', category: 'grains', hasVariants: false }),
     ]);
+  });
+});
+
+/** A file saved by a spreadsheet, as the fixture script wrote it. */
+const fixture = (name: string) => new Uint8Array(readFileSync(new URL(`./fixtures/${name}`, import.meta.url)));
+
+/** Everything the store holds about its products and categories, to compare before and after. */
+async function snapshot() {
+  const products = await store.engine.queryInventory({ limit: 1000 });
+  const categories = await store.engine.listCategories();
+  return { products: products.items, categories, commands: (await store.engine.listCommands()).length };
+}
+
+describe('files from spreadsheets', () => {
+  it('reads an Excel "CSV UTF-8" file: mark, CR LF, every cell quoted, a line break inside a cell', async () => {
+    const outcome = await api.inventory.import(form(fixture('excel-utf8.csv'), { update_existing: '1' }), false);
+    expect(outcome.message).toBe('Imported 3 products.');
+    const products = (await api.inventory.list({ page_size: 50 })).inventory;
+    expect(products.map((p) => [p.name, p.price, p.quantity_in_stock, p.category_name, p.barcode_ref ?? null, p.description])).toEqual([
+      ['Café au lait', 1200.5, 12, 'Drinks', '6151234500012', 'Hot, sweet\r\nServed in a mug'],
+      ['Suya (per stick)', 500, 40, 'Grill', null, 'Say "pepper" to add it'],
+      ['Zobo 50cl', 350, 24, 'Drinks', null, ''],
+    ]);
+  });
+
+  it('reads a Windows-1252 file without losing a letter', async () => {
+    const outcome = await api.inventory.import(form(fixture('windows-1252.csv')), false);
+    expect(outcome.message).toBe('Imported 2 products.');
+    const products = (await api.inventory.list({ page_size: 50 })).inventory;
+    expect(products.map((p) => [p.name, p.description])).toEqual([
+      ['Café au lait', 'Crème, no sugar'],
+      ['Jollof – large', '£ price list, 10°C'],
+    ]);
+    expect(JSON.stringify(products)).not.toContain('\uFFFD');
+  });
+
+  it('refuses a file it cannot decode and stores nothing', async () => {
+    const utf16 = new Uint8Array([0xff, 0xfe, ...new Uint8Array(Buffer.from('Name,Price\r\nRice,100\r\n', 'utf16le'))]);
+    await expect(api.inventory.import(form(utf16), false)).rejects.toThrow(UNREADABLE_FILE_TEXT);
+    expect(await store.engine.listCommands()).toEqual([]);
+  });
+});
+
+describe('an export read back', () => {
+  it.each([
+    ['matched by barcode and name', { update_existing: '1', set_stock: '0' }, false],
+    ['matched by the store codes, stock included', { update_existing: '1', set_stock: '1' }, true],
+  ])('changes nothing when %s', async (_, fields, hasSku) => {
+    const general = await api.inventory.createCategory({ name: 'general' });
+    const drinks = await api.inventory.createCategory({ name: 'Drinks' });
+    const add = (name: string, extra: Record<string, unknown> = {}) =>
+      api.inventory.create({ name, price: 100, quantity_in_stock: 3, category_id: general.id, ...extra });
+    // Names the export guards against formulas, one an apostrophe typed by the user.
+    for (const name of ['-Special', '=1+1', '@home', '+SUM(A1)', "'=kept", "'quoted", '-5', '+234 803 123 4567']) await add(name);
+    // The same name with and without a barcode: two products, each matched once.
+    await add('Bread', { barcode_ref: '6150001', price: 1200 });
+    await add('bread', { price: 300 });
+    await add('Café, "large"', {
+      category_id: drinks.id,
+      price: 1250.5,
+      cost_price: 900,
+      reorder_point: 4,
+      unit_of_measure: 'cup',
+      description: 'Hot\nwith milk, sugar',
+    });
+    const before = await snapshot();
+
+    const saved: string[] = [];
+    const exported = await exportDataCsv(store.engine, { saveFileText: async (_name, contents) => (saved.push(contents), '/tmp/x.csv') }, 'inventory');
+    expect(exported.count).toBe(11);
+    const outcome = await api.inventory.import(form(saved[0], fields), hasSku);
+
+    expect(outcome.message).toBe('Imported 0 products. 11 already existed and were left as they are.');
+    expect(await snapshot()).toEqual(before);
   });
 });

@@ -3,6 +3,7 @@ import {
   IMPORT_DEFAULTS,
   importProblemsCsv,
   importSummary,
+  loadImportProducts,
   NO_COLUMNS_TEXT,
   parseImportNumber,
   parseProductsCsv,
@@ -216,8 +217,52 @@ describe('planProductImport', () => {
     });
   });
 
+  it('lets each product answer to one row, codes before names', () => {
+    const store = [product({ id: 'bread-coded', name: 'Bread', barcode: '615', price: 1200 }), product({ id: 'bread-plain', name: 'bread', price: 300 })];
+    // The row without a barcode comes first and would otherwise take the coded product by its name.
+    const result = plan('Name,Price,Barcode\nbread,300,\nBread,1200,615\n', store);
+    expect(result.updates).toEqual([]);
+    expect(result.creates).toEqual([]);
+    expect(result.leftAlone.map((l) => l.row.name)).toEqual(['bread', 'Bread']);
+
+    // With one product of that name left, a second name row becomes a new product instead of taking it twice.
+    const created = plan('Name,Price,Barcode\nBread,1200,615\nbread,300,\n', [store[0]]);
+    expect(created.creates.map((r) => r.line)).toEqual([3]);
+    expect(created.leftAlone.map((l) => l.row.line)).toEqual([2]);
+  });
+
+  it('reads cells our own export guarded against formulas as they were', () => {
+    const text = 'Name,Price,Description\n\'-Special,5,\'=1+1\n\'@home,5,"\'\'=kept"\n\'quoted,5,\'-5\n';
+    const parse = parseProductsCsv(text);
+    expect(parse.rows.map((r) => [r.name, r.description])).toEqual([
+      ['-Special', '=1+1'],
+      ['@home', "'=kept"],
+      ["'quoted", "'-5"],
+    ]);
+    const existing = ['-Special', '@home', "'quoted"].map((name, i) => product({ id: `p${i}`, name, price: 5 }));
+    expect(planProductImport(parse, existing, options()).creates).toEqual([]);
+  });
+
   it('plans every row as new without a product list', () => {
     expect(plan('Name,Price\nRice,1\n', null).creates).toHaveLength(1);
+  });
+});
+
+describe('loadImportProducts', () => {
+  it('reads every product of a large store, not just a first batch', async () => {
+    const docs = Array.from({ length: 12_345 }, (_, i) => ({ id: `p${i}`, data: { name: `Item ${i}`, price: 100, SKU: `S${i}` } }));
+    const engine = {
+      listCategories: async () => [],
+      queryInventory: vi.fn(async ({ limit = 50, offset = 0 }: { limit?: number; offset?: number }) => ({
+        items: docs.slice(offset, offset + limit),
+        total: docs.length,
+      })),
+    };
+    const loaded = await loadImportProducts(engine);
+    expect(loaded).toHaveLength(12_345);
+    const result = planProductImport(parseProductsCsv('Name,Price\nItem 12344,999\n'), loaded, options());
+    expect(result.creates).toEqual([]);
+    expect(result.updates.map((u) => u.productId)).toEqual(['p12344']);
   });
 });
 

@@ -3,11 +3,11 @@
 // (`planProductImport`), and carry the plan out as engine commands
 // (`runProductImport`). The import dialog shows the first two as a preview.
 
-import type { Engine } from '../engine';
+import type { DocRow, Engine } from '../engine';
 import { categoryNameMap, productCreatePayload, toProductView } from '../store-api/catalogue-views';
 import type { ImportOptions, ProductImportKit } from '../store-api/offline';
 import { formatMoney } from '../ui/format';
-import { parseCsv, toCsv } from './csv';
+import { parseCsv, readCsvFile, toCsv, unguardCsvFormula } from './csv';
 
 export type ImportField =
   | 'name'
@@ -252,7 +252,9 @@ export function parseProductsCsv(text: string): ImportParse {
   result.columns = columns;
   result.ignoredColumns = ignored;
   if (!map.has('name') || !map.has('price')) return { ...result, fatal: NO_COLUMNS_TEXT };
-  table.slice(1).forEach((cells, index) => {
+  // A cell our own export guarded against formulas comes back as it was.
+  table.slice(1).forEach((fields, index) => {
+    const cells = fields.map(unguardCsvFormula);
     if (cells.every((cell) => cell.trim() === '')) return;
     result.totalRows += 1;
     const read = readRow(cells, index + 2, map);
@@ -277,24 +279,50 @@ function importKey(row: ImportRow, hasSku: boolean): string {
   return `n:${lower(row.name)}`;
 }
 
-/** The store's product a row stands for: by SKU (when the file's codes count), then barcode, then name. */
-export function matchExistingProduct(
-  row: ImportRow,
+type ProductIndex = Map<string, ImportExistingProduct[]>;
+
+/** The products under each lower-cased value of one field, in store order. */
+function indexBy(existing: readonly ImportExistingProduct[], pick: (p: ImportExistingProduct) => string): ProductIndex {
+  const index: ProductIndex = new Map();
+  for (const product of existing) {
+    const key = lower(pick(product));
+    if (key === '') continue;
+    const list = index.get(key);
+    if (list) list.push(product);
+    else index.set(key, [product]);
+  }
+  return index;
+}
+
+/**
+ * The store's product each row stands for. Every product answers to at most
+ * one row: rows that name a SKU (when the file's codes count) or a barcode
+ * claim their products first, then the rest are matched by name among the
+ * products left, each time the first in store order.
+ */
+export function matchExistingProducts(
+  rows: readonly ImportRow[],
   existing: readonly ImportExistingProduct[] | null | undefined,
   hasSku: boolean,
-): ImportExistingProduct | null {
-  if (!existing || existing.length === 0) return null;
-  const by = (pick: (p: ImportExistingProduct) => string, value: string) =>
-    existing.find((product) => lower(pick(product)) === lower(value)) ?? null;
-  if (hasSku && row.sku) {
-    const found = by((p) => p.sku, row.sku);
-    if (found) return found;
-  }
-  if (row.barcode) {
-    const found = by((p) => p.barcode, row.barcode);
-    if (found) return found;
-  }
-  return by((p) => p.name, row.name);
+): Map<ImportRow, ImportExistingProduct> {
+  const matches = new Map<ImportRow, ImportExistingProduct>();
+  if (!existing || existing.length === 0) return matches;
+  const claimed = new Set<string>();
+  const claim = (row: ImportRow, index: ProductIndex, value: string): boolean => {
+    const product = index.get(lower(value))?.find((candidate) => !claimed.has(candidate.id));
+    if (!product) return false;
+    claimed.add(product.id);
+    matches.set(row, product);
+    return true;
+  };
+  const bySku = indexBy(existing, (p) => p.sku);
+  const byBarcode = indexBy(existing, (p) => p.barcode);
+  const byName = indexBy(existing, (p) => p.name);
+  const unmatched = rows.filter(
+    (row) => !((hasSku && row.sku && claim(row, bySku, row.sku)) || (row.barcode && claim(row, byBarcode, row.barcode))),
+  );
+  for (const row of unmatched) claim(row, byName, row.name);
+  return matches;
 }
 
 const money = (naira: number) => formatMoney(naira);
@@ -380,6 +408,7 @@ export function planProductImport(
     });
   }
   const seen = new Map<string, number>();
+  const kept: ImportRow[] = [];
   for (const row of parse.rows) {
     const key = importKey(row, options.hasSku);
     const first = seen.get(key);
@@ -389,7 +418,11 @@ export function planProductImport(
       continue;
     }
     seen.set(key, row.line);
-    const product = matchExistingProduct(row, existing, options.hasSku);
+    kept.push(row);
+  }
+  const matches = matchExistingProducts(kept, existing, options.hasSku);
+  for (const row of kept) {
+    const product = matches.get(row);
     if (!product) {
       plan.creates.push(row);
       plan.lines.push(planLine(row, 'create', ''));
@@ -497,11 +530,18 @@ export async function runProductImport(
   return { created, updated, skipped: plan.leftAlone.length, failed: issues.length, issues, header: parse.header };
 }
 
-/** Every product of the store, as the planner compares them. */
+const LOAD_PAGE_SIZE = 5000;
+
+/** Every product of the store, as the planner compares them, however many there are. */
 export async function loadImportProducts(engine: Pick<Engine, 'queryInventory' | 'listCategories'>): Promise<ImportExistingProduct[]> {
-  const [page, categories] = await Promise.all([engine.queryInventory({ limit: 100_000 }), engine.listCategories()]);
-  const names = categoryNameMap(categories);
-  return page.items.map((row) => {
+  const names = categoryNameMap(await engine.listCategories());
+  const rows: DocRow[] = [];
+  for (let offset = 0; ; offset += LOAD_PAGE_SIZE) {
+    const page = await engine.queryInventory({ limit: LOAD_PAGE_SIZE, offset });
+    rows.push(...page.items);
+    if (page.items.length < LOAD_PAGE_SIZE) break;
+  }
+  return rows.map((row) => {
     const view = toProductView(row, names);
     const variants = Array.isArray(row.data.variant_combinations) ? row.data.variant_combinations : [];
     return {
@@ -575,6 +615,7 @@ export const PRODUCT_IMPORT_TEMPLATE =
 
 /** The import the offline store API runs; the runtime hands it in. */
 export const productImportKit: ProductImportKit<ImportParse, ImportExistingProduct, ImportPlan> = {
+  readFileText: readCsvFile,
   parseProductsCsv,
   loadImportProducts,
   planProductImport,

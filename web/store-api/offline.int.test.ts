@@ -24,6 +24,7 @@ afterEach(async () => {
 function fakeKit(): ProductImportKit {
   type Row = { name: string; category: string };
   return {
+    readFileText: (file) => file.text(),
     parseProductsCsv: (text) => {
       const rows = text.split('\n').filter(Boolean).map((line) => {
         const [name, category] = line.split(',');

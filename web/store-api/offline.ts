@@ -88,6 +88,8 @@ type MaybePromise<T> = T | Promise<T>;
 
 /** The CSV import of the products subsystem, handed in so this module does not depend on the screens that own it. */
 export interface ProductImportKit<Parse extends ImportParseLike = ImportParseLike, Existing = unknown, Plan = unknown> {
+  /** The file's text as the spreadsheet saved it; fails with a message that says how to save it otherwise. */
+  readFileText(file: Blob): Promise<string>;
   parseProductsCsv(text: string): MaybePromise<Parse>;
   loadImportProducts(engine: Engine): Promise<Existing[]>;
   planProductImport(parse: Parse, existing: Existing[], options: ImportOptions): MaybePromise<Plan>;
@@ -102,16 +104,8 @@ export interface ProductImportKit<Parse extends ImportParseLike = ImportParseLik
 
 export const IMPORT_UNAVAILABLE = 'Product import is not available yet.';
 
-interface FileLike {
-  name: string;
-  text(): Promise<string>;
-}
-
-const isFile = (value: unknown): value is FileLike =>
-  typeof value === 'object' &&
-  value !== null &&
-  typeof (value as FileLike).name === 'string' &&
-  typeof (value as FileLike).text === 'function';
+const isFile = (value: unknown): value is File =>
+  typeof value === 'object' && value !== null && typeof (value as File).name === 'string' && typeof (value as File).size === 'number';
 
 class OfflineInventoryApi extends InventoryApi {
   constructor(
@@ -131,7 +125,7 @@ class OfflineInventoryApi extends InventoryApi {
     }
     const kit = this.kit;
     if (!kit) throw new Error(IMPORT_UNAVAILABLE);
-    const parse = await kit.parseProductsCsv(await file.text());
+    const parse = await kit.parseProductsCsv(await kit.readFileText(file));
     if (parse.fatal) throw new Error(parse.fatal);
     if (parse.rows.length === 0) throw new Error(parse.errors[0] ?? 'The file has no products.');
     const options: ImportOptions = {
