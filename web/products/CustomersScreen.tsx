@@ -285,7 +285,7 @@ export function CustomersScreen() {
     if (!editing) return;
     setBusy(true);
     try {
-      await customersApi.update(editing.customer.id, customerPayload(editing.form));
+      await customersApi.update(editing.customer.id, customerPayload(editing.form, editing.opened));
       await refresh();
       toast.success('Changes saved');
       setEditing(null);

@@ -86,6 +86,18 @@ describe('the customer form', () => {
     expect(customerPayload({ ...emptyCustomerForm(), name: 'Ada', company_name: 'X' })).toEqual({ name: 'Ada', account_type: 'individual' });
   });
 
+  it('sends a field emptied in an edit as empty, and leaves out fields that were empty already', () => {
+    const opened = { ...emptyCustomerForm(), name: 'Shop', phone_no: '0803', address: '1 Road', account_type: 'business' as const, company_name: 'Shop Ltd' };
+    expect(customerPayload({ ...opened, phone_no: ' ', address: '', company_name: '' }, opened)).toEqual({
+      name: 'Shop',
+      account_type: 'business',
+      phone_no: '',
+      address: '',
+      company_name: '',
+    });
+    expect(customerPayload(opened, opened)).toEqual({ name: 'Shop', account_type: 'business', phone_no: '0803', address: '1 Road', company_name: 'Shop Ltd' });
+  });
+
   it.each([
     [' 1 Road ', '1 Road'],
     [{ street: '2 Broad St', city: 'Lagos', state: ' ' }, '2 Broad St, Lagos'],

@@ -40,14 +40,20 @@ export function customerFormFrom(customer: CustomerRecord): CustomerFormValues {
   };
 }
 
-export function customerPayload(form: CustomerFormValues): Record<string, unknown> & { name: string } {
+/**
+ * What a save sends. Empty fields are left out, except on an edit (`opened`
+ * is the form as it was opened): a field the user emptied is sent empty, as
+ * stores merge an update into the record and would keep the old value.
+ */
+export function customerPayload(form: CustomerFormValues, opened?: CustomerFormValues): Record<string, unknown> & { name: string } {
   const payload: Record<string, unknown> & { name: string } = { name: form.name.trim(), account_type: form.account_type };
+  const emptied = (field: 'phone_no' | 'email' | 'address' | 'company_name') => opened !== undefined && opened[field].trim() !== '';
   for (const field of ['phone_no', 'email', 'address'] as const) {
     const value = form[field].trim();
-    if (value !== '') payload[field] = value;
+    if (value !== '' || emptied(field)) payload[field] = value;
   }
   const company = form.company_name.trim();
-  if (form.account_type === 'business' && company !== '') payload.company_name = company;
+  if (form.account_type === 'business' && (company !== '' || emptied('company_name'))) payload.company_name = company;
   return payload;
 }
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { openStore, type OpenStore } from '../engine/int-helpers';
+import { customerFormFrom, customerPayload } from '../products/customers';
 import { createLocalStoreApi, type EngineStoreApi } from './local-store-api';
 
 let store: OpenStore;
@@ -176,6 +177,12 @@ describe('customers', () => {
 
     expect(await api.customers.list({ page_size: 1, page_number: 2 })).toMatchObject({ total_customers: 2, customers: [{ name: 'bola' }] });
     expect((await api.customers.list({ search_term: 'example' })).customers.map((c) => c.id)).toEqual([ada.id]);
+
+    // A field the user empties is sent empty and clears the stored value, the old "phone" spelling included.
+    const opened = customerFormFrom(updated);
+    const cleared = await api.customers.update(ada.id, customerPayload({ ...opened, phone_no: '', email: '  ' }, opened));
+    expect(cleared).toMatchObject({ name: 'Ada', phone_no: '', email: '' });
+    expect(await api.customers.get(ada.id)).toMatchObject({ phone_no: '', email: '' });
 
     await expect(api.customers.remove(ada.id)).resolves.toEqual({ message: 'Customer deleted' });
     await expect(api.customers.get(ada.id)).rejects.toThrow('Customer not found on this computer.');

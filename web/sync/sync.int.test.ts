@@ -7,6 +7,8 @@ import { DesktopDriver } from '../engine/driver';
 import { Engine } from '../engine/engine';
 import { TEST_KEY } from '../engine/int-helpers';
 import { MemorySettings } from '../store/memory-settings';
+import { customerFormFrom, customerPayload, emptyCustomerForm } from '../products/customers';
+import { createLocalStoreApi } from '../store-api/local-store-api';
 import { KavraHost } from '../testing/kavra-host';
 import { SyncClient } from './client';
 import { deviceIdFor, nativeDeviceKey, registerDevice, setUpDevice, type SetUpDeps } from './device';
@@ -189,6 +191,25 @@ describe('push and pull between two computers', () => {
     expect(await office.engine.getDoc('sales', String(next.payload.sale_id))).toMatchObject({ total: 50_000 });
     expect(await office.engine.getDoc('inventory_items', soap)).toMatchObject({ quantity_in_stock: 7 });
     expect(await office.engine.cursor()).toBe(standin.business(businessId)?.seq);
+  });
+
+  it('a field emptied on a customer is emptied in the cloud and on the other computer', async () => {
+    const till = await registered();
+    await till.client.run();
+    const api = createLocalStoreApi({ engine: till.engine, syncNow: async () => undefined });
+    const ada = await api.customers.create(customerPayload({ ...emptyCustomerForm(), name: 'Ada', phone_no: '0803 123 4567', email: 'ada@shop.test' }));
+    const opened = customerFormFrom(ada);
+    await api.customers.update(ada.id, customerPayload({ ...opened, phone_no: ' ', email: '' }, opened));
+    expect(await till.client.run()).toMatchObject({ ok: true, pending: 0 });
+    expect(standin.docs(businessId, 'customers')[ada.id]).toMatchObject({ name: 'Ada', phone_no: '', email: '' });
+
+    const office = await registered();
+    await office.client.run();
+    expect(await createLocalStoreApi({ engine: office.engine, syncNow: async () => undefined }).customers.get(ada.id)).toMatchObject({
+      name: 'Ada',
+      phone_no: '',
+      email: '',
+    });
   });
 
   it('selling more than the cloud holds comes back adjusted as oversold', async () => {
