@@ -13,7 +13,7 @@ import { CORRECTION_REASONS } from '../store-api/movement-wording';
 import { ActionButton, Button } from '../ui/buttons';
 import { DefinitionList, DetailColumns, DetailStack, ItemsTable, SummaryBand, SummaryCell, SummaryFigure, SummaryLabel, SummarySub } from '../ui/detail';
 import { Field, Input, Label, Select } from '../ui/fields';
-import { downloadImage, toImageSrc } from '../ui/files';
+import { downloadImage, safeFileName, toImageSrc } from '../ui/files';
 import { formatCount, formatDate, formatMoney } from '../ui/format';
 import { ChevronDown } from '../ui/icons';
 import { Menu, MenuItem, MenuSeparator } from '../ui/menu';
@@ -564,7 +564,7 @@ export function ProductScreen() {
                 type="button"
                 $variant="secondary"
                 onClick={() => {
-                  if (downloadImage(barcode.src, `${name} barcode`)) toast.success('Barcode saved to your Downloads folder');
+                  if (downloadImage(barcode.src, `${safeFileName(name, 'Product')} barcode`)) toast.success('Barcode saved to your Downloads folder');
                 }}
               >
                 Save image

@@ -99,9 +99,23 @@ describe('uploadImage', () => {
     await expect(uploadImage(picture(100), undefined, deps({ readDataUrl }))).rejects.toThrow(message);
   });
 
-  it('names stored files by their extension', () => {
-    expect(storageName('a.b.PNG', 5, () => 0.99)).toBe('5-zzzzzzz.PNG');
-    expect(storageName('trailing.', 5, () => 0)).toBe('5-0000000.jpg');
+  it.each([
+    ['a.b.PNG', '5-zzzzzzz.PNG'],
+    ['trailing.', '5-zzzzzzz.jpg'],
+    ['no-extension', '5-zzzzzzz.jpg'],
+    ['photo.png?x=1#top', '5-zzzzzzz.png'],
+    ['photo.#x', '5-zzzzzzz.jpg'],
+    ['photo.jpeg/../../other', '5-zzzzzzz.jpg'],
+    ['photo.averyveryverylongext', '5-zzzzzzz.averyveryv'],
+  ])('names the stored file %j by the letters and digits of its extension', (fileName, stored) => {
+    expect(storageName(fileName, 5, () => 0.99)).toBe(stored);
+  });
+
+  it('keeps the upload address in the folder whatever the file is called', async () => {
+    const put = vi.fn(async (_url: string) => ({ ok: true, status: 200 }));
+    const file = new File([new Uint8Array(10)], 'x.png?acl=public#/../other', { type: 'image/png' });
+    await uploadImage(file, undefined, deps({ put, objectStore: { endpoint: 'https://store.test/', bucket: 'b', publicBase: '' } }));
+    expect(put.mock.calls[0][0]).toMatch(/^https:\/\/store\.test\/b\/storefront-product-images\/\d+-[0-9a-z]{7}\.jpg$/);
   });
 });
 

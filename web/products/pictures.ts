@@ -72,10 +72,15 @@ export function photoErrorText(error: unknown): string {
   return `Photo not added: ${message}`;
 }
 
-/** The object-store name: time, seven base-36 characters and the file's extension ("jpg" without one). */
+/**
+ * The object-store name: time, seven base-36 characters and the file's
+ * extension ("jpg" without one). The name goes into the upload address, so
+ * only the letters and digits that start the extension are kept: "?", "#" or
+ * "/" would change where the picture goes.
+ */
 export function storageName(fileName: string, now: number, random: () => number = Math.random): string {
   const dot = fileName.lastIndexOf('.');
-  const extension = dot >= 0 && dot < fileName.length - 1 ? fileName.slice(dot + 1) : 'jpg';
+  const extension = (dot >= 0 ? /^[A-Za-z0-9]{1,10}/.exec(fileName.slice(dot + 1))?.[0] : undefined) ?? 'jpg';
   let tag = '';
   for (let i = 0; i < 7; i += 1) tag += Math.min(35, Math.floor(random() * 36)).toString(36);
   return `${now}-${tag}.${extension}`;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { downloadCsv, downloadImage, toImageSrc } from './files';
+import { downloadCsv, downloadImage, safeFileName, toImageSrc } from './files';
 
 describe('toImageSrc', () => {
   it.each([
@@ -44,6 +44,7 @@ describe('downloads', () => {
     ['https://cdn.example.com/p.jpg', 'label', 'https://cdn.example.com/p.jpg', 'label.png'],
     ['data:image/png;base64,AAAA', 'qr.png', 'data:image/png;base64,AAAA', 'qr.png'],
     ['blob:kavra://localhost/x', 'pic', 'blob:kavra://localhost/x', 'pic.png'],
+    ['data:image/png;base64,AAAA', 'Malt 0.5L barcode', 'data:image/png;base64,AAAA', 'Malt 0.5L barcode.png'],
     ['<svg xmlns="http://www.w3.org/2000/svg"/>', 'code.svg', 'data:image/svg+xml;charset=utf-8,%3Csvg%20xmlns%3D%22http%3A%2F%2Fwww.w3.org%2F2000%2Fsvg%22%2F%3E', 'code.svg'],
   ])('follows %s', (source, name, href, fileName) => {
     expect(downloadImage(source, name)).toBe(true);
@@ -83,5 +84,26 @@ describe('downloads', () => {
     vi.advanceTimersByTime(1000);
     expect(revoke).toHaveBeenCalledWith('blob:test/1');
     vi.unstubAllGlobals();
+  });
+});
+
+describe('safeFileName', () => {
+  it.each([
+    ['Café au lait', 'Café au lait'],
+    ['Rice 5kg / 10kg', 'Rice 5kg 10kg'],
+    ['../../etc/passwd', 'etc passwd'],
+    ['a..b', 'a.b'],
+    ['C:\\Windows\\x', 'C Windows x'],
+    ['what? *yes* <no> "q" |p|', 'what yes no q p'],
+    ['tab\tand\nline', 'tab and line'],
+    [' .hidden. ', 'hidden'],
+    ['///', 'Product'],
+    ['', 'Product'],
+  ])('%j gives %j', (text, name) => {
+    expect(safeFileName(text, 'Product')).toBe(name);
+  });
+
+  it('keeps long names to a sensible length', () => {
+    expect(safeFileName('x'.repeat(500), 'Product')).toHaveLength(120);
   });
 });

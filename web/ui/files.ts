@@ -42,8 +42,26 @@ export function downloadImage(source: string | null | undefined, fileName: strin
   if (!value) return false;
   const href = /^(<svg|<\?xml)/i.test(value) ? `data:image/svg+xml;charset=utf-8,${encodeURIComponent(value)}` : value;
   if (!DOWNLOADABLE.test(href)) return false;
-  clickDownloadLink(href, fileName.includes('.') ? fileName : `${fileName}.png`);
+  clickDownloadLink(href, IMAGE_EXTENSION.test(fileName) ? fileName : `${fileName}.png`);
   return true;
+}
+
+const IMAGE_EXTENSION = /\.(png|jpe?g|gif|webp|svg)$/i;
+
+/**
+ * A user's text made fit to name a file: no folder separators, no characters
+ * file systems refuse, no ".." and no dots or spaces at the ends; the
+ * fallback when nothing is left.
+ */
+export function safeFileName(text: string, fallback: string): string {
+  const cleaned = text
+    .replace(/[\u0000-\u001f\u007f<>:"/\\|?*]+/g, ' ')
+    .replace(/\.{2,}/g, '.')
+    .replace(/\s+/g, ' ')
+    .replace(/^[.\s]+|[.\s]+$/g, '')
+    .slice(0, 120)
+    .trim();
+  return cleaned === '' ? fallback : cleaned;
 }
 
 const BASE64_STARTS: ReadonlyArray<[string, string]> = [
