@@ -45,6 +45,7 @@ import {
   type PeriodParams,
 } from './ledger-model';
 import { cloudList, failureText, FormRow, FormStack, Muted, Tile, TileLabel, Tiles, TileValue, useOnline } from './shared';
+import { gatherPages, isExportCancelled, progressLabel, unlessCancelled, useCancellableExport, type ExportRun } from './paged-export';
 
 const RED = '#B42020';
 const CSV_TYPE = 'text/csv;charset=utf-8;';
@@ -79,24 +80,19 @@ function listCall(view: LedgerView) {
   return view === 'accounts' ? ledgerApi.auditTrail : ledgerApi.auditTrailSlim;
 }
 
-/** Pages through the list for the export; stops at an empty page, the total, or the last page allowed. */
+/**
+ * Pages through the list for the export; stops at an empty page, the total,
+ * a page the list repeats, or the last page allowed.
+ */
 export async function gatherLedger(
   view: LedgerView,
   query: PeriodParams & { reference_type?: string },
   fetchPage: (page: number) => Promise<unknown> = (page) => listCall(view)({ ...query, page, per_page: 100 }),
+  run: Partial<ExportRun> = {},
 ): Promise<{ lines: LedgerLine[]; entries: LedgerEntry[] }> {
-  const lines: LedgerLine[] = [];
-  const entries: LedgerEntry[] = [];
-  for (let page = 1; page <= LAST_EXPORT_PAGE; page += 1) {
-    const reply = await fetchPage(page);
-    const parsedLines = view === 'lines' ? parseLedgerLines(reply) : [];
-    const parsedEntries = view === 'accounts' ? parseLedgerEntries(reply) : [];
-    lines.push(...parsedLines);
-    entries.push(...parsedEntries);
-    const count = view === 'lines' ? lines.length : entries.length;
-    if (parsedLines.length + parsedEntries.length === 0 || count >= ledgerTotal(reply)) break;
-  }
-  return { lines, entries };
+  const common = { fetchPage, totalOf: ledgerTotal, lastPage: LAST_EXPORT_PAGE, signal: run.signal, onProgress: run.onProgress };
+  if (view === 'lines') return { lines: (await gatherPages({ ...common, rowsOf: parseLedgerLines })).rows, entries: [] };
+  return { lines: [], entries: (await gatherPages({ ...common, rowsOf: parseLedgerEntries })).rows };
 }
 
 export function LedgerScreen() {
@@ -108,7 +104,7 @@ export function LedgerScreen() {
   const [custom, setCustom] = useState<{ fromDay?: string; toDay?: string }>({});
   const [type, setType] = useState('');
   const [page, setPage] = useState(1);
-  const [exporting, setExporting] = useState(false);
+  const exporting = useCancellableExport();
   const [adding, setAdding] = useState(false);
 
   const period = ledgerPeriodParams(periodRange(preset, new Date(), custom));
@@ -131,22 +127,25 @@ export function LedgerScreen() {
     setPage(1);
   };
 
-  const onExport = async () => {
-    setExporting(true);
-    const name = ledgerFileName(view, period);
-    try {
+  const onExport = () =>
+    exporting.start(async (run) => {
+      const name = ledgerFileName(view, period);
       if (!type) {
         try {
-          const answer = await api.get('/business-ledger/export/csv', { params: { ...period }, responseType: 'blob' });
+          const answer = await unlessCancelled(
+            api.get('/business-ledger/export/csv', { params: { ...period }, responseType: 'blob' }),
+            run.signal,
+          );
           downloadBlob(new Blob([answer.data as BlobPart], { type: CSV_TYPE }), name);
           toast.success('The ledger is saved in your Downloads folder.');
           return;
-        } catch {
+        } catch (error) {
+          if (isExportCancelled(error)) return;
           // The server's file is a convenience; the list can always be paged instead.
         }
       }
       try {
-        const { lines, entries } = await gatherLedger(view, { ...period, reference_type: type });
+        const { lines, entries } = await gatherLedger(view, { ...period, reference_type: type }, undefined, run);
         const count = view === 'lines' ? lines.length : entries.length;
         if (count === 0) {
           toast.error('Nothing to export for this period.');
@@ -154,13 +153,10 @@ export function LedgerScreen() {
         }
         downloadCsv(view === 'lines' ? ledgerLinesCsv(lines) : ledgerEntriesCsv(entries), name, CSV_TYPE);
         toast.success(`${new Intl.NumberFormat('en-NG').format(count)} entries saved in your Downloads folder.`);
-      } catch {
-        toast.error('Could not export the ledger. Check your connection and try again.');
+      } catch (error) {
+        if (!isExportCancelled(error)) toast.error('Could not export the ledger. Check your connection and try again.');
       }
-    } finally {
-      setExporting(false);
-    }
-  };
+    });
 
   const totals = summary.data !== undefined ? parseLedgerSummary(summary.data) : null;
   const fresh = totals !== null && !summary.isPlaceholderData;
@@ -210,10 +206,13 @@ export function LedgerScreen() {
       </>
     ),
     actions: (
-      <ToolbarButton disabled={!online || exporting} onClick={() => void onExport()}>
-        <Download size={16} />
-        {exporting ? 'Saving...' : 'Export'}
-      </ToolbarButton>
+      <>
+        <ToolbarButton disabled={!online || exporting.running} onClick={() => void onExport()}>
+          <Download size={16} />
+          {exporting.running ? progressLabel('Saving...', exporting.progress) : 'Export'}
+        </ToolbarButton>
+        {exporting.running ? <ToolbarButton onClick={exporting.cancel}>Cancel</ToolbarButton> : null}
+      </>
     ),
   };
 

@@ -15,6 +15,7 @@ import { useToast } from '../ui/toast';
 import { ListFilterMenu } from '../ui/toolbar';
 import { useDebouncedValue } from '../ui/utils';
 import { exportOrders } from './orders-export';
+import { progressLabel, useCancellableExport } from './paged-export';
 import {
   isOrderLate,
   isOrderStatus,
@@ -66,7 +67,7 @@ export function OrdersScreen() {
   const [search, setSearch] = useState('');
   const term = useDebouncedValue(search.trim(), 300);
   const [page, setPage] = useState(1);
-  const [exporting, setExporting] = useState(false);
+  const exporting = useCancellableExport();
 
   const list = useQuery({
     queryKey: ['orders', 'list', status, term, page],
@@ -95,11 +96,9 @@ export function OrdersScreen() {
   };
 
   const onExport = async () => {
-    setExporting(true);
-    const outcome = await exportOrders();
-    setExporting(false);
+    const outcome = await exporting.start((run) => exportOrders(undefined, undefined, run));
     if (outcome.ok) toast.success(outcome.message);
-    else toast.error(outcome.message);
+    else if (!('cancelled' in outcome)) toast.error(outcome.message);
   };
 
   const orders = list.data?.orders ?? [];
@@ -121,10 +120,15 @@ export function OrdersScreen() {
       actions={
         <>
           {!online && cached ? <OfflineStamp at={list.dataUpdatedAt} /> : null}
-          <ActionButton outline disabled={!online || exporting} onClick={() => void onExport()}>
+          <ActionButton outline disabled={!online || exporting.running} onClick={() => void onExport()}>
             <Download size={16} />
-            {exporting ? 'Exporting...' : 'Export'}
+            {exporting.running ? progressLabel('Exporting...', exporting.progress) : 'Export'}
           </ActionButton>
+          {exporting.running ? (
+            <ActionButton outline onClick={exporting.cancel}>
+              Cancel
+            </ActionButton>
+          ) : null}
           {online ? (
             <LinkButton to="/orders/new">
               <Plus size={16} /> New order

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { CustomOrdersScreen } from './CustomOrdersScreen';
 import { gatherLedger, LedgerScreen } from './LedgerScreen';
+import { ExportCancelled } from './paged-export';
 import { cloud, json, queryOf, sentTo, show, useFakeCloud } from './test-kit';
 
 useFakeCloud();
@@ -31,6 +32,25 @@ describe('ledger', () => {
     const { lines } = await gatherLedger('lines', {}, fetchPage);
     expect(lines.map((l) => l.amount)).toEqual([5, 6]);
     expect(fetchPage).toHaveBeenCalledTimes(3);
+  });
+
+  it('stops against a list that repeats its page, and when cancelled', async () => {
+    const same = { entries: [{ id: 'a', label: 'Sale', amount: 5 }], total: 900 };
+    const repeating = vi.fn(async () => same);
+    expect((await gatherLedger('lines', {}, repeating)).lines).toHaveLength(1);
+    expect(repeating).toHaveBeenCalledTimes(2);
+
+    const controller = new AbortController();
+    const progress: number[] = [];
+    const growing = vi.fn(async (page: number) => {
+      if (page === 4) controller.abort();
+      return { entries: [{ id: `e${page}`, reference_type: 'sale', amount: page }], total: 900 };
+    });
+    await expect(
+      gatherLedger('accounts', {}, growing, { signal: controller.signal, onProgress: (p) => progress.push(p.count) }),
+    ).rejects.toBeInstanceOf(ExportCancelled);
+    expect(growing).toHaveBeenCalledTimes(4);
+    expect(progress).toEqual([1, 2, 3]);
   });
 
   it('records an expense only with a valid amount and a description', async () => {

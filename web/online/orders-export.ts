@@ -6,6 +6,7 @@ import { ordersApi } from '../cloud/endpoints';
 import { downloadBlob, downloadCsv } from '../ui/files';
 import { formatCount } from '../ui/format';
 import { ordersCsv, ordersExportFileName, type CloudOrder } from './orders-model';
+import { gatherPages, isExportCancelled, unlessCancelled, type ExportProgress } from './paged-export';
 
 export const NO_ORDERS_TO_EXPORT = 'There are no orders to export yet.';
 export const ORDERS_EXPORT_FAILED = 'Could not export the orders. Check your connection and try again.';
@@ -30,31 +31,56 @@ export const ORDERS_EXPORT_DEPS: OrdersExportDeps = {
   saveText: (text, name) => downloadCsv(text, name, CSV_TYPE),
 };
 
-export type ExportOutcome = { ok: true; message: string } | { ok: false; message: string };
+export type ExportOutcome = { ok: true; message: string } | { ok: false; message: string } | { ok: false; cancelled: true; message: '' };
+
+/** At most this many list pages (of 100) are read for one file. */
+export const LAST_EXPORT_PAGE = 500;
+
+export interface OrdersExportRun {
+  signal?: AbortSignal;
+  onProgress?(progress: ExportProgress): void;
+}
+
+const ordersOf = (reply: unknown): CloudOrder[] => {
+  const orders = (reply as { orders?: unknown } | null)?.orders;
+  return Array.isArray(orders) ? (orders as CloudOrder[]) : [];
+};
+const totalOrdersOf = (reply: unknown): number | null => {
+  const total = (reply as { total_orders?: unknown } | null)?.total_orders;
+  return typeof total === 'number' ? total : null;
+};
 
 /** Every order, from the server's file or gathered page by page. */
-export async function exportOrders(deps: OrdersExportDeps = ORDERS_EXPORT_DEPS, now = new Date()): Promise<ExportOutcome> {
+export async function exportOrders(
+  deps: OrdersExportDeps = ORDERS_EXPORT_DEPS,
+  now = new Date(),
+  run: OrdersExportRun = {},
+): Promise<ExportOutcome> {
   const name = ordersExportFileName(now);
+  const cancelled = { ok: false, cancelled: true, message: '' } as const;
   try {
-    const blob = await deps.serverExport();
+    const blob = await unlessCancelled(deps.serverExport(), run.signal);
     deps.saveBlob(new Blob([blob], { type: CSV_TYPE }), name);
     return { ok: true, message: ORDERS_SAVED };
-  } catch {
+  } catch (error) {
+    if (isExportCancelled(error)) return cancelled;
     // The server's export is a convenience; the list can always be paged instead.
   }
   try {
-    const orders: CloudOrder[] = [];
-    for (let page = 1; ; page += 1) {
-      const reply = (await deps.listPage(page)) as { orders?: CloudOrder[]; total_orders?: number } | null;
-      const rows = Array.isArray(reply?.orders) ? reply.orders : [];
-      orders.push(...rows);
-      const total = reply?.total_orders;
-      if (rows.length === 0 || typeof total !== 'number' || orders.length >= total) break;
-    }
+    const { rows: orders, total } = await gatherPages({
+      fetchPage: deps.listPage,
+      rowsOf: ordersOf,
+      totalOf: totalOrdersOf,
+      lastPage: LAST_EXPORT_PAGE,
+      signal: run.signal,
+      onProgress: run.onProgress,
+    });
     if (orders.length === 0) return { ok: false, message: NO_ORDERS_TO_EXPORT };
     deps.saveText(ordersCsv(orders), name);
-    return { ok: true, message: `${formatCount(orders.length)} orders saved to your Downloads folder.` };
-  } catch {
+    const of = total !== null && total > orders.length ? ` of ${formatCount(total)}` : '';
+    return { ok: true, message: `${formatCount(orders.length)}${of} orders saved to your Downloads folder.` };
+  } catch (error) {
+    if (isExportCancelled(error)) return cancelled;
     return { ok: false, message: ORDERS_EXPORT_FAILED };
   }
 }

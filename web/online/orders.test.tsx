@@ -5,7 +5,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { routerProbe } from '../frame/contracts/FrameHarness';
 import type { CustomerPickerProps } from '../till/dialogs';
 import { NewOrderScreen, NEEDS_SAVED_CUSTOMER } from './NewOrderScreen';
-import { exportOrders, type OrdersExportDeps } from './orders-export';
+import { exportOrders, LAST_EXPORT_PAGE, type OrdersExportDeps } from './orders-export';
 import { OrderScreen } from './OrderScreen';
 import { OrdersScreen } from './OrdersScreen';
 import { cloud, json, queryOf, sentTo, show, useFakeCloud } from './test-kit';
@@ -79,7 +79,7 @@ describe('orders export', () => {
     };
     return { d, saved, listPage };
   };
-  const page = (n: number) => ({ orders: Array.from({ length: n }, (_, i) => ({ id: `o${i}` })), total_orders: 250 });
+  const page = (n: number, from = 0) => ({ orders: Array.from({ length: n }, (_, i) => ({ id: `o${from + i}` })), total_orders: 250 });
   const now = new Date('2025-03-04T23:30:00Z');
 
   it('saves the server file when there is one', async () => {
@@ -90,7 +90,7 @@ describe('orders export', () => {
   });
 
   it('falls back to paging silently and stops at the total', async () => {
-    const { d, saved, listPage } = deps([page(100), page(100), page(50)]);
+    const { d, saved, listPage } = deps([page(100), page(100, 100), page(50, 200)]);
     expect(await exportOrders(d, now)).toEqual({ ok: true, message: '250 orders saved to your Downloads folder.' });
     expect(listPage).toHaveBeenCalledTimes(3);
     expect(saved).toEqual(['Orders_2025-03-04.csv:250']);
@@ -102,6 +102,56 @@ describe('orders export', () => {
   ])('pages %o end with %s', async (pages, message) => {
     const { d } = deps(pages);
     expect((await exportOrders(d, now)).message).toBe(message);
+  });
+
+  it('stops at once against a list that ignores its page number, and says how many of the total it saved', async () => {
+    const { d, saved, listPage } = deps([]);
+    d.listPage = listPage.mockImplementation(async () => ({ orders: Array.from({ length: 10 }, (_, i) => ({ id: `o${i}` })), total_orders: 68_630 }));
+    expect(await exportOrders(d, now)).toEqual({ ok: true, message: '10 of 68,630 orders saved to your Downloads folder.' });
+    expect(listPage).toHaveBeenCalledTimes(2);
+    expect(saved).toEqual(['Orders_2025-03-04.csv:10']);
+  });
+
+  it('reads no more than the last page allowed, reporting progress as it goes', async () => {
+    const { d, listPage } = deps([]);
+    d.listPage = listPage.mockImplementation(async (n: number) => ({ orders: [{ id: `o${n}` }], total_orders: 1_000_000 }));
+    const progress: number[] = [];
+    const outcome = await exportOrders(d, now, { onProgress: (p) => progress.push(p.count) });
+    expect(listPage).toHaveBeenCalledTimes(LAST_EXPORT_PAGE);
+    expect(progress).toEqual(Array.from({ length: LAST_EXPORT_PAGE }, (_, i) => i + 1));
+    expect(outcome.message).toBe(`${LAST_EXPORT_PAGE} of 1,000,000 orders saved to your Downloads folder.`);
+  });
+
+  it('stops when cancelled and saves nothing', async () => {
+    const { d, saved, listPage } = deps([]);
+    const controller = new AbortController();
+    d.listPage = listPage.mockImplementation(async (n: number) => {
+      if (n === 3) controller.abort();
+      return { orders: [{ id: `o${n}` }], total_orders: 50 };
+    });
+    expect(await exportOrders(d, now, { signal: controller.signal })).toEqual({ ok: false, cancelled: true, message: '' });
+    expect(listPage).toHaveBeenCalledTimes(3);
+    expect(saved).toEqual([]);
+  });
+
+  it('shows the progress on the button and offers a cancel that ends the export quietly', async () => {
+    cloud.routes['GET /orders/aggregates'] = () => json({ total_orders: 0, aggregates: {} });
+    let release: (() => void) | null = null;
+    cloud.routes['GET /orders/'] = (r) => {
+      const page = Number(queryOf(r).page_number);
+      if (queryOf(r).page_size !== '100') return json({ orders: [], total_orders: 0 });
+      const reply = json({ orders: Array.from({ length: 100 }, (_, i) => ({ id: `p${page}-${i}` })), total_orders: 300 });
+      return page === 1 ? reply : new Promise<Response>((resolve) => (release = () => resolve(reply)));
+    };
+    show(<OrdersScreen />);
+    await userEvent.click(await screen.findByRole('button', { name: /Export/ }));
+    expect(await screen.findByRole('button', { name: 'Exporting... 100 of 300' })).toBeDisabled();
+    await userEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(screen.getByRole('button', { name: 'Export' })).toBeEnabled();
+    expect(screen.queryByRole('button', { name: 'Cancel' })).toBeNull();
+    release!();
+    await waitFor(() => expect(sentTo('GET /orders/').filter((r) => queryOf(r).page_size === '100')).toHaveLength(2));
+    expect(screen.queryByText(/saved to your Downloads folder/)).toBeNull();
   });
 
   it('says so when the paging fails', async () => {
