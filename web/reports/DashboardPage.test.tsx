@@ -115,7 +115,7 @@ describe('DashboardView', () => {
     const links = await screen.findByRole('group', { name: 'Needs attention' });
     expect(within(links).getAllByRole('link').map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
       ['7 products running low', '/inventory?stock=low'],
-      ['1 transfer to confirm', '/sales?view=unconfirmed'],
+      ['1 payment to confirm', '/sales?view=unconfirmed'],
     ]);
     const sales = screen.getByRole('region', { name: 'Recent sales' });
     expect(await within(sales).findByRole('link', { name: '#000123' })).toHaveAttribute('href', '/sales/s1');

@@ -313,7 +313,7 @@ export function DashboardView({ api, zone = localOffset }: { api: DashboardApi; 
   const links = [
     ordersOn && orderInfo.processing > 0 ? { tone: 'yellow' as const, n: orderInfo.processing, noun: 'order', rest: 'to process', to: '/orders?status=processing' } : null,
     (low.data?.total_items ?? 0) > 0 ? { tone: 'red' as const, n: low.data?.total_items ?? 0, noun: 'product', rest: 'running low', to: '/inventory?stock=low' } : null,
-    (facets.data?.unconfirmed.count ?? 0) > 0 ? { tone: 'yellow' as const, n: facets.data?.unconfirmed.count ?? 0, noun: 'transfer', rest: 'to confirm', to: '/sales?view=unconfirmed' } : null,
+    (facets.data?.unconfirmed.count ?? 0) > 0 ? { tone: 'yellow' as const, n: facets.data?.unconfirmed.count ?? 0, noun: 'payment', rest: 'to confirm', to: '/sales?view=unconfirmed' } : null,
   ].filter((l): l is NonNullable<typeof l> => l !== null);
 
   const lowRows = low.data?.inventory ?? [];

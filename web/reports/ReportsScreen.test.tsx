@@ -61,7 +61,7 @@ describe('ReportsScreen', () => {
     expect(within(tiles).getByText('20% margin')).toBeInTheDocument();
     expect(within(tiles).getByText('₦3 short')).toBeInTheDocument();
     expect(screen.getByText('6 things')).toBeInTheDocument();
-    expect(screen.getByText('1 bank transfer isn’t confirmed')).toBeInTheDocument();
+    expect(screen.getByText('1 card or transfer payment isn’t confirmed')).toBeInTheDocument();
     const more = screen.getByRole('button', { name: 'Show 2 more: 1 product in stock didn’t sell; sales left out of your profit' });
     fireEvent.click(more);
     expect(screen.getByText('Sales left out of your profit')).toBeInTheDocument();
@@ -75,7 +75,7 @@ describe('ReportsScreen', () => {
     fireEvent.click(screen.getByRole('tab', { name: 'Money' }));
     expect(routerProbe.path).toBe('/reports?tab=money');
     const money = await screen.findByLabelText('Money at a glance');
-    expect(within(money).getByText('1 transfer ·', { exact: false })).toBeInTheDocument();
+    expect(within(money).getByText('1 payment ·', { exact: false })).toBeInTheDocument();
     expect(screen.getByText('Bank transfer')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('tab', { name: 'Overview' }));
     expect(routerProbe.path).toBe('/reports');

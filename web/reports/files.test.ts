@@ -71,7 +71,7 @@ describe('CSV files', () => {
     expect(customersReportCsv(customerSummary(v))).toContain('Ola,+234 803 000,1,1.00,1.00,2025-02-03');
     const returned = rows(paymentMethodsCsv(paymentsByMethod(view)));
     expect(returned[2]).toEqual(['Cash', '1', '100.00', '70.00', '30.00', '30', '2']);
-    expect(returned.slice(-2)).toEqual([['Transfers not yet confirmed', '1', '50.00'], ['  DABCD-2', '', '50.00', '', '', 'Chidi']]);
+    expect(returned.slice(-2)).toEqual([['Card and transfer payments not yet confirmed', '1', '50.00'], ['  DABCD-2', '', '50.00', '', '', 'Chidi']]);
     expect(profitCsv({ ...profitByProduct(view, catalog), profit: -1_250 })).toContain(',-12.50,');
   });
 

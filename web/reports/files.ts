@@ -58,7 +58,7 @@ export function paymentMethodsCsv(payments: PaymentFigures): string {
     pct(row.share),
     row.returnedCount,
   ]);
-  rows.push([], ['Transfers not yet confirmed', payments.unconfirmed.count, plainKobo(payments.unconfirmed.total)]);
+  rows.push([], ['Card and transfer payments not yet confirmed', payments.unconfirmed.count, plainKobo(payments.unconfirmed.total)]);
   for (const sale of payments.unconfirmed.sales) rows.push([`  ${sale.reference ?? sale.id}`, '', plainKobo(sale.total), '', '', sale.staff]);
   return toCsv(['Payment method', 'Sales', 'Taken (naira)', 'Given back (naira)', 'Kept (naira)', 'Share (%)', 'Returns'], rows);
 }

@@ -101,8 +101,8 @@ describe('attention and headline', () => {
     expect(items).toEqual([
       {
         key: 'transfers',
-        title: '1 bank transfer isn’t confirmed',
-        reason: 'Check your bank before you count it',
+        title: '1 card or transfer payment isn’t confirmed',
+        reason: 'Check your bank or card terminal before you count it',
         amount: 5_000,
         action: { label: 'Check it', to: '/sales?view=unconfirmed' },
       },

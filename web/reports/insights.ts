@@ -229,8 +229,8 @@ export function attentionItems(
     const one = unconfirmed.count === 1;
     items.push({
       key: 'transfers',
-      title: one ? '1 bank transfer isn’t confirmed' : `${unconfirmed.count} bank transfers aren’t confirmed`,
-      reason: one ? 'Check your bank before you count it' : 'Check your bank before you count them',
+      title: one ? '1 card or transfer payment isn’t confirmed' : `${unconfirmed.count} card or transfer payments aren’t confirmed`,
+      reason: one ? 'Check your bank or card terminal before you count it' : 'Check your bank or card terminal before you count them',
       amount: unconfirmed.total,
       action: { label: one ? 'Check it' : 'Check them', to: '/sales?view=unconfirmed' },
     });

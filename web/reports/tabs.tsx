@@ -119,10 +119,10 @@ export function MoneyTab({ data, prev, against, zone }: TabProps) {
           <TileValue>{payments.unconfirmed.count === 0 ? 'None' : formatNaira(payments.unconfirmed.total)}</TileValue>
           <TileNote>
             {payments.unconfirmed.count === 0 ? (
-              'Every transfer is confirmed'
+              'Every card and transfer payment is confirmed'
             ) : (
               <>
-                {`${countWithNoun(payments.unconfirmed.count, 'transfer')} · `}
+                {`${countWithNoun(payments.unconfirmed.count, 'payment')} · `}
                 <ReportLink to="/sales?view=unconfirmed">Check them</ReportLink>
               </>
             )}

@@ -24,14 +24,14 @@ const manySales = (n: number, from = 0): SaleView[] =>
   Array.from({ length: n }, (_, i) => sale({ id: `s${from + i}`, reference: `R-${from + i}` }));
 
 describe('the Sales screen', () => {
-  it('opens the transfers to confirm from the address, then leaves the address clean', async () => {
+  it('opens the payments to confirm from the address, then leaves the address clean', async () => {
     const store = installFakeStore();
     store.find.mockResolvedValue({
       sales: [sale({ payment: { ...sale().payment, method: 'transfer', reference: null }, payment_unverified: true })],
       total: 1,
     });
     show({ entries: ['/sales?view=unconfirmed'], operator: { operator: OWNER, can: (p: string) => p !== 'sales:update' } });
-    expect(await screen.findByRole('heading', { name: 'Transfers to confirm' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'Payments to confirm' })).toBeInTheDocument();
     await waitFor(() => expect(routerProbe.path).toBe('/sales'));
     expect(store.find).toHaveBeenCalledWith({ status: 'unconfirmed' }, { limit: 15, offset: 0 });
     expect(screen.getByText('Ask a manager or the owner to mark payments as received.')).toBeInTheDocument();

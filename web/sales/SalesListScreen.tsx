@@ -371,14 +371,14 @@ export function SalesListScreen() {
   const filtered = salesFilterSet(filters) || preset !== 'month';
 
   return (
-    <PageLayout title={view === 'all' ? 'Sales' : 'Transfers to confirm'} actions={<NewSaleLink />}>
+    <PageLayout title={view === 'all' ? 'Sales' : 'Payments to confirm'} actions={<NewSaleLink />}>
       <TopRow>
         {view === 'all' ? (
           <>
             <div>
               {unconfirmedCount > 0 ? (
                 <AmberButton onClick={() => setView('unconfirmed')}>
-                  {`${groupCount(unconfirmedCount)} ${unconfirmedCount === 1 ? 'transfer' : 'transfers'} to confirm `}
+                  {`${groupCount(unconfirmedCount)} ${unconfirmedCount === 1 ? 'payment' : 'payments'} to confirm `}
                   <b>Check them</b>
                   <ChevronRight size={16} />
                 </AmberButton>
@@ -508,7 +508,7 @@ export function SalesListScreen() {
               pageSize={SALES_PAGE_SIZE}
               onPageChange={setUnconfirmedPage}
               noun="transfers"
-              emptyState={<EmptyState icon="✓" title="Every transfer is confirmed" description="Nothing is waiting for you to check." />}
+              emptyState={<EmptyState icon="✓" title="Every card and transfer payment is confirmed" description="Nothing is waiting for you to check." />}
             />
           }
         />

@@ -41,7 +41,7 @@ export const SALES_STATUS_LABELS: ReadonlyArray<{ key: SalesStatusKey; label: st
   { key: 'review', label: 'Needs review' },
   { key: 'partial', label: 'Partly returned' },
   { key: 'returned', label: 'Returned' },
-  { key: 'unconfirmed', label: 'Unconfirmed transfer' },
+  { key: 'unconfirmed', label: 'Unconfirmed payment' },
 ];
 
 export type SalesColumnKey = 'soldBy' | 'payment' | 'items' | 'discount' | 'sync';
