@@ -60,6 +60,22 @@ describe('ledger lines', () => {
     expect(parseLedgerSummary({ money_in: 100, business_expenses: 30, withdrawals: 80 }).left).toBe(-10);
     expect(parseLedgerSummary({ money_in: 100, net_cash_flow: 5 }).left).toBe(5);
   });
+
+  it.each([
+    ['float noise that nets to nothing', { money_in: 0.3, business_expenses: 0.1, withdrawals: 0.2 }, 0, '₦0'],
+    ['a kobo short', { money_in: 1000.3, business_expenses: 1000.2, withdrawals: 0.11 }, -0.01, '−₦0.01'],
+    ['a total the cloud sends with noise', { money_in: 1, net_cash_flow: -0.0000001 }, 0, '₦0'],
+  ])("works out what's left in kobo: %s", (_, reply, left, shown) => {
+    const summary = parseLedgerSummary(reply);
+    expect(summary.left).toBe(left);
+    expect(signedMoney(summary.left)).toBe(shown);
+  });
+
+  it('never shows a minus on an amount that rounds to nothing', () => {
+    expect(signedMoney(-0.0000001)).toBe('₦0');
+    expect(signedMoney(-0.004)).toBe('₦0');
+    expect(signedMoney(-0.006)).toBe('−₦0.01');
+  });
 });
 
 describe('ledger periods', () => {

@@ -4,6 +4,7 @@
 
 import { toCsv } from '../products/csv';
 import { parseDayKey, PERIOD_PRESETS, periodRange, toDayKey, type DateRange } from '../sales/rules';
+import { toKobo, toNaira } from '../till/money';
 import { formatMoney } from '../ui/format';
 
 export const LEDGER_SOURCES: ReadonlyArray<{ value: string; label: string }> = [
@@ -144,21 +145,24 @@ export function parseLedgerEntries(reply: unknown): LedgerEntry[] {
 
 export function parseLedgerSummary(reply: unknown): LedgerSummary {
   const r = isRow(reply) ? reply : {};
-  const moneyIn = num(r.money_in);
-  const spent = num(r.business_expenses);
-  const withdrawn = num(r.withdrawals);
+  // Worked out in kobo: naira floats subtracted leave noise like -0.00000000001.
+  const moneyIn = toKobo(num(r.money_in));
+  const spent = toKobo(num(r.business_expenses));
+  const withdrawn = toKobo(num(r.withdrawals));
   const hasLeft = r.net_cash_flow !== undefined && r.net_cash_flow !== null;
   return {
-    moneyIn,
-    spent,
-    withdrawn,
-    left: hasLeft ? num(r.net_cash_flow) : moneyIn - spent - withdrawn,
+    moneyIn: toNaira(moneyIn),
+    spent: toNaira(spent),
+    withdrawn: toNaira(withdrawn),
+    left: toNaira(hasLeft ? toKobo(num(r.net_cash_flow)) : moneyIn - spent - withdrawn),
     currency: str(r.currency) || 'NGN',
   };
 }
 
+/** Minus only for an amount below zero to the kobo, so rounding noise never shows as "−₦0". */
 export function signedMoney(amount: number, currency = 'NGN'): string {
-  return amount < 0 ? `−${formatMoney(Math.abs(amount), currency)}` : formatMoney(amount, currency);
+  const kobo = toKobo(amount);
+  return kobo < 0 ? `−${formatMoney(toNaira(-kobo), currency)}` : formatMoney(toNaira(kobo), currency);
 }
 
 const OUTFLOW_WORDS = /expense|withdraw|refund|payout/i;

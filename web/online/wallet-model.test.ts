@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   accountsForCurrency,
   depositAccountText,
+  exceedsBalance,
   formatWalletMoney,
   formatWalletMoneyExact,
   hiddenBalanceText,
@@ -42,6 +43,18 @@ describe('wallet PIN rules', () => {
     ['12a456', false, 'not digits'],
   ])('%s weak=%s (%s)', (pin, weak) => {
     expect(isWeakWalletPin(pin)).toBe(weak);
+  });
+});
+
+describe('amounts against the balance', () => {
+  it.each([
+    ['the balance shown, from a balance with float noise', 1000.1, 1000.3 - 0.2, false],
+    ['a kobo more than the balance shown', 1000.11, 1000.3 - 0.2, true],
+    ['the balance as shown, cut to cents', 1999.99, 1999.999, false],
+    ['the uncut balance, more than is shown', 2000, 1999.999, true],
+    ['a fee quote of exactly the balance', 0.1 + 0.2, 0.3, false],
+  ])('%s', (_, amount, balance, exceeds) => {
+    expect(exceedsBalance(amount, balance)).toBe(exceeds);
   });
 });
 

@@ -3,6 +3,7 @@
 // wallet's money format. No I/O here.
 
 import type { DotTone } from '../ui/status';
+import { toKobo } from '../till/money';
 import { formatMoney } from '../ui/format';
 
 export interface WalletBalance {
@@ -262,6 +263,15 @@ export function truncateToCents(amount: number): number {
   const [whole, fraction = ''] = Math.abs(amount).toFixed(12).split('.');
   const cut = Number(`${whole}.${fraction.slice(0, 2)}`);
   return amount < 0 && cut !== 0 ? -cut : cut;
+}
+
+/**
+ * Whether an amount is more than the balance as the screen shows it (cut to
+ * cents). Both are compared as whole hundredths, so the float noise of a
+ * balance like 1000.3 - 0.2 never refuses the very amount shown.
+ */
+export function exceedsBalance(amount: number, balance: number): boolean {
+  return toKobo(amount) > toKobo(truncateToCents(balance));
 }
 
 function currencyPrefix(code: string): string {

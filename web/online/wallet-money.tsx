@@ -18,6 +18,7 @@ import {
   isCryptoAddress,
   isCryptoCurrency,
   maskAccount,
+  exceedsBalance,
   parseWalletAmount,
   shortAddress,
   WALLET_PIN_LENGTH,
@@ -176,7 +177,7 @@ export function WithdrawDialog({ open, onClose, balances, accounts, preselect, o
     if (preselect) setAccountNumber(preselect);
   }, [preselect]);
 
-  const quoteWanted = open && !crypto && debounced !== null && debounced > 0 && debounced <= balance;
+  const quoteWanted = open && !crypto && debounced !== null && debounced > 0 && !exceedsBalance(debounced, balance);
   const fee = useQuery({
     queryKey: ['wallet', 'fee', debounced, currency],
     queryFn: () => walletApi.feeQuote(debounced ?? 0, currency) as Promise<{ currency?: string; total_fee?: number; total_deduction?: number }>,
@@ -190,8 +191,8 @@ export function WithdrawDialog({ open, onClose, balances, accounts, preselect, o
   let amountError = '';
   let amountHint = `${money(balance)} in the wallet.`;
   if (amountText.trim() && amount === null) amountError = AMOUNT_HELP_TEXT;
-  else if (amount !== null && amount > balance) amountError = `That is more than the ${money(balance)} in the wallet.`;
-  else if (quote && Number(quote.total_deduction) > balance) {
+  else if (amount !== null && exceedsBalance(amount, balance)) amountError = `That is more than the ${money(balance)} in the wallet.`;
+  else if (quote && exceedsBalance(Number(quote.total_deduction), balance)) {
     amountError = `With the ${money(Number(quote.total_fee))} fee that comes to ${money(Number(quote.total_deduction))}, more than the wallet holds.`;
   } else if (tried && !amountText.trim()) amountError = 'Type how much to send.';
   if (amountError) amountHint = '';
@@ -368,7 +369,7 @@ export function WithdrawDialog({ open, onClose, balances, accounts, preselect, o
             <FormRow label={`Amount (${currency})`} error={amountError || undefined} hint={amountHint}>
               <Input inputMode="decimal" value={amountText} onChange={(e) => setAmountText(e.target.value)} />
             </FormRow>
-            {!crypto && amount !== null && amount <= balance ? (
+            {!crypto && amount !== null && !exceedsBalance(amount, balance) ? (
               <Summary aria-label="What it comes to">
                 <dt>You send</dt>
                 <dd>{money(amount)}</dd>

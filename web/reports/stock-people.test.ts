@@ -41,6 +41,8 @@ describe('stock', () => {
     ['sold 3 of a product with none left in 7 days', { quantity_in_stock: 0 }, 3, 7, 6, 'Sold 3 in these 7 days. None left.'],
     ['no sales, reorder point 5, 2 in stock', { quantity_in_stock: 2, reorder_point: 5 }, 0, 7, 8, 'No sales in this period. 2 left.'],
     ['one day', { quantity_in_stock: 0 }, 2, 1, 28, 'Sold 2 in the last day. None left.'],
+    ['29 in 7 days, exactly 58 for two weeks', { quantity_in_stock: 0 }, 29, 7, 58, 'Sold 29 in these 7 days. None left.'],
+    ['10 in 3 days, 46.67 rounded up for two weeks', { quantity_in_stock: 0 }, 10, 3, 47, 'Sold 10 in these 3 days. None left.'],
     ['none left, no sales, no reorder point', { quantity_in_stock: 0 }, 0, 7, null, ''],
   ])('%s', (_name, data, sold, days, suggested, why) => {
     const c = reportCatalog([product('p', { name: 'P', price: 100, ...data })], []);

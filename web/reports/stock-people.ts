@@ -105,7 +105,9 @@ export function restockSuggestions(summary: StockSummary, sold: Map<string, numb
   for (const item of [...summary.outOfStock, ...summary.lowStock]) {
     const s = sold.get(item.id) ?? 0;
     const inStock = Math.max(0, item.quantity);
-    const target = s > 0 ? Math.ceil((s / d) * BUY_NEXT_DAYS) : (item.reorderPoint ?? 0) * 2;
+    // Multiplied before dividing: 29 sold in 7 days is exactly 58 for 14 days, where
+    // 29 / 7 * 14 comes out a hair above 58 and would be rounded up to 59.
+    const target = s > 0 ? Math.ceil((s * BUY_NEXT_DAYS) / d) : (item.reorderPoint ?? 0) * 2;
     const suggested = Math.max(0, target - inStock);
     if (suggested === 0) continue;
     const pace = s > 0 ? `Sold ${s} in ${d === 1 ? 'the last day' : `these ${d} days`}. ` : 'No sales in this period. ';
@@ -134,7 +136,7 @@ export function buyNextList(_catalog: ReportCatalog, view: ReportView, days: num
   const d = Math.max(1, days);
   const ranked = restockSuggestions(summary, soldByItem(view), d).map((row) => {
     const pace = row.sold / d;
-    const daysLeft = row.inStock === 0 ? -1 : pace > 0 ? row.inStock / pace : Number.POSITIVE_INFINITY;
+    const daysLeft = row.inStock === 0 ? -1 : pace > 0 ? (row.inStock * d) / row.sold : Number.POSITIVE_INFINITY;
     let reason: string;
     if (row.inStock === 0) reason = row.sold > 0 ? `None left · sold ${groupCount(row.sold)} in this period` : 'None left';
     else if (pace > 0) {
