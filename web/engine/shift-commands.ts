@@ -57,10 +57,14 @@ export async function shiftForSale(
   return String(shift.id);
 }
 
+/** ₦10 billion: far beyond any drawer, well within what sums of kobo keep exact. */
+export const MAX_DRAWER_KOBO = 1_000_000_000_000;
+
 function wholeKobo(value: unknown, label: string): number {
   if (typeof value !== 'number' || !Number.isInteger(value) || value < 0) {
     throw new PlanError('bad_amount', `${label} must be a whole number of kobo, zero or more.`);
   }
+  if (value > MAX_DRAWER_KOBO) throw new PlanError('bad_amount', `${label} is too large. Check the amount.`);
   return value;
 }
 

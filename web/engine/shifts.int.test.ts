@@ -185,6 +185,7 @@ describe('which shift a sale joins', () => {
 describe('shift commands refuse bad input', () => {
   it.each<[string, () => Promise<unknown>, string, string]>([
     ['a fractional opening', () => store.engine.openShift({ openingCash: 1.5 }), 'bad_amount', 'Opening cash must be a whole number of kobo, zero or more.'],
+    ['an opening of 20 digits', () => store.engine.openShift({ openingCash: 99_999_999_999_999_999_999 }), 'bad_amount', 'Opening cash is too large. Check the amount.'],
     ['a second open shift', async () => {
       await store.engine.openShift({ openingCash: 0 });
       store.engine.setOperator(FEMI);
@@ -194,6 +195,7 @@ describe('shift commands refuse bad input', () => {
     ['an unknown cash kind', () => store.engine.addCashMovement({ kind: 'sideways', amount: 5, reason: 'x' }), 'bad_kind', 'Choose whether cash went into the drawer or came out of it.'],
     ['cash of 0', () => store.engine.addCashMovement({ kind: 'in', amount: 0, reason: 'x' }), 'bad_amount', 'Enter an amount greater than zero.'],
     ['cash of 1.5 kobo', () => store.engine.addCashMovement({ kind: 'in', amount: 1.5, reason: 'x' }), 'bad_amount', 'The amount must be a whole number of kobo, zero or more.'],
+    ['cash of 1e20 kobo', () => store.engine.addCashMovement({ kind: 'in', amount: 1e20, reason: 'x' }), 'bad_amount', 'The amount is too large. Check the amount.'],
     ['cash out without a reason', () => store.engine.addCashMovement({ kind: 'out', amount: 5, reason: '  ' }), 'reason_required', 'Say what the cash was paid out for.'],
     ['cash in without a reason', () => store.engine.addCashMovement({ kind: 'in', amount: 5, reason: '' }), 'reason_required', 'Say why cash was added to the drawer.'],
     ['closing with no shift open', () => store.engine.closeShift({ counted: 0 }), 'shift_not_found', 'There is no shift open on this till.'],
