@@ -3,10 +3,10 @@
 // registers the device; a product made online reaches the till, a sale made
 // there reaches the cloud, and a restart opens the same local copy again.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { startCloudStandin } from '../../tools/cloud-standin/standin.mjs';
+import { appShown, callsTo, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
 import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
 import { Ui } from '../lib/ui.mjs';
 
@@ -15,28 +15,6 @@ const BUSINESS = { id: 'b-suya-spot', name: 'Suya Spot Ikeja' };
 const PRODUCT_ID = 'p-chapman-35cl';
 // Documents keep money in kobo, as the stand-in writes them itself.
 const PRODUCT = { name: 'Chapman 35cl', price: 40_000, cost_price: 25_000, quantity_in_stock: 12, SKU: 'SKU-CHAP35' };
-
-// The shell lets the page reach only standard ports, so the stand-in must be on 80.
-async function standinOnPort80() {
-  try {
-    return await startCloudStandin({
-      port: 80,
-      host: '127.0.0.1',
-      accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }],
-    });
-  } catch {
-    return null;
-  }
-}
-
-/** The server address a user saved on this computer, written before the first start. */
-function saveCloudAddress(h, address) {
-  const folder = join(h.dataHome, 'com.kavra.desktop');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'kavra-desktop-store.json'), JSON.stringify({ settings: { apiBaseUrl: address } }), {
-    mode: 0o600,
-  });
-}
 
 /** Whether the keyring has an entry of this name; its value is never read out. */
 function keyringHolds(name) {
@@ -48,26 +26,18 @@ function keyringHolds(name) {
   }
 }
 
-/** Waits for the application's own frame (its sidebar), past the start and download screens. */
-const appShown = (app, what) =>
-  waitFor(() => app.session.execute(`return document.querySelector('aside[aria-label="Sidebar"]') !== null`), {
-    timeout: 60_000,
-    what,
-  });
+const snapshotStarts = (standin) => callsTo(standin, 'GET', '/sync/v2/snapshot/start');
 
-const snapshotStarts = (standin) => standin.requests.filter((request) => request.path === '/sync/v2/snapshot/start').length;
-
-const commandsPushed = (standin) =>
-  standin.requests.filter((request) => request.method === 'POST' && request.path === '/sync/v2/commands').length;
+const commandsPushed = (standin) => callsTo(standin, 'POST', '/sync/v2/commands');
 
 export async function linkedSuite(t, h) {
-  const standin = await standinOnPort80();
+  const standin = await standinOnPort80({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }] });
   if (!standin) {
     t.skip('a store linked to an online account', 'port 80 is not available here for the cloud stand-in');
     return;
   }
   try {
-    saveCloudAddress(h, 'http://127.0.0.1/api/v1');
+    saveCloudSettings(h, { apiBaseUrl: STANDIN_ADDRESS });
     let app = await h.launch();
     let ui = new Ui(app.session);
     let landed = false;

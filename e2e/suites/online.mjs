@@ -1,0 +1,276 @@
+// The online screens of a linked owner against the cloud stand-in, which
+// refuses what the cloud refuses: two-step sign-in, taxes, locations, roles,
+// the team, delivery and custom orders, the wallet, the ledger, signing out.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { appShown, callsTo, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
+import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
+import { Ui } from '../lib/ui.mjs';
+
+const CLIENT_ID = 'kavra-desktop-e2e';
+const OWNER = { email: 'ada@suya.example', password: 'Suya-Spot-2026', user: { name: 'Ada Eze' }, twoStep: true };
+const PAYOUT = { account_number: '0123456789', account_name: 'ADA EZE', bank_code: '058', bank_name: 'Guaranty Trust Bank', currency: 'NGN', is_default: true };
+const VAT = { id: 'a1'.repeat(12), name: 'VAT', kind: 'percent', rate_bp: 750, compound: false, position: 1, active: true };
+const TAXES = {
+  taxes: [VAT],
+  groups: [{ id: 'b2'.repeat(12), name: 'Standard', treatment: 'taxable', tax_ids: [VAT.id] }],
+  default_group_id: 'b2'.repeat(12),
+  prices_include_tax: true,
+};
+const BUSINESS = {
+  id: 'b-suya-online',
+  name: 'Suya Spot Lekki',
+  seed: { taxes: TAXES, wallet: { balances: { NGN: 250_000 }, payoutAccounts: [PAYOUT] } },
+};
+const CUSTOMER = { id: 'c-bola', name: 'Bola Ade', phone_no: '08031234567', email: 'bola@mail.example' };
+const PRODUCT = { id: 'p-beef-suya', name: 'Beef suya', price: 150_000, cost_price: 90_000, quantity_in_stock: 40, SKU: 'SKU-SUYA' };
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
+/** Saves what the window shows when KAVRA_E2E_SHOTS names a folder, to look at afterwards. */
+async function shot(app, name) {
+  const folder = process.env.KAVRA_E2E_SHOTS;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, `online-${name}.png`), Buffer.from(await app.session.call('GET', '/screenshot'), 'base64'));
+}
+
+/** The value of the field labelled `label`. */
+async function valueOf(ui, label) {
+  const element = await ui.field(label);
+  return ui.session.call('GET', `/element/${element}/property/value`);
+}
+
+/** Closes the toasts on screen, which would otherwise cover the header buttons of the next screen. */
+async function closeToasts(ui) {
+  await waitFor(
+    () =>
+      ui.session.execute(`
+        const toasts = document.querySelectorAll('[data-sonner-toast]');
+        document.querySelectorAll('[data-close-button]').forEach((button) => button.click());
+        return toasts.length === 0;`),
+    { timeout: 5_000, what: 'the toasts to close' },
+  );
+}
+
+/** Adds what the page shows to the failure of a step. */
+async function showing(ui, step) {
+  await closeToasts(ui).catch(() => {});
+  try {
+    return await step();
+  } catch (error) {
+    await shot({ session: ui.session }, `failed-${Date.now()}`).catch(() => {});
+    const text = await ui.bodyText().catch(() => '');
+    throw new Error(`${error.message} (the page at ${await ui.path().catch(() => '?')} shows: "${text.replace(/\s+/g, ' ').slice(0, 500)}")`);
+  }
+}
+
+/** Clicks a button once the toasts that may cover it are closed. */
+async function press(ui, text, options) {
+  await closeToasts(ui);
+  await ui.click(text, options);
+}
+
+async function clickXPath(ui, xpath, what) {
+  await ui.session.click(await ui.findXPath(xpath, what));
+}
+
+/** The first result of the product list a search field opens. */
+const productResult = (name) => `//*[@aria-label='Products found']//button[contains(normalize-space(), '${name}')]`;
+
+export async function onlineSuite(t, h) {
+  const standin = await standinOnPort80({ clientId: CLIENT_ID, accounts: [{ ...OWNER, businesses: [BUSINESS] }] });
+  if (!standin) {
+    t.skip('the online screens of a linked owner', 'port 80 is not available here for the cloud stand-in');
+    return;
+  }
+  const business = standin.business(BUSINESS.id);
+  standin.putDoc(BUSINESS.id, 'customers', CUSTOMER.id, CUSTOMER);
+  standin.putDoc(BUSINESS.id, 'inventory_items', PRODUCT.id, PRODUCT);
+  standin.putDoc(BUSINESS.id, 'tax_config', 'business', TAXES);
+  try {
+    saveCloudSettings(h, { apiBaseUrl: STANDIN_ADDRESS, clientId: CLIENT_ID });
+    const app = await h.launch();
+    const ui = new Ui(app.session);
+    let signedIn = false;
+
+    await t.test('an owner with two-step sign-in types the e-mailed code and lands in the store', () => showing(ui, async () => {
+      await ui.see('How do you want to run kavra?', 20_000);
+      await ui.clickText('Use my Kavra online account');
+      await ui.fill('Email', OWNER.email);
+      await ui.fill('Password', OWNER.password);
+      await ui.click('Sign in');
+      await ui.see('This account uses two-step sign-in. Check your email for the code.', 20_000);
+      const code = standin.lastMail(OWNER.email, 'login')?.code;
+      assert(code, 'no sign-in code was e-mailed');
+      await ui.fill('Verification code', code);
+      await ui.click('Verify and sign in');
+      await appShown(app, 'the application after the two-step sign-in');
+      signedIn = true;
+    }));
+    if (!signedIn) {
+      t.skip('the online screens of a linked owner', 'the sign-in did not land');
+      return;
+    }
+
+    await t.test('saved taxes show at once, and still after the sync brings them into the store', () => showing(ui, async () => {
+      await ui.go('/settings/taxes');
+      await waitFor(async () => (await valueOf(ui, 'Rate (%)')) === '7.5', { what: 'the downloaded VAT rate' });
+      await ui.fill('Rate (%)', '10');
+      await ui.click('Save changes');
+      await ui.see('Taxes saved');
+      const changesBefore = callsTo(standin, 'GET', '/sync/v2/changes');
+      // The store's copy still holds 7.5 until the sync pulls the new settings; the form must not go back to it.
+      for (let i = 0; i < 10; i += 1) {
+        assertEqual(await valueOf(ui, 'Rate (%)'), '10', 'the rate right after saving');
+        await sleep(200);
+      }
+      assertEqual(business.online.taxes.taxes[0].rate_bp, 1000, 'the rate the cloud keeps');
+      await waitFor(() => callsTo(standin, 'GET', '/sync/v2/changes') > changesBefore, { timeout: 30_000, what: 'the sync after the save' });
+      await ui.go('/');
+      await ui.go('/settings/taxes');
+      await waitFor(async () => (await valueOf(ui, 'Rate (%)')) === '10', { what: 'the synced rate read from the store' });
+      await shot(app, 'taxes');
+    }));
+
+    await t.test('adds a location', () => showing(ui, async () => {
+      await ui.go('/settings/locations');
+      await press(ui, 'Add a location');
+      await ui.fill('Name', 'Lekki shop');
+      await ui.fill('Address', '3 Admiralty Way, Lekki');
+      await ui.click('Add location', { inDialog: true });
+      await ui.see('Location added');
+      await ui.see('3 Admiralty Way, Lekki · Prices in NGN');
+      assertEqual(
+        business.online.locations.map(({ name, address, pricing_currency, is_active }) => ({ name, address, pricing_currency, is_active })),
+        [{ name: 'Lekki shop', address: '3 Admiralty Way, Lekki', pricing_currency: 'NGN', is_active: true }],
+        'the locations the cloud keeps',
+      );
+      await shot(app, 'locations');
+    }));
+
+    await t.test('renames a role and gives it one more permission', () => showing(ui, async () => {
+      await ui.go('/settings/roles');
+      await ui.clickText('Cashier');
+      await ui.fill('Role name', 'Till cashier');
+      await ui.clickText('Process sales return');
+      await ui.click('Save changes');
+      await ui.see('Role saved');
+      const role = business.online.roles.find((entry) => entry.name === 'Till cashier');
+      assert(role, 'the cloud has no role named Till cashier');
+      assert(role.permissions.includes('sales:return'), `the role holds ${role.permissions.join(', ')}`);
+      await shot(app, 'roles');
+    }));
+
+    await t.test('invites a team member and removes them again', () => showing(ui, async () => {
+      await ui.go('/settings/team');
+      await press(ui, 'Invite someone');
+      await ui.fill('Name', 'Emeka Obi');
+      await ui.fill('Email', 'emeka@suya.example');
+      await ui.click('Add', { inDialog: true });
+      await ui.see('Emeka Obi added');
+      assertEqual(business.online.operators.map((member) => member.email), ['emeka@suya.example'], 'the team the cloud keeps');
+      await ui.clickText('Emeka Obi');
+      await ui.click('Remove', { inDialog: true });
+      await ui.see('Remove Emeka Obi?');
+      await ui.click('Remove', { inDialog: true });
+      await ui.see('Emeka Obi removed');
+      assertEqual(business.online.operators.length, 0, 'members left in the cloud');
+    }));
+
+    await t.test('makes a delivery order and follows its status in the history', () => showing(ui, async () => {
+      await ui.go('/orders/new');
+      await ui.click('Choose a customer');
+      await clickXPath(ui, `//*[@aria-label='Customers']//button[contains(normalize-space(), '${CUSTOMER.name}')]`, 'the saved customer');
+      await ui.fillCss('input[aria-label="Search products"]', 'Beef');
+      await clickXPath(ui, productResult(PRODUCT.name), 'the product found');
+      await ui.fill('Where is the order now?', 'Ikeja');
+      await ui.click('Create order', { startsWith: true });
+      await ui.see(`Order for ${CUSTOMER.name} created.`);
+      const order = business.online.orders[0];
+      assert(order, 'the cloud has no order');
+      assertEqual(order.items.map((item) => [item.item_id, item.quantity]), [[PRODUCT.id, 1]], 'the order lines');
+      await ui.go(`/orders/${order.id}`);
+      await press(ui, 'Update status');
+      await ui.click('Mark in transit', { inDialog: true });
+      await ui.see('Order marked in transit.');
+      assertEqual(order.timeline.map((entry) => entry.status), ['processing', 'in transit'], 'the history the cloud keeps');
+      await ui.see('In transit');
+      await shot(app, 'order');
+    }));
+
+    await t.test('takes a custom request and e-mails its invoice', () => showing(ui, async () => {
+      await ui.go('/custom-orders');
+      await press(ui, 'New request');
+      await ui.fill('Name', CUSTOMER.name);
+      await ui.fill('Phone', CUSTOMER.phone_no);
+      await ui.fill('Email (optional)', CUSTOMER.email);
+      await ui.fill('What they want', 'Suya party tray for twenty');
+      await ui.click('Add request', { inDialog: true });
+      await ui.see('Request added');
+      const request = business.online.customOrders[0];
+      assert(request, 'the cloud has no custom request');
+      await ui.clickText(request.reference);
+      await ui.click('Send invoice', { inDialog: true });
+      await ui.fillCss('input[aria-label="Find a product"]', 'Beef');
+      await clickXPath(ui, productResult(PRODUCT.name), 'the product found for the invoice');
+      await ui.click('Send invoice', { inDialog: true });
+      await ui.see(`Invoice sent to ${CUSTOMER.email}`);
+      assertEqual(request.invoices.map((invoice) => invoice.items.map((item) => [item.item_id, item.quantity])), [[[PRODUCT.id, 1]]], 'the invoice lines');
+      assert(standin.lastMail(CUSTOMER.email, 'invoice'), 'no invoice e-mail to the customer');
+    }));
+
+    await t.test('sets the wallet PIN and withdraws with it and the e-mailed code', () => showing(ui, async () => {
+      await ui.go('/wallet');
+      await press(ui, 'Create PIN');
+      await ui.fill('PIN', '402913');
+      await ui.fill('Type it again', '402913');
+      await ui.click('Create PIN', { inDialog: true });
+      await ui.see('Your PIN is set. You can withdraw now.');
+      await press(ui, 'Withdraw funds');
+      await ui.fill('Amount (NGN)', '20000');
+      await ui.fill('PIN', '402913');
+      await ui.click('Withdraw ₦20,000', { inDialog: true });
+      await ui.see('Check your email');
+      const code = standin.lastMail(OWNER.email, 'withdrawal')?.code;
+      assert(code, 'no withdrawal code was e-mailed');
+      await ui.fill('Code from the email', code);
+      await ui.click('Withdraw ₦20,000', { inDialog: true });
+      await ui.see('₦20,000 is on its way.');
+      assertEqual(business.online.wallet.balances.NGN, 250_000 - 20_025, 'the balance after the withdrawal and its fee');
+      await shot(app, 'wallet');
+    }));
+
+    await t.test('adds an expense to the ledger and exports it', () => showing(ui, async () => {
+      await ui.go('/ledger');
+      await press(ui, 'Add an expense');
+      await ui.fill('Amount (₦)', '1500');
+      await ui.fill('What was it?', 'Generator fuel');
+      await ui.click('Add expense', { inDialog: true });
+      await ui.see('added.');
+      assertEqual(business.online.expenses.map((entry) => [entry.amount, entry.description]), [[1500, 'Generator fuel']], 'the expenses the cloud keeps');
+      await ui.see('Generator fuel');
+      await press(ui, 'Export');
+      await ui.see('The ledger is saved in your Downloads folder.');
+      assert(callsTo(standin, 'GET', '/business-ledger/export/csv') > 0, 'the export never asked the cloud');
+      await shot(app, 'ledger');
+    }));
+
+    await t.test('signs out back to the sign-in', () => showing(ui, async () => {
+      await ui.go('/');
+      const menu = await waitFor(
+        () => app.session.execute(`return document.querySelector('button[aria-label^="Signed in:"]')`),
+        { what: 'the account menu' },
+      );
+      await ui.session.click(menu[ELEMENT_KEY]);
+      await ui.click('Sign out');
+      await ui.see('Sign in to open your store and start selling.', 20_000);
+      assert(callsTo(standin, 'POST', '/auth/logout') > 0, 'the cloud was never told of the sign-out');
+    }));
+
+    await app.closeButton();
+  } finally {
+    await standin.close();
+  }
+}
