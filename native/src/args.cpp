@@ -63,6 +63,13 @@ bool ArgReader::boolean(const char* key) const {
   return v->get<bool>();
 }
 
+std::optional<bool> ArgReader::opt_boolean(const char* key) const {
+  const Json* v = find(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_boolean()) mismatch(key, *v, "a boolean");
+  return v->get<bool>();
+}
+
 std::optional<std::vector<std::string>> ArgReader::opt_text_list(const char* key) const {
   const Json* v = find(key);
   if (!v || v->is_null()) return std::nullopt;

@@ -24,6 +24,7 @@ class ArgReader {
   std::string text(const char* key) const;
   std::optional<std::string> opt_text(const char* key) const;
   bool boolean(const char* key) const;
+  std::optional<bool> opt_boolean(const char* key) const;
   std::optional<std::vector<std::string>> opt_text_list(const char* key) const;
   // An array of JSON values (statement parameters); its elements are checked by the command.
   std::optional<Json> opt_array(const char* key) const;

@@ -22,11 +22,15 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 std::string random_hex(std::size_t bytes) { return codec::hex_encode(crypto::random_bytes(bytes).span()); }
 
 // rename(2) that refuses to replace, for file systems without RENAME_NOREPLACE:
-// a hard link fails when the name is taken, and only then is the old name dropped.
+// a hard link fails when the name is taken, and only then is the old name
+// dropped. When the old name cannot be dropped the link is taken back, so the
+// file never ends up under both names.
 std::error_code link_then_unlink(const fs::path& from, const fs::path& to) {
   if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return {};
+    if (::unlink(from.c_str()) == 0) return {};
+    const std::error_code err = last_error();
+    ::unlink(to.c_str());
+    return err;
   }
   const int err = errno;
   if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) return {err, std::generic_category()};
@@ -178,17 +182,17 @@ std::error_code StagedFile::finish() {
   return fd_.close();
 }
 
-std::error_code StagedFile::replace(const fs::path& target) {
-  if (has_nul(target.native())) return std::make_error_code(std::errc::invalid_argument);
-  if (::rename(path_.c_str(), target.c_str()) != 0) return last_error();
+Placed StagedFile::replace(const fs::path& target) {
+  if (has_nul(target.native())) return {std::make_error_code(std::errc::invalid_argument), {}};
+  if (::rename(path_.c_str(), target.c_str()) != 0) return {last_error(), {}};
   owned_ = false;
-  return sync_dir(target.parent_path());
+  return {{}, sync_dir(target.parent_path())};
 }
 
-std::error_code StagedFile::publish_new(const fs::path& target) {
-  if (auto ec = rename_no_replace(path_, target)) return ec;
+Placed StagedFile::publish_new(const fs::path& target) {
+  if (auto ec = rename_no_replace(path_, target)) return {ec, {}};
   owned_ = false;
-  return sync_dir(target.parent_path());
+  return {{}, sync_dir(target.parent_path())};
 }
 
 }  // namespace kavra::atomic_file

@@ -62,6 +62,15 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 // Removes `path`, ignoring every error (used for clean-up of our own temporary files).
 void remove_quietly(const std::filesystem::path& path);
 
+// What moving a finished file into place did. When `moved` holds an error the
+// file is still under its temporary name. Otherwise it is in place under its
+// final name, and `synced` holds the folder sync's failure, if any: the file is
+// there, but its new name may not survive a power cut.
+struct Placed {
+  std::error_code moved;
+  std::error_code synced;
+};
+
 // A new file being written under a temporary name. It is removed when the object
 // goes away, unless it has been moved into place.
 class StagedFile {
@@ -87,9 +96,9 @@ class StagedFile {
   // fsync, then close: the contents are on stable storage before any rename.
   std::error_code finish();
   // Renames the finished file over `target` in one step, then syncs the folder.
-  std::error_code replace(const std::filesystem::path& target);
+  Placed replace(const std::filesystem::path& target);
   // Moves the finished file to `target` only if that name is free, then syncs the folder.
-  std::error_code publish_new(const std::filesystem::path& target);
+  Placed publish_new(const std::filesystem::path& target);
   // Keeps the file where it is: the destructor will not remove it.
   void keep() { owned_ = false; }
 

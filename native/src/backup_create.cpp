@@ -81,7 +81,12 @@ Expected<std::monostate> copy_pages(sqlite3* src, sqlite3* dst) {
 }
 
 std::string numbered_name(const std::string& stamp, int n) {
-  return "kavra-backup-" + stamp + (n == 0 ? "" : "-" + std::to_string(n)) + ".kvb";
+  // Appended piece by piece: GCC 12 at -O2 and above misreads the temporaries
+  // of a one-expression concatenation as overlapping copies (-Werror=restrict).
+  std::string name = "kavra-backup-" + stamp;
+  if (n != 0) name.append("-").append(std::to_string(n));
+  name.append(".kvb");
+  return name;
 }
 
 // Gives the finished hidden file its final name: the first free one of the
@@ -89,9 +94,13 @@ std::string numbered_name(const std::string& stamp, int n) {
 Expected<fs::path> publish(atomic_file::StagedFile& staged, const fs::path& dir, const std::string& stamp) {
   for (int n = 0; n <= kMaxSuffix; ++n) {
     fs::path target = dir / numbered_name(stamp, n);
-    const std::error_code ec = staged.publish_new(target);
-    if (!ec) return target;
-    if (ec != std::errc::file_exists) return write_failed(ec);
+    const atomic_file::Placed placed = staged.publish_new(target);
+    if (placed.synced) {
+      return fail("The backup was saved as " + to_valid_utf8(target.native()) +
+                  ", but the folder could not be synced to disk: " + system_error_text(placed.synced));
+    }
+    if (!placed.moved) return target;
+    if (placed.moved != std::errc::file_exists) return write_failed(placed.moved);
   }
   return write_failed(std::make_error_code(std::errc::file_exists));
 }

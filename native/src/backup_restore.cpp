@@ -137,7 +137,9 @@ Result restore(db::DbState& state, const fs::path& data_dir, const std::string& 
     auto lock = state.lock();
     state.close_if_open_on(lock, *target);
     remove_side_files(*target);
-    if (auto err = staged->replace(*target)) {
+    // A folder sync that fails after the rename does not undo it: the restored
+    // file is in place and opens with the key, which the caller needs now.
+    if (auto err = staged->replace(*target).moved) {
       remove_side_files(temp);
       return fail("Cannot replace the database file: " + system_error_text(err));
     }

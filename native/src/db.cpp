@@ -1,6 +1,7 @@
 #include "db.h"
 
 #include <openssl/crypto.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <limits>
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kNotOpen = "Database is not open";
 constexpr const char* kBadKey = "Database key must be 64 hex characters";
 constexpr const char* kBadName = "Database path must be relative to the app data directory";
+constexpr const char* kFileNotFound = "The database file was not found";
 constexpr const char* kWrongKey = "Could not open the database: wrong key or the file is not a Kavra database";
 
 // ---- names -----------------------------------------------------------------
@@ -224,16 +226,23 @@ Result apply_raw_key(sqlite3* conn, std::string_view hex_key) {
   return Json(nullptr);
 }
 
-Expected<Connection> open_connection(const fs::path& path, std::optional<std::string_view> hex_key) {
+Expected<Connection> open_connection(const fs::path& path, std::optional<std::string_view> hex_key, bool create) {
+  if (!create) {
+    // A store that went missing must not come back as an empty database that
+    // any key opens: the page would take it for a store with no data at all.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(kFileNotFound);
+  }
   const fs::path parent = path.parent_path();
-  if (!parent.empty()) {
+  if (create && !parent.empty()) {
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec) return fail("Cannot create " + parent.string() + ": " + system_error_text(ec));
   }
 
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
+  const int flags = create ? kOpenFlags : kOpenFlags & ~SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   Connection conn(raw);
   if (rc != SQLITE_OK) {
     return fail(std::string("Could not open the database file: ") + (raw ? errmsg(raw) : sqlite3_errstr(rc)));
@@ -280,14 +289,15 @@ DbState::~DbState() = default;
 
 void DbState::close_locked() { open_.reset(); }
 
-Result DbState::open(const fs::path& data_dir, std::string_view name, const std::optional<std::string>& key) {
+Result DbState::open(const fs::path& data_dir, std::string_view name, const std::optional<std::string>& key,
+                     bool create) {
   auto path = resolve_rel(data_dir, name);
   if (!path) return fail(path.error());
 
   Lock held(mutex_);
   close_locked();
 
-  auto opened = open_connection(*path, key ? std::optional<std::string_view>(*key) : std::nullopt);
+  auto opened = open_connection(*path, key ? std::optional<std::string_view>(*key) : std::nullopt, create);
   if (!opened) return fail(opened.error());
   Connection conn = std::move(opened).value();
   sqlite3* c = conn.get();
@@ -418,8 +428,8 @@ Result DbState::exec(const std::string& sql) {
 // ---- commands ----------------------------------------------------------------
 
 Result db_open(DbState& state, const fs::path& data_dir, const std::string& path,
-               const std::optional<std::string>& key) {
-  return state.open(data_dir, path, key);
+               const std::optional<std::string>& key, bool create) {
+  return state.open(data_dir, path, key, create);
 }
 
 Result db_close(DbState& state) {

@@ -58,9 +58,11 @@ Result apply_raw_key(sqlite3* conn, std::string_view hex_key);
 
 // Opens `path` (creating its parent folders), keys it when a key is given and
 // checks that the key reads the file. Without a key the file is a plain SQLite
-// database. Does not touch any DbState: backups use it for short-lived private
-// connections of their own.
-Expected<Connection> open_connection(const std::filesystem::path& path, std::optional<std::string_view> hex_key);
+// database. With `create` false a missing file is an error ("The database file
+// was not found") rather than a new, empty database. Does not touch any
+// DbState: backups use it for short-lived private connections of their own.
+Expected<Connection> open_connection(const std::filesystem::path& path, std::optional<std::string_view> hex_key,
+                                     bool create = true);
 // The same with the 32 key bytes (for example a key recovered from a backup).
 Expected<Connection> open_connection(const std::filesystem::path& path, std::span<const std::uint8_t> key);
 
@@ -83,8 +85,10 @@ class DbState {
   DbState& operator=(const DbState&) = delete;
 
   // Opens `name` under `data_dir`, closing whatever was open first. A bad name
-  // leaves the open database open; any later failure leaves nothing open.
-  Result open(const std::filesystem::path& data_dir, std::string_view name, const std::optional<std::string>& key);
+  // leaves the open database open; any later failure leaves nothing open. With
+  // `create` false only an existing file is opened.
+  Result open(const std::filesystem::path& data_dir, std::string_view name, const std::optional<std::string>& key,
+              bool create = true);
   // Closes the open database, if any; an uncommitted transaction is discarded.
   void close();
 
@@ -117,7 +121,7 @@ class DbState {
 
 // The commands. `params` is the page's optional array of statement parameters.
 Result db_open(DbState& state, const std::filesystem::path& data_dir, const std::string& path,
-               const std::optional<std::string>& key);
+               const std::optional<std::string>& key, bool create = true);
 Result db_close(DbState& state);
 Result db_run(DbState& state, const std::string& sql, const std::optional<Json>& params);
 Result db_all(DbState& state, const std::string& sql, const std::optional<Json>& params);

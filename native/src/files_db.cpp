@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "db_files.h"
+#include "atomic_file.h"
 #include "files.h"
 #include "text.h"
 
@@ -64,9 +64,9 @@ Result rename_db(const fs::path& data_dir, db::DbState& state, const std::string
   // moved database; they belong to no database now.
   for (auto suffix : kSideSuffixes) ::unlink(with_suffix(*to_path, suffix).c_str());
 
-  if (int err = rename_no_replace(*from_path, *to_path)) {
-    if (err == EEXIST) return fail(kTargetTaken);
-    return fail("Could not rename the database file: " + errno_text(err));
+  if (auto err = atomic_file::rename_no_replace(*from_path, *to_path)) {
+    if (err == std::errc::file_exists) return fail(kTargetTaken);
+    return fail("Could not rename the database file: " + system_error_text(err));
   }
 
   // Best effort: a side file that cannot follow is left where it is.
@@ -96,21 +96,6 @@ Result delete_replaced(const fs::path& data_dir, db::DbState& state, const std::
 }
 
 }  // namespace
-
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  const int err = errno;
-  if (err != EINVAL && err != ENOSYS) return err;
-  // The file system cannot rename without replacing: a hard link refuses an
-  // existing target just as well, and the old name is then dropped.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  if (::unlink(from.c_str()) != 0) {
-    const int unlink_err = errno;
-    ::unlink(to.c_str());
-    return unlink_err;
-  }
-  return 0;
-}
 
 Result db_rename_file(db::DbState& state, const fs::path& data_dir, const std::string& from, const std::string& to) {
   return rename_db(data_dir, state, from, to);

@@ -298,7 +298,11 @@ Expected<std::monostate> write_text_atomic(const fs::path& path, std::string_vie
   if (!staged) return failed(ec);
   if ((ec = staged->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))) return failed(ec);
   if ((ec = staged->finish())) return failed(ec);
-  if ((ec = staged->replace(path))) return failed(ec);
+  const atomic_file::Placed placed = staged->replace(path);
+  if (placed.moved) return failed(placed.moved);
+  if (placed.synced) {
+    return fail("The file was saved, but the folder could not be synced to disk: " + system_error_text(placed.synced));
+  }
   return std::monostate{};
 }
 

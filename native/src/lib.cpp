@@ -45,7 +45,8 @@ const std::array<Command, 32> kCommands{{
      [](const ArgReader& a, Context& c) -> Work {
        auto path = a.text("path");
        auto key = a.opt_text("key");
-       return [c, path, key](const fs::path& dir) { return db::db_open(c.state.db, dir, path, key); };
+       const bool create = a.opt_boolean("create").value_or(true);
+       return [c, path, key, create](const fs::path& dir) { return db::db_open(c.state.db, dir, path, key, create); };
      }},
     {"db_close", Runs::Pool,
      [](const ArgReader&, Context& c) -> Work { return plain([c] { return db::db_close(c.state.db); }); }},

@@ -1,5 +1,5 @@
 // Renaming, checking and deleting database files for a restore.
-#include "db_files.h"
+#include "atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -117,12 +117,12 @@ TEST_F(DbFiles, SideFilesTravelWithTheMainFileAndStaleOnesGo) {
 TEST_F(DbFiles, RenameNeverReplacesATargetThatAppearedLate) {
   write_file(file("from.db"), "from");
   write_file(file("late.db"), "late");
-  EXPECT_EQ(files::rename_no_replace(file("from.db"), file("late.db")), EEXIST);
+  EXPECT_EQ(atomic_file::rename_no_replace(file("from.db"), file("late.db")), std::errc::file_exists);
   EXPECT_EQ(read_file(file("from.db")), "from");
   EXPECT_EQ(read_file(file("late.db")), "late");
-  EXPECT_EQ(files::rename_no_replace(file("from.db"), file("free.db")), 0);
+  EXPECT_FALSE(atomic_file::rename_no_replace(file("from.db"), file("free.db")));
   EXPECT_EQ(read_file(file("free.db")), "from");
-  EXPECT_EQ(files::rename_no_replace(file("from.db"), file("again.db")), ENOENT);
+  EXPECT_EQ(atomic_file::rename_no_replace(file("from.db"), file("again.db")), std::errc::no_such_file_or_directory);
 }
 
 TEST_F(DbFiles, RenameReportsAFolderThatCannotBeMade) {

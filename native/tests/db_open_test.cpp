@@ -164,6 +164,29 @@ TEST_F(DbTest, OpeningAnotherDatabaseClosesTheFirst) {
   EXPECT_EQ(ok(all("SELECT name FROM sqlite_master")), Json::array());
 }
 
+TEST_F(DbTest, OpeningOnlyAnExistingFileNeverCreatesOne) {
+  ok(open("kept.db"));
+  ok(run("CREATE TABLE t(a)"));
+  ok(h.call("db_close"));
+  fs::create_directories(file("folder.db"));
+  struct Case {
+    const char* name;
+  } cases[] = {{"missing.db"}, {"sub/missing.db"}, {"folder.db"}};
+  for (const auto& c : cases) {
+    ok(open("other.db"));
+    EXPECT_EQ(err(h.call("db_open", {{"path", c.name}, {"key", kKeyA}, {"create", false}})),
+              "The database file was not found")
+        << c.name;
+    EXPECT_EQ(open_path(), fs::path()) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(file("missing.db")));
+  EXPECT_FALSE(fs::exists(file("sub")));
+  ok(h.call("db_open", {{"path", "kept.db"}, {"key", kKeyA}, {"create", false}}));
+  EXPECT_EQ(ok(all("SELECT name FROM sqlite_master")), Json::parse(R"([{"name":"t"}])"));
+  EXPECT_EQ(err(h.call("db_open", {{"path", "kept.db"}, {"create", "no"}})),
+            "invalid args `create` for command `db_open`: invalid type: string, expected a boolean");
+}
+
 TEST_F(DbTest, CloseIsHarmlessWhenNothingIsOpenAndDiscardsAnOpenTransaction) {
   EXPECT_EQ(ok(h.call("db_close")), Json(nullptr));
   ok(open("t.db"));
