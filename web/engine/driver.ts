@@ -35,10 +35,34 @@ export function checkSqlParams(params?: readonly unknown[] | null): SqlParam[] {
   });
 }
 
+/** The refusal of a driver whose store was closed. */
+export const STORE_CLOSED = 'This store was closed.';
+
 export class DesktopDriver implements SqlHandle {
   private tail: Promise<void> = Promise.resolve();
+  private closed = false;
+  private readonly inFlight = new Set<Promise<unknown>>();
 
-  constructor(private readonly invoke: InvokeNative) {}
+  constructor(private readonly send: InvokeNative) {}
+
+  /**
+   * Refuses every later call and resolves once the calls already sent have
+   * returned. The native connection is shared: once another store is opened
+   * on it, a late call of this store's work would write into that store.
+   */
+  async close(): Promise<void> {
+    this.closed = true;
+    await Promise.allSettled([...this.inFlight]);
+  }
+
+  private invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown> {
+    if (this.closed) return Promise.reject(new Error(STORE_CLOSED));
+    const call = this.send(cmd, args);
+    this.inFlight.add(call);
+    const forget = () => void this.inFlight.delete(call);
+    call.then(forget, forget);
+    return call;
+  }
 
   /** Starts task once every earlier task has settled; returns its promise unchanged. */
   exclusive<T>(task: () => Promise<T>): Promise<T> {

@@ -53,7 +53,9 @@ export function nativeCommands(invoke: Invoke) {
     secretGet: (name: string) => invoke<string | null>('secret_get', present({ name })),
     secretSet: (name: string, value: string) => invoke<null>('secret_set', present({ name, value })),
     secretDelete: (name: string) => invoke<null>('secret_delete', present({ name })),
-    dbOpen: (path: string, key: string) => invoke<null>('db_open', present({ path, key })),
+    /** With `create` false only an existing file opens: a missing one is an error, never a new empty database. */
+    dbOpen: (path: string, key: string, options: { create?: boolean } = {}) =>
+      invoke<null>('db_open', present({ path, key, create: options.create })),
     dbClose: () => invoke<null>('db_close', {}),
     dbRenameFile: (from: string, to: string) => invoke<null>('db_rename_file', present({ from, to })),
     dbDeleteReplaced: (name: string) => invoke<null>('db_delete_replaced', present({ name })),

@@ -28,7 +28,15 @@ import { closeGuardWanted, useCloseGuard } from './close-guard';
 import type { DesktopRuntime, OwnerCredentials, RestoreFailure, SignedInUser } from './desktop-context';
 import { OfflineStoreController, openOfflineSchema, type OpenedStore } from './offline-store';
 import { useRecoveryMembers } from './recovery-members';
-import { decryptBackup, discardDecrypted, installDecrypted, runRestore, unlockWithRecoveryCode } from './restore';
+import {
+  decryptBackup,
+  discardDecrypted,
+  installDecrypted,
+  runRestore,
+  storeIdentityWith,
+  unlockWithRecoveryCode,
+} from './restore';
+import { settleInterruptedRestore } from './restore-recovery';
 import { bindEngineOperator, installMode, isSetUp, type StoreProblem } from './runtime';
 import { patchInstall, settingsStore, type InstallRecord, type StoreProfile } from './settings';
 import { signInOwnerByUsername } from '../access/setup';
@@ -102,6 +110,9 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
               if (!result.ok) throw new Error(result.error);
             },
           }),
+        settleRestore: () =>
+          settleInterruptedRestore({ native, settings: settingsStore, openStoreSchema: () => openSchema(makeDriver()) }),
+        currentInstall: () => settingsStore.get().install,
         onOpened: setStore,
         onClosed: () => setStore(null),
         onProblem: setProblem,
@@ -242,10 +253,14 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
             closed = true;
             return closeOfflineStore();
           },
-          decrypt: (r) => decryptBackup({ native }, r),
+          decrypt: (r) => decryptBackup({ native, settings: settingsStore }, r),
+          // On the opening chain: no open (nor its clean-up of an interrupted
+          // restore) can run while the files are being swapped.
           install: (r, decrypted) =>
-            installDecrypted({ native, settings: settingsStore, openStoreSchema: () => openSchema(makeDriver()) }, r, decrypted),
-          discard: (decrypted) => discardDecrypted(native, decrypted),
+            controller.exclusive(() =>
+              installDecrypted({ native, settings: settingsStore, openStoreSchema: () => openSchema(makeDriver()) }, r, decrypted),
+            ),
+          discard: (decrypted) => discardDecrypted(native, decrypted, settingsStore),
           onRestored: (next) => {
             clearSession();
             setOfflineOnlyMode(true);
@@ -262,16 +277,26 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
         throw failure;
       });
     },
-    [closeOfflineStore, clearSession, reopen],
+    [closeOfflineStore, clearSession, reopen, controller],
   );
 
   const unlockWithCode = useCallback(
     (code: string) =>
       unlockWithRecoveryCode(
-        { native, settings: settingsStore, identityBlob: () => store?.identity.recoveryBlob, reopen },
+        {
+          native,
+          settings: settingsStore,
+          identityBlob: () => store?.identity.recoveryBlob,
+          opensStore: (dbName, key) =>
+            controller.exclusive(async () => {
+              const deps = { native, openStoreSchema: () => openSchema(makeDriver()) };
+              return (await storeIdentityWith(deps, dbName, key)) !== null;
+            }),
+          reopen,
+        },
         code,
       ),
-    [store, reopen],
+    [store, reopen, controller],
   );
 
   const recovery = useRecoveryMembers({ mode, store, accounts, user, install, now, reloadInstall });

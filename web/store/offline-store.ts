@@ -35,6 +35,10 @@ export interface OfflineStoreDeps {
   openSchema: (driver: DesktopDriver) => Promise<OpenedStore>;
   markStale: (key: string[]) => void;
   makeScheduler: (store: OpenedStore) => StoreScheduler | null;
+  /** Settles a restore that was cut short, before the store is opened; never fails. */
+  settleRestore?: () => Promise<unknown>;
+  /** The install record as it is now (settling a restore may change it). */
+  currentInstall?: () => InstallRecord | null | undefined;
   /** Publishes the open store (or null), or the problem that stopped it. */
   onOpened: (store: OpenedStore) => void;
   onClosed: () => void;
@@ -101,6 +105,22 @@ export class OfflineStoreController {
     return this.enqueue(() => this.closeRunning());
   }
 
+  /**
+   * Closes the store and runs work that moves or checks its files, on the same
+   * chain as opening: no open (nor the clean-up of an interrupted restore
+   * that comes with it) can run in the middle of it.
+   */
+  exclusive<T>(work: () => Promise<T>): Promise<T> {
+    ++this.generation;
+    let result!: Promise<T>;
+    const step = async () => {
+      await this.closeRunning();
+      result = work();
+      await result.catch(() => undefined);
+    };
+    return this.enqueue(step).then(() => result);
+  }
+
   get current(): OpenedStore | null {
     return this.running?.store ?? null;
   }
@@ -116,7 +136,8 @@ export class OfflineStoreController {
     deps.onProblem(null);
     let store: OpenedStore;
     try {
-      await openStore(deps.native, install);
+      await deps.settleRestore?.();
+      await openStore(deps.native, deps.currentInstall?.() ?? install);
       store = await deps.openSchema(deps.makeDriver());
     } catch (error) {
       if (generation === this.generation) deps.onProblem(problemOf(error));
@@ -150,6 +171,8 @@ export class OfflineStoreController {
           // As above.
         }
       }
+      // Work of this store still queued must not reach whatever opens next on the connection.
+      await running.store.driver.close?.();
     }
     await this.deps.native.closeGuardSet(false).catch(() => undefined);
     await this.deps.native.dbClose().catch(() => undefined);

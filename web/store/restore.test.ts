@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import {
   NO_RECOVERY_INFO,
+  RECOVERY_KEY_DOES_NOT_OPEN,
   RestoreError,
   recoveryUnlockErrorText,
   restoreBackup,
@@ -12,6 +13,7 @@ import {
   type RestoreNative,
 } from './restore';
 import { MemorySettings } from './memory-settings';
+import { settleInterruptedRestore } from './restore-recovery';
 import type { InstallRecord } from './settings';
 
 const TAG = 'c0ffee123456';
@@ -72,9 +74,10 @@ class FakeNative implements RestoreNative {
     if (this.inspectFailure) throw 'Cannot read the backup file: Permission denied';
     return { createdAt: '2026-03-08T18:30:00Z', appVersion: '0.1.0', storeName: 'Ada Stores' };
   };
-  dbOpen = async (path: string, key: string) => {
+  dbOpen = async (path: string, key: string, options: { create?: boolean } = {}) => {
     this.enter('db_open', path);
     const file = this.files.get(path);
+    if (!file && options.create === false) throw 'The database file was not found';
     if (!file || file.key !== key) throw 'Could not open the database: wrong key or the file is not a Kavra database';
     this.open = path;
     return null;
@@ -91,6 +94,11 @@ class FakeNative implements RestoreNative {
   secretSet = async (name: string, value: string) => {
     this.enter('secret_set', name);
     this.secrets.set(name, value);
+    return null;
+  };
+  secretDelete = async (name: string) => {
+    this.enter('secret_delete', name);
+    this.secrets.delete(name);
     return null;
   };
   dbFileExists = async (name: string) => {
@@ -270,7 +278,7 @@ describe('restoreBackup: replacing the store on this computer', () => {
     native.failOn('db_rename_file', 1, 'Could not rename the database file: Device or resource busy');
     const error = await failure(restoreBackup(deps, REQUEST));
     expect(error.message).toBe(
-      'The restore could not be finished and your previous data was put back. Could not rename the database file: Device or resource busy',
+      'The restore could not be finished. Nothing was changed. Could not rename the database file: Device or resource busy',
     );
     expect(native.labels()).toEqual({ [DB]: 'current' });
     expect(native.secrets.get(SECRET)).toBe(OLD_KEY);
@@ -409,6 +417,10 @@ describe('unlockWithRecoveryCode', () => {
       native,
       settings: new MemorySettings(install ? { install } : {}),
       identityBlob: () => identityBlob,
+      opensStore: vi.fn(async (dbName: string, key: string) => {
+        calls.push(`check ${dbName}`);
+        return key === NEW_KEY;
+      }),
       reopen: () => void calls.push('reopen'),
     };
     return { calls, deps };
@@ -417,7 +429,7 @@ describe('unlockWithRecoveryCode', () => {
   it('puts the key back from the install record blob, else the open store blob, then reopens', async () => {
     const withBlob = recovery({ ...currentInstall(), recoveryBlob: 'install-blob' }, 'identity-blob');
     await unlockWithRecoveryCode(withBlob.deps, 'RIGHT-CODE');
-    expect(withBlob.calls).toEqual(['unwrap install-blob', `set ${SECRET} new key`, 'reopen']);
+    expect(withBlob.calls).toEqual(['unwrap install-blob', `check ${DB}`, `set ${SECRET} new key`, 'reopen']);
 
     const fromIdentity = recovery(currentInstall(), 'identity-blob');
     await unlockWithRecoveryCode(fromIdentity.deps, 'RIGHT-CODE');
@@ -434,6 +446,13 @@ describe('unlockWithRecoveryCode', () => {
     expect(calls).toEqual([]);
   });
 
+  it('leaves the keychain alone when the unwrapped key does not open the store', async () => {
+    const { calls, deps } = recovery({ ...currentInstall(), recoveryBlob: 'b' });
+    deps.native.recoveryUnwrap.mockResolvedValueOnce('44'.repeat(32));
+    await expect(unlockWithRecoveryCode(deps, 'RIGHT-CODE')).rejects.toThrow(RECOVERY_KEY_DOES_NOT_OPEN);
+    expect(calls).toEqual([`check ${DB}`]);
+  });
+
   it('leaves the keychain alone for a wrong code, and words it for the problem screen', async () => {
     const { calls, deps } = recovery({ ...currentInstall(), recoveryBlob: 'b' });
     const error = await unlockWithRecoveryCode(deps, 'WRONG').catch((e: unknown) => e);
@@ -441,5 +460,114 @@ describe('unlockWithRecoveryCode', () => {
     expect(calls).toEqual([]);
     expect(recoveryUnlockErrorText(error)).toBe('That recovery code is not right.');
     expect(recoveryUnlockErrorText(new Error('Keychain is locked'))).toBe('Keychain is locked');
+  });
+});
+
+describe('restoreBackup: what a failed swap reports', () => {
+  it.each([
+    [
+      'no store file to set aside, check after the swap fails',
+      (n: FakeNative) => {
+        n.files.delete(DB);
+        n.failOn('open_store_schema', 2, 'disk I/O error');
+      },
+      'The restore could not be finished. Nothing was changed. disk I/O error',
+      { [`${DB}.failed-${TAG}`]: 'backup' },
+      OLD_KEY,
+    ],
+    [
+      'no key before the restore',
+      (n: FakeNative) => {
+        n.secrets.delete(SECRET);
+        n.failOn('open_store_schema', 2, 'disk I/O error');
+      },
+      'The restore could not be finished and your previous data was put back. disk I/O error',
+      { [DB]: 'current', [`${DB}.failed-${TAG}`]: 'backup' },
+      undefined,
+    ],
+    [
+      'the previous file cannot be moved back',
+      (n: FakeNative) => {
+        n.failOn('open_store_schema', 2, 'disk I/O error');
+        n.failOn('db_rename_file', 4, 'Could not rename the database file: Read-only file system');
+      },
+      'The restore could not be finished and your previous data could not be put back yet. It is kept on this computer and Kavra puts it back the next time the store opens. disk I/O error',
+      { [`${DB}.replaced`]: 'current', [`${DB}.failed-${TAG}`]: 'backup' },
+      OLD_KEY,
+    ],
+  ])('%s', async (_, arrange, message, files, key) => {
+    const { native, settings, deps } = setup();
+    arrange(native);
+    const error = await failure(restoreBackup(deps, REQUEST));
+    expect(error.message).toBe(message);
+    expect(native.labels()).toEqual(files);
+    expect(native.secrets.get(SECRET)).toBe(key);
+    expect(settings.record.install).toEqual(currentInstall());
+    // Only a previous file still set aside leaves the restore's note for the next opening.
+    expect(settings.record.restoring !== undefined).toBe(`${DB}.replaced` in files);
+  });
+
+  it('keeps a set-aside copy of an earlier restore when the current file does not open', async () => {
+    const { native, deps } = setup();
+    native.files.set(DB, { key: '55'.repeat(32), identity: identity('current'), label: 'current' });
+    native.files.set(`${DB}.replaced`, { key: OLD_KEY, identity: identity('earlier'), label: 'earlier' });
+    await restoreBackup(deps, REQUEST);
+    expect(native.labels()).toEqual({ [DB]: 'backup', [`${DB}.kept-${TAG}`]: 'earlier' });
+  });
+});
+
+describe('a restore cut short at any step', () => {
+  /** The same data folder and keychain, but every call from the `limit`-th on never returns: the process died. */
+  function dyingAfter(native: FakeNative, limit: number) {
+    let calls = 0;
+    const hang = new Promise<never>(() => undefined);
+    const wrap = <A extends unknown[], R>(fn: (...args: A) => Promise<R>) =>
+      (...args: A): Promise<R> => (++calls > limit ? hang : fn(...args));
+    const dying = {
+      backupRestore: wrap(native.backupRestore),
+      backupInspect: wrap(native.backupInspect),
+      dbOpen: wrap(native.dbOpen),
+      dbClose: wrap(native.dbClose),
+      secretGet: wrap(native.secretGet),
+      secretSet: wrap(native.secretSet),
+      secretDelete: wrap(native.secretDelete),
+      dbFileExists: wrap(native.dbFileExists),
+      dbRenameFile: wrap(native.dbRenameFile),
+      dbDeleteReplaced: wrap(native.dbDeleteReplaced),
+    };
+    return { dying, openStoreSchema: wrap(native.openStoreSchema), calls: () => calls };
+  }
+
+  async function settle() {
+    // Lets the dying restore run as far as it gets.
+    for (let i = 0; i < 50; i++) await Promise.resolve();
+  }
+
+  it('always leaves the previous or the restored store under its name, with a key that opens it', async () => {
+    const full = setup();
+    await restoreBackup(full.deps, REQUEST);
+    const total = full.native.calls.length;
+    expect(total).toBeGreaterThan(10);
+
+    for (let limit = 0; limit <= total; limit++) {
+      const { native, settings } = setup();
+      const { dying, openStoreSchema } = dyingAfter(native, limit);
+      void restoreBackup({ native: dying, settings, openStoreSchema, newTag: () => TAG }, REQUEST).catch(() => undefined);
+      await settle();
+      native.open = null; // the process is gone, and its connection with it
+
+      await settleInterruptedRestore({ native, settings, openStoreSchema: native.openStoreSchema, newTag: () => 'fa11ed000000' });
+
+      const where = `killed after ${limit} calls`;
+      const install = settings.record.install!;
+      const file = native.files.get(install.dbName!);
+      expect(file, where).toBeDefined();
+      expect(native.secrets.get(install.secretName!), where).toBe(file!.key);
+      expect(['current', 'backup'], where).toContain(file!.label);
+      expect(install.store?.name, where).toBe(file!.identity!.profile.name);
+      const leftovers = Object.keys(native.labels()).filter((n) => n.startsWith('restoring-') || n.endsWith('.replaced'));
+      expect(leftovers, where).toEqual([]);
+      expect(settings.record.restoring, where).toBeUndefined();
+    }
   });
 });

@@ -27,7 +27,12 @@ export const WRONG_BACKUP_PASSWORD =
 export const DAMAGED_BACKUP = 'This file is damaged or is not a Kavra backup. Nothing was changed.';
 export const NOT_AN_OFFLINE_BACKUP = 'This backup is not from an Offline-only store.';
 export const ROLLED_BACK = 'The restore could not be finished and your previous data was put back.';
+export const NOTHING_CHANGED = 'The restore could not be finished. Nothing was changed.';
+export const NOT_PUT_BACK =
+  'The restore could not be finished and your previous data could not be put back yet. It is kept on this computer and Kavra puts it back the next time the store opens.';
 export const NO_RECOVERY_INFO = 'This computer has no recovery information for the store. Restore a backup instead.';
+export const RECOVERY_KEY_DOES_NOT_OPEN =
+  'The key from this recovery code does not open the store on this computer. Check that the code belongs to this store, or restore a backup.';
 
 /** What a restore learns of the store inside the backup. */
 export interface RestoredIdentity {
@@ -46,6 +51,7 @@ export type RestoreNative = Pick<
   | 'dbClose'
   | 'secretGet'
   | 'secretSet'
+  | 'secretDelete'
   | 'dbFileExists'
   | 'dbRenameFile'
   | 'dbDeleteReplaced'
@@ -91,7 +97,7 @@ function decryptFailure(failure: unknown): RestoreError {
 }
 
 /** Renames a file to "<name>.replaced" and deletes it; nothing happens when it is not there. */
-async function discard(native: RestoreNative, name: string): Promise<void> {
+export async function discard(native: Pick<RestoreNative, 'dbRenameFile' | 'dbDeleteReplaced'>, name: string): Promise<void> {
   await quietly(() => native.dbRenameFile(name, `${name}.replaced`));
   await quietly(() => native.dbDeleteReplaced(`${name}.replaced`));
 }
@@ -115,14 +121,22 @@ export interface DecryptedBackup {
  * closed store, so a wrong password or a damaged file fails here while the
  * current store is still open and nothing has been touched.
  */
-export async function decryptBackup(deps: Pick<RestoreDeps, 'native' | 'newTag'>, request: RestoreRequest): Promise<DecryptedBackup> {
-  const { native } = deps;
+export async function decryptBackup(
+  deps: Pick<RestoreDeps, 'native' | 'newTag'> & { settings?: SettingsAccess },
+  request: RestoreRequest,
+): Promise<DecryptedBackup> {
+  const { native, settings } = deps;
   const tag = (deps.newTag ?? randomTag)();
-  const temporary = `restoring-${tag}.db`;
+  const temporary = restoringName(tag);
+  // Written before the first file appears, so that a restore cut short is
+  // cleaned up at the next opening of the store.
+  await settings?.save({ restoring: { tag } });
   let key: string;
   try {
     ({ key } = await native.backupRestore(request.path, request.passphrase, temporary));
   } catch (failure) {
+    await discardTemporary(native, tag);
+    await quietly(() => settings?.save({ restoring: undefined }) ?? Promise.resolve());
     throw decryptFailure(failure);
   }
   let createdAt: string | undefined;
@@ -135,8 +149,13 @@ export async function decryptBackup(deps: Pick<RestoreDeps, 'native' | 'newTag'>
 }
 
 /** Removes a decrypted backup that will not be swapped in. */
-export function discardDecrypted(native: RestoreNative, decrypted: DecryptedBackup): Promise<void> {
-  return discard(native, decrypted.temporary);
+export async function discardDecrypted(
+  native: RestoreNative,
+  decrypted: DecryptedBackup,
+  settings?: SettingsAccess,
+): Promise<void> {
+  await discardTemporary(native, decrypted.tag);
+  await quietly(() => settings?.save({ restoring: undefined }) ?? Promise.resolve());
 }
 
 /**
@@ -151,13 +170,15 @@ export async function installDecrypted(
 ): Promise<InstallRecord> {
   const { native, settings } = deps;
   const { temporary, key, tag } = decrypted;
+  const done = () => settings.save({ restoring: undefined });
 
   let identity: RestoredIdentity;
   try {
     identity = await checkStore(deps, temporary, key);
   } catch (failure) {
     await quietly(() => native.dbClose());
-    await discard(native, temporary);
+    await discardTemporary(native, tag);
+    await quietly(done);
     const text = messageOf(failure);
     if (text.toLowerCase().includes('not an offline-only')) throw new RestoreError(NOT_AN_OFFLINE_BACKUP, 'not-a-store');
     throw new RestoreError(`The backup could not be opened: ${text}`, 'failed');
@@ -173,9 +194,12 @@ export async function installDecrypted(
       : await swap.fresh(identity.storeId, key);
   } catch (failure) {
     await quietly(() => native.dbClose());
-    await swap.rollBack();
-    await discard(native, temporary);
-    throw new RestoreError(`${ROLLED_BACK} ${messageOf(failure)}`, 'failed');
+    const outcome = await swap.rollBack();
+    await discardTemporary(native, tag);
+    // A previous file that is still set aside is the next opening's to put back.
+    if (outcome !== 'incomplete') await quietly(done);
+    const lead = outcome === 'put-back' ? ROLLED_BACK : outcome === 'unchanged' ? NOTHING_CHANGED : NOT_PUT_BACK;
+    throw new RestoreError(`${lead} ${messageOf(failure)}`, 'failed');
   }
 
   const install = await patchInstall(settings, {
@@ -192,7 +216,8 @@ export async function installDecrypted(
     backup: settings.get().install?.backup ?? { ...BACKUP_DEFAULTS },
     lastBackup: undefined,
     lastSuccessfulBackupAt: decrypted.createdAt,
-  });
+  }, { restoring: undefined });
+  // The restored file opened as a store in the swap's last step: only now may the previous one go.
   if (swap.setAside) await quietly(() => native.dbDeleteReplaced(`${target.dbName}.replaced`));
   return install;
 }
@@ -205,21 +230,65 @@ export async function restoreBackup(deps: RestoreDeps, request: RestoreRequest):
   return installDecrypted(deps, request, await decryptBackup(deps, request));
 }
 
+/** The temporary database of the restore with this tag. */
+export function restoringName(tag: string): string {
+  return `restoring-${tag}.db`;
+}
+
+/**
+ * Deletes every file a restore with this tag may have left behind: its
+ * temporary database, the native side's copy in progress, and a copy caught
+ * half-way through being discarded.
+ */
+export async function discardTemporary(native: Pick<RestoreNative, 'dbRenameFile' | 'dbDeleteReplaced'>, tag: string) {
+  const temporary = restoringName(tag);
+  await discard(native, temporary);
+  await discard(native, `${temporary}.restore-tmp`);
+}
+
 async function checkStore(deps: RestoreDeps, name: string, key: string): Promise<RestoredIdentity> {
-  await deps.native.dbOpen(name, key);
+  await deps.native.dbOpen(name, key, { create: false });
   const { identity } = await deps.openStoreSchema();
   await deps.native.dbClose();
   return identity;
 }
 
-/** The swap of a restore, remembering what it changed so it can be undone. */
+/** The identity of the file when the key opens it as a store, else null; nothing stays open. */
+export async function storeIdentityWith(
+  deps: { native: Pick<RestoreNative, 'dbOpen' | 'dbClose'>; openStoreSchema: RestoreDeps['openStoreSchema'] },
+  name: string,
+  key: string | null,
+): Promise<RestoredIdentity | null> {
+  if (!key) return null;
+  try {
+    await deps.native.dbOpen(name, key, { create: false });
+    const { identity } = await deps.openStoreSchema();
+    return identity;
+  } catch {
+    return null;
+  } finally {
+    await quietly(() => deps.native.dbClose());
+  }
+}
+
+/** What undoing a swap achieved. */
+type RollBackOutcome = 'put-back' | 'unchanged' | 'incomplete';
+
+/**
+ * The swap of a restore, remembering what it changed so it can be undone.
+ * Its steps are ordered so that the process may die after any of them and the
+ * next opening of the store still finds a file and a key that belong together
+ * (see restore-recovery).
+ */
 class Swap {
   /** The previous file was renamed to "<dbName>.replaced". */
   setAside = false;
   private dbName: string | null = null;
+  /** The name the restored file was moved to, once it was. */
   private target: string | null = null;
   private secretName: string | null = null;
   private oldKey: string | null = null;
+  private keyWritten = false;
 
   constructor(
     private readonly deps: RestoreDeps,
@@ -230,10 +299,9 @@ class Swap {
   async replace(dbName: string, secretName: string, key: string): Promise<Target> {
     const { native } = this.deps;
     this.dbName = dbName;
-    this.secretName = secretName;
     this.oldKey = (await native.secretGet(secretName)) ?? null;
     if (await native.dbFileExists(dbName)) {
-      await quietly(() => native.dbDeleteReplaced(`${dbName}.replaced`));
+      await this.clearSetAsideName(dbName);
       await native.dbRenameFile(dbName, `${dbName}.replaced`);
       this.setAside = true;
     }
@@ -244,30 +312,62 @@ class Swap {
     const { native } = this.deps;
     let dbName = `offline-${storeId}.db`;
     if (await native.dbFileExists(dbName)) dbName = `offline-${storeId}-restored-${this.tag}.db`;
-    return this.moveIn(dbName, `db-offline-${storeId}`, key);
+    const secretName = `db-offline-${storeId}`;
+    this.oldKey = (await native.secretGet(secretName)) ?? null;
+    return this.moveIn(dbName, secretName, key);
   }
 
-  async rollBack(): Promise<void> {
-    if (!this.setAside || !this.dbName) return;
+  async rollBack(): Promise<RollBackOutcome> {
     const { native } = this.deps;
-    const dbName = this.dbName;
-    await quietly(() => native.dbRenameFile(this.target ?? dbName, `${dbName}.failed-${this.tag}`));
-    await quietly(() => native.dbRenameFile(`${dbName}.replaced`, dbName));
-    if (this.oldKey !== null && this.secretName) {
+    // The key goes back first: should the process die half-way, the previous
+    // key then still matches the previous file, wherever that file is.
+    if (this.keyWritten && this.secretName) {
       const { secretName, oldKey } = this;
-      await quietly(() => native.secretSet(secretName, oldKey));
+      const back = await succeeds(() => (oldKey !== null ? native.secretSet(secretName, oldKey) : native.secretDelete(secretName)));
+      if (!back) return this.setAside ? 'incomplete' : 'unchanged';
     }
+    if (this.target) {
+      const failed = `${this.dbName ?? this.target}.failed-${this.tag}`;
+      if (!(await succeeds(() => native.dbRenameFile(this.target!, failed)))) return this.setAside ? 'incomplete' : 'unchanged';
+    }
+    if (!this.setAside || !this.dbName) return 'unchanged';
+    const dbName = this.dbName;
+    return (await succeeds(() => native.dbRenameFile(`${dbName}.replaced`, dbName))) ? 'put-back' : 'incomplete';
+  }
+
+  /**
+   * A "<dbName>.replaced" left by an earlier restore is deleted only when the
+   * current file opens as a store with the current key; otherwise it may be
+   * the only good copy, and it is kept under a name of its own.
+   */
+  private async clearSetAsideName(dbName: string): Promise<void> {
+    const { native } = this.deps;
+    const aside = `${dbName}.replaced`;
+    if (!(await native.dbFileExists(aside))) return;
+    if (await storeIdentityWith(this.deps, dbName, this.oldKey)) await native.dbDeleteReplaced(aside);
+    else await native.dbRenameFile(aside, `${dbName}.kept-${this.tag}`);
   }
 
   private async moveIn(dbName: string, secretName: string, key: string): Promise<Target> {
     const { native } = this.deps;
+    this.secretName = secretName;
     await native.dbRenameFile(this.temporary, dbName);
     this.target = dbName;
+    this.keyWritten = true;
     await native.secretSet(secretName, key);
-    await native.dbOpen(dbName, key);
+    await native.dbOpen(dbName, key, { create: false });
     await this.deps.openStoreSchema();
     await native.dbClose();
     return { dbName, secretName };
+  }
+}
+
+async function succeeds(work: () => Promise<unknown>): Promise<boolean> {
+  try {
+    await work();
+    return true;
+  } catch {
+    return false;
   }
 }
 
@@ -345,15 +445,22 @@ export interface RecoveryDeps {
   settings: SettingsAccess;
   /** The recovery blob of the open store's identity, when one is open. */
   identityBlob?: () => string | null | undefined;
+  /** Whether the key opens the database file as a store; leaves nothing open. */
+  opensStore: (dbName: string, key: string) => Promise<boolean>;
   reopen: () => void;
 }
 
-/** Puts the store key back into the keychain from the recovery code, then reopens the store. */
+/**
+ * Puts the store key back into the keychain from the recovery code, then
+ * reopens the store. The key is written only once it is known to open the
+ * store: a key that does not would replace one that might.
+ */
 export async function unlockWithRecoveryCode(deps: RecoveryDeps, code: string): Promise<void> {
   const install = deps.settings.get().install;
   const blob = install?.recoveryBlob || deps.identityBlob?.() || null;
-  if (!install?.secretName || !blob) throw new Error(NO_RECOVERY_INFO);
+  if (!install?.secretName || !install.dbName || !blob) throw new Error(NO_RECOVERY_INFO);
   const key = await deps.native.recoveryUnwrap(code, blob);
+  if (!(await deps.opensStore(install.dbName, key))) throw new Error(RECOVERY_KEY_DOES_NOT_OPEN);
   await deps.native.secretSet(install.secretName, key);
   deps.reopen();
 }

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   STORE_KEY_MISSING,
   STORE_NOT_SET_UP,
+  STORE_FILE_MISSING,
   STORE_WRONG_KEY,
   batchQueryRefresh,
   bindEngineOperator,
@@ -59,6 +60,12 @@ describe('opening the offline store', () => {
       { kind: 'wrong-key', message: STORE_WRONG_KEY },
     ],
     [
+      'missing file',
+      native({ dbOpen: async () => Promise.reject('The database file was not found') }),
+      install,
+      { kind: 'other', message: STORE_FILE_MISSING },
+    ],
+    [
       'other failure',
       native({ dbOpen: async () => Promise.reject('Failed to create the data folder: Permission denied') }),
       install,
@@ -72,7 +79,8 @@ describe('opening the offline store', () => {
   it('opens the named file with the keychain key', async () => {
     const dbOpen = vi.fn(async () => null);
     await openStore(native({ dbOpen }), install);
-    expect(dbOpen).toHaveBeenCalledWith('offline-ab.db', 'a'.repeat(64));
+    // Only an existing file: a missing store never comes back empty.
+    expect(dbOpen).toHaveBeenCalledWith('offline-ab.db', 'a'.repeat(64), { create: false });
   });
 });
 

@@ -40,6 +40,8 @@ export const STORE_WRONG_KEY =
   "The store could not be opened with this computer's key. Enter your recovery code or restore a backup.";
 export const STORE_NOT_SET_UP = 'This store has not been set up.';
 export const STORE_NOT_A_STORE = 'This file is not an Offline-only Kavra store.';
+export const STORE_FILE_MISSING =
+  "This computer no longer has your store's file. Restore a backup to carry on.";
 
 export class StoreKeyMissingError extends Error {
   constructor() {
@@ -67,7 +69,7 @@ export function problemOf(error: unknown): StoreProblem {
 /** The native calls opening a store needs. */
 export interface StoreOpenNative {
   secretGet(name: string): Promise<string | null>;
-  dbOpen(path: string, key: string): Promise<null>;
+  dbOpen(path: string, key: string, options?: { create?: boolean }): Promise<null>;
   dbClose(): Promise<null>;
 }
 
@@ -81,10 +83,13 @@ export async function openStore(native: StoreOpenNative, install: InstallRecord 
 
 export async function openStoreWithKey(native: StoreOpenNative, dbName: string, key: string): Promise<void> {
   try {
-    await native.dbOpen(dbName, key);
+    // An existing store only: a missing file must not come back as an empty
+    // database, which any key opens and which holds no store.
+    await native.dbOpen(dbName, key, { create: false });
   } catch (error) {
     const text = messageOf(error);
     if (/wrong key/i.test(text)) throw new StoreOpenError(STORE_WRONG_KEY, 'wrong-key');
+    if (/database file was not found/i.test(text)) throw new StoreOpenError(STORE_FILE_MISSING, 'other');
     throw new StoreOpenError(text, 'other');
   }
 }

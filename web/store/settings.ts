@@ -72,6 +72,12 @@ export interface AppSettings {
   pinPrompted?: boolean;
   unlockPasswordHash?: string;
   unlockPasswordUserId?: string;
+  /**
+   * Present while a restore runs: names its temporary files, so that a restore
+   * cut short (the computer lost power, the app was killed) is cleaned up at
+   * the next opening of the store.
+   */
+  restoring?: { tag: string };
 }
 
 /** What `patchInstall` and the lifecycle need of the settings service. */
@@ -222,10 +228,15 @@ export class SettingsStore implements SettingsAccess {
  * record (or a new one), drops fields set to undefined, saves the whole
  * settings record and returns the new install record once it is on disk.
  */
-export async function patchInstall(settings: SettingsAccess, patch: Partial<InstallRecord>): Promise<InstallRecord> {
+export async function patchInstall(
+  settings: SettingsAccess,
+  patch: Partial<InstallRecord>,
+  /** Other fields of the record written in the same save. */
+  alongside: Partial<Omit<AppSettings, 'install'>> = {},
+): Promise<InstallRecord> {
   const current: InstallRecord = settings.get().install ?? { mode: patch.mode ?? 'offline' };
   const record = dropUndefined({ ...current, ...patch }) as InstallRecord;
-  await settings.save({ install: record });
+  await settings.save({ ...alongside, install: record });
   return record;
 }
 
