@@ -240,6 +240,27 @@ describe('token refresh', () => {
     expect(settings.get()).toEqual(left);
   });
 
+  it('a refresh that never answers ends at the request time-out: the waiting requests fail, the session stays', async () => {
+    vi.useFakeTimers();
+    try {
+      useSettings({ accessToken: 'old-access', refreshToken: 'r1' });
+      serverWithSession(() => new Promise<Response>(() => undefined));
+      const waiting = [api.get('/a'), api.get('/b')].map((request) => failureOf(request));
+      await vi.advanceTimersByTimeAsync(29_999);
+      expect(transport.sent.filter((r) => r.address === REFRESH)).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(1);
+      for (const error of await Promise.all(waiting)) expect(error).toMatchObject({ response: { status: 401 } });
+      expect(settings.get()).toEqual({ accessToken: 'old-access', refreshToken: 'r1' });
+      // The stuck refresh is forgotten: the next 401 starts a new one.
+      const later = failureOf(api.get('/c'));
+      await vi.advanceTimersByTimeAsync(30_000);
+      await later;
+      expect(transport.sent.filter((r) => r.address === REFRESH)).toHaveLength(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('without a refresh token, a 401 is passed on and nothing is sent', async () => {
     useSettings({ accessToken: 'old-access' });
     serverWithSession(() => json({}));

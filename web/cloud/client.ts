@@ -67,7 +67,28 @@ async function readJson(answer: Response): Promise<Record<string, unknown> | nul
  * token, or null. A refusal (400, 401, 403) ends the session; no answer at all
  * keeps it, so the account goes on working from the cache while offline.
  */
-export async function refreshSession(): Promise<string | null> {
+export async function refreshSession(timeoutMs: number = DEFAULT_TIMEOUT_MS): Promise<string | null> {
+  // Every request that meets a 401 waits on this one: it must end, head and
+  // body, within the cloud request time-out like any other request.
+  const abort = new AbortController();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timedOut = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      abort.abort();
+      reject(new Error(`timeout of ${timeoutMs}ms exceeded`));
+    }, timeoutMs);
+  });
+  try {
+    return await renewSession(abort.signal, (step) => Promise.race([step, timedOut]));
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+async function renewSession(
+  signal: AbortSignal,
+  inTime: <V>(step: Promise<V>) => Promise<V>,
+): Promise<string | null> {
   const settings = cloudSettings();
   const refreshToken = settings.get().refreshToken;
   const base = getApiBaseUrl();
@@ -77,11 +98,14 @@ export async function refreshSession(): Promise<string | null> {
   if (client) headers['Client-ID'] = client;
   let answer: Response;
   try {
-    answer = await shellFetch(`${base}/auth/refresh`, {
-      method: 'POST',
-      headers,
-      body: JSON.stringify({ refresh_token: refreshToken }),
-    });
+    answer = await inTime(
+      shellFetch(`${base}/auth/refresh`, {
+        method: 'POST',
+        headers,
+        body: JSON.stringify({ refresh_token: refreshToken }),
+        signal,
+      }),
+    );
   } catch {
     connectivity.reportFailure();
     return null;
@@ -94,7 +118,8 @@ export async function refreshSession(): Promise<string | null> {
     return null;
   }
   if (!answer.ok) return null;
-  const body = await readJson(answer);
+  // A body that never ends is no answer: the session is kept.
+  const body = await inTime(readJson(answer)).catch(() => null);
   if (!body || !isText(body.access_token) || !sessionUnchanged()) return null;
   // A server that does not rotate the refresh token leaves the one we have valid.
   await saveTokens(body.access_token, isText(body.refresh_token) ? body.refresh_token : refreshToken);

@@ -22,6 +22,7 @@ import { problemCopyText, syncActivity, type NeedsItem, type SyncActivity } from
 import type { SyncRunResult } from './client';
 import { useTick } from './SyncStatusArea';
 import { clockText, friendlyError, syncPanel, timeAgo, type PanelTone } from './wording';
+import { failureText } from './transport';
 
 const TITLE = 'Sending to Kavra';
 
@@ -38,7 +39,8 @@ export function sendNowToast(result: SyncRunResult | null | undefined): { text: 
     return { text: result.pushed > 0 || result.pulled > 0 ? 'Sent. Everything is up to date.' : 'Everything was already sent.', type: 'success' };
   }
   if (result.error?.kind === 'offline') return { text: 'No internet right now. Your work is saved here and goes when it is back.', type: 'error' };
-  return { text: `Could not send just now. ${friendlyError(result.error?.message)} We try again by ourselves.`, type: 'error' };
+  const failure = result.error ? failureText(result.error) : undefined;
+  return { text: `Could not send just now. ${friendlyError(failure)} We try again by ourselves.`, type: 'error' };
 }
 
 export function removalTitle(item: NeedsItem): string {

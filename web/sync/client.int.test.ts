@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { openStore, type OpenStore } from '../engine/int-helpers';
 import type { SnapshotRow } from '../engine/server-state';
 import type { CommandVerdict } from '../engine/verdicts';
-import { NOT_APPLIED_YET, SYNC_COLLECTIONS, SyncClient, type SyncClientOptions, type SyncTransportCalls } from './client';
+import { NOT_APPLIED_YET, RESNAPSHOT_LOOP, SYNC_COLLECTIONS, SyncClient, type SyncClientOptions, type SyncTransportCalls } from './client';
 import { TransportError, type ChangesQuery, type SnapshotPageQuery } from './transport';
 import type { ChangesReply, PushBody, SnapshotStartReply, WireCommand } from './wire';
 
@@ -223,6 +223,19 @@ describe('pull', () => {
     expect(result.snapshotTaken).toBe(true);
     expect(server.changeQueries.map((query) => query.cursor)).toEqual([5, 6, 20]);
     expect(await store.engine.cursor()).toBe(20);
+  });
+
+  it('a server that always demands a new snapshot ends the run after two, as a retryable failure', async () => {
+    server.changes = Array.from({ length: 10 }, () => ({ resnapshot_required: true }));
+    server.start = { snapshot_seq: 20, collections: [] };
+    const result = await client().run();
+    expect(server.starts).toBe(2);
+    expect(result).toMatchObject({
+      ok: false,
+      snapshotTaken: true,
+      error: { kind: 'server', message: RESNAPSHOT_LOOP, retryable: true },
+      retryInMs: 500,
+    });
   });
 
   it('a snapshot with a history window records its start, or "all"', async () => {

@@ -31,6 +31,9 @@ export const SYNC_COLLECTIONS = [
   'wallet_summary',
 ] as const;
 
+/** How many full downloads one run takes before it gives up on a server that keeps asking for one. */
+export const MAX_SNAPSHOTS_PER_RUN = 2;
+export const RESNAPSHOT_LOOP = 'The server keeps asking for a fresh copy of the store; will retry.';
 export const NOT_APPLIED_YET = 'The server could not apply a command yet; will retry.';
 const SNAPSHOT_WORKERS = 3;
 
@@ -48,6 +51,8 @@ export interface SyncRunError {
   kind: string;
   message: string;
   retryable: boolean;
+  /** The HTTP status of a refused sign-in ("auth"), which decides how it is worded. */
+  status?: number;
 }
 
 export interface SyncRunResult {
@@ -217,6 +222,7 @@ export class SyncClient {
       if (!isTransportError(error)) throw error;
       result.ok = false;
       result.error = { kind: error.kind, message: error.message, retryable: error.retryable };
+      if (error.kind === 'auth' && error.status !== undefined) result.error.status = error.status;
       if (error.retryable) {
         result.retryInMs = error.retryAfterMs ?? jitterBackoff(this.failures, { random: this.random });
         this.failures += 1;
@@ -250,14 +256,20 @@ export class SyncClient {
 
   async pull(result: SyncRunResult): Promise<void> {
     let cursor = await this.engine.cursor();
+    let snapshots = 0;
     if (cursor === null || (await this.engine.resnapshotRequested()) || (await this.hasNewCollections())) {
       await this.snapshot(result);
+      snapshots += 1;
       this.newCollectionsChecked = true;
       cursor = await this.engine.cursor();
     }
     for (;;) {
       const reply = await this.transport.getChanges({ cursor, deviceId: this.engine.deviceId });
       if (reply?.resnapshot_required === true) {
+        // A server that asks again for a copy it was just given would keep
+        // this run downloading the store for ever: the run ends and backs off.
+        if (snapshots >= MAX_SNAPSHOTS_PER_RUN) throw new TransportError('server', RESNAPSHOT_LOOP);
+        snapshots += 1;
         await this.snapshot(result);
         cursor = await this.engine.cursor();
         continue;

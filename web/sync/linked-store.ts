@@ -11,7 +11,7 @@ import type { SyncRunResult } from './client';
 import type { DeviceKey } from './device';
 import { DeviceTokenSource, deviceTokenWithReregister } from './device-token';
 import { DEFAULT_SYNC_STATUS, SyncScheduler, type SyncSchedulerOptions, type SyncStatus } from './scheduler';
-import { SYNC_DATA_TIMEOUT_MS, SyncTransport, type SyncFetch } from './transport';
+import { failureText, SYNC_DATA_TIMEOUT_MS, SyncTransport, TransportError, type SyncFetch } from './transport';
 
 export type LinkedPhase = 'off' | 'opening' | 'first-sync' | 'ready' | 'error';
 
@@ -107,11 +107,43 @@ interface Session {
 interface Opening {
   closing: boolean;
   dbOpen: boolean;
+  driver: DesktopDriver | null;
   session: Session | null;
   readyDone: boolean;
+  /** Cancels every cloud request of this opening when it closes. */
+  requests: AbortController;
 }
 
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+export const STORE_CLOSING_TEXT = 'The store was closed while this request was waiting.';
+
+/**
+ * The fetch of one opening: every request it sends ends when the opening
+ * closes, even one whose transport ignores the abort, so that a late reply
+ * can never be taken for the next store's.
+ */
+export function cancelledOnClose(fetchFn: SyncFetch, closing: AbortSignal): SyncFetch {
+  return (url, init = {}) => {
+    if (closing.aborted) return Promise.reject(new Error(STORE_CLOSING_TEXT));
+    const both = new AbortController();
+    const abort = () => both.abort();
+    closing.addEventListener('abort', abort, { once: true });
+    if (init.signal?.aborted) both.abort();
+    else init.signal?.addEventListener('abort', abort, { once: true });
+    let stop: () => void = () => undefined;
+    const closed = new Promise<never>((_, reject) => {
+      stop = () => reject(new Error(STORE_CLOSING_TEXT));
+      closing.addEventListener('abort', stop, { once: true });
+    });
+    return Promise.race([fetchFn(url, { ...init, signal: both.signal }), closed]).finally(() => {
+      closing.removeEventListener('abort', abort);
+      closing.removeEventListener('abort', stop);
+      init.signal?.removeEventListener('abort', abort);
+    });
+  };
+}
+
+const messageOf = (error: unknown): string =>
+  error instanceof TransportError ? failureText(error) : error instanceof Error ? error.message : String(error);
 
 export class LinkedStoreController {
   private chain: Promise<void> = Promise.resolve();
@@ -149,7 +181,14 @@ export class LinkedStoreController {
       });
       return this.chain;
     }
-    const opening: Opening = { closing: false, dbOpen: false, session: null, readyDone: false };
+    const opening: Opening = {
+      closing: false,
+      dbOpen: false,
+      driver: null,
+      session: null,
+      readyDone: false,
+      requests: new AbortController(),
+    };
     this.current = opening;
     this.chain = this.chain.then(() => this.runOpen(opening, businessId));
     return this.chain;
@@ -206,6 +245,7 @@ export class LinkedStoreController {
       if (opening.closing) return;
 
       const driver = deps.makeDriver();
+      opening.driver = driver;
       const engine = await deps.openEngine(driver, deviceId);
       const deviceKey = deps.makeKey(deviceId);
       const cursor = await engine.cursor();
@@ -266,13 +306,14 @@ export class LinkedStoreController {
     key: DeviceKey,
   ): Session {
     const { deps } = this;
-    const auth = new DeviceTokenSource({ baseUrl: deps.baseUrl(), businessId, deviceId, key, fetch: deps.fetch });
+    const fetch = cancelledOnClose(deps.fetch, opening.requests.signal);
+    const auth = new DeviceTokenSource({ baseUrl: deps.baseUrl(), businessId, deviceId, key, fetch });
     const getToken = deviceTokenWithReregister(auth, () => deps.setUpDevice(businessId, deviceId, key), deps.isOnline);
     const transport = new SyncTransport({
       baseUrl: deps.baseUrl(),
       clientId: deps.clientId(),
       getToken,
-      fetch: deps.fetch,
+      fetch,
       timeoutMs: SYNC_DATA_TIMEOUT_MS,
     });
     const progress: Record<string, SnapshotCount> = {};
@@ -327,8 +368,14 @@ export class LinkedStoreController {
         }
       }
       session.runner.stop();
-      await waitForSyncIdle(session.runner, this.deps.teardownWaitMs ?? TEARDOWN_WAIT_MS);
     }
+    // A run still waiting on the network ends now, and its late replies with it.
+    opening.requests.abort();
+    if (session) await waitForSyncIdle(session.runner, this.deps.teardownWaitMs ?? TEARDOWN_WAIT_MS);
+    // Whatever is still running of this store's work is refused from here on:
+    // the connection is about to be closed and may next hold another store.
+    await opening.driver?.close();
+    opening.driver = null;
     if (opening.dbOpen) {
       opening.dbOpen = false;
       try {

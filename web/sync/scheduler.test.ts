@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChangeEvent } from '../engine/engine';
 import { emptyRunResult, type SnapshotProgress, type SyncRunResult } from './client';
 import { SyncScheduler, type SchedulerEngine, type SyncStatus } from './scheduler';
+import { friendlyError } from './wording';
 
 const T0 = Date.parse('2026-03-09T10:00:00.000Z');
 
@@ -185,6 +186,20 @@ describe('failures', () => {
     await scheduler.syncNow();
     expect(client.runs).toBe(2);
     expect(scheduler.getStatus().state).toBe('idle');
+  });
+
+  it.each([
+    [401, 'Not authenticated', 'HTTP 401: Not authenticated'],
+    [403, 'Invalid or expired device token', 'HTTP 403: Invalid or expired device token'],
+    [401, 'HTTP 401', 'HTTP 401'],
+  ])('a refused sign-in (%i %j) is remembered by its status, which the screens word as the sign-in text', async (status, detail, remembered) => {
+    client.auto = () => ({ ...failed('auth', detail, false), error: { kind: 'auth', message: detail, retryable: false, status } });
+    scheduler.start();
+    await flush();
+    expect(scheduler.getStatus().lastError).toBe(remembered);
+    expect(friendlyError(scheduler.getStatus().lastError)).toBe(
+      "Kavra did not accept this device's sign-in. Sign out and sign in again with internet.",
+    );
   });
 
   it('a run that rejects is an internal failure', async () => {

@@ -14,7 +14,7 @@ import {
   type SyncRunResult,
   type SyncTransportCalls,
 } from './client';
-import { jitterBackoff } from './transport';
+import { failureText, jitterBackoff } from './transport';
 
 export type SyncState = 'idle' | 'syncing' | 'offline' | 'paused' | 'error' | 'backoff';
 
@@ -260,7 +260,7 @@ export class SyncScheduler {
       this.status.lastSyncAt = new Date(this.timers.now()).toISOString();
       this.status.lastError = null;
     } else {
-      this.status.lastError = error.message || SYNC_FAILED_TEXT;
+      this.status.lastError = failureText(error) || SYNC_FAILED_TEXT;
     }
     this.status.snapshot = null;
     if (this.paused) return this.update({ state: 'paused' });

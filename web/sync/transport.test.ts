@@ -81,7 +81,10 @@ describe('syncRequest', () => {
       expect(signal?.aborted).toBe(true);
     });
 
-    it('does not time the body once the head has arrived', async () => {
+    it.each([
+      ['a success whose body stalls', 200],
+      ['a failure whose body stalls', 503],
+    ])('ends the whole exchange at the time-out: %s', async (_, status) => {
       vi.useFakeTimers();
       let release: () => void = () => {};
       const slowBody: SyncFetch = async () => {
@@ -93,12 +96,47 @@ describe('syncRequest', () => {
             };
           },
         });
-        return new Response(stream, { status: 200 });
+        return new Response(stream, { status });
       };
+      const pending = syncRequest(slowBody, URL_, {}, 1000).catch((e: unknown) => e);
+      await vi.advanceTimersByTimeAsync(1000);
+      const outcome = await pending;
+      if (status === 200) expect(outcome).toMatchObject({ kind: 'network', retryable: true, message: 'The request timed out after 1000 ms' });
+      else expect(outcome).toMatchObject({ kind: 'server', status: 503, message: 'HTTP 503' });
+      release();
+    });
+
+    it('reads a body that arrives in time, and counts a connection reset half-way as a network failure', async () => {
+      vi.useFakeTimers();
+      let release: () => void = () => {};
+      const slowBody: SyncFetch = async () =>
+        new Response(
+          new ReadableStream<Uint8Array>({
+            start(controller) {
+              release = () => {
+                controller.enqueue(new TextEncoder().encode('{"ok":true}'));
+                controller.close();
+              };
+            },
+          }),
+          { status: 200 },
+        );
       const pending = syncRequest(slowBody, URL_, {}, 1000);
-      await vi.advanceTimersByTimeAsync(5000);
+      await vi.advanceTimersByTimeAsync(900);
       release();
       expect(await pending).toEqual({ ok: true });
+
+      const reset: SyncFetch = async () =>
+        new Response(
+          new ReadableStream<Uint8Array>({
+            start(controller) {
+              controller.enqueue(new TextEncoder().encode('{"results":['));
+              controller.error(new TypeError('socket hang up'));
+            },
+          }),
+          { status: 200 },
+        );
+      await expect(syncRequest(reset, URL_, {}, 1000)).rejects.toMatchObject({ kind: 'network', message: 'socket hang up' });
     });
   });
 });

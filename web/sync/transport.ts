@@ -52,10 +52,10 @@ export function retryAfterMs(header: string | null): number | undefined {
 }
 
 /** "HTTP <status>", or the body's `detail` (JSON text when it is not a text). */
-async function failureMessage(response: Response): Promise<string> {
-  let message = `HTTP ${response.status}`;
+function failureMessage(status: number, text: string): string {
+  let message = `HTTP ${status}`;
   try {
-    const body: unknown = JSON.parse(await response.text());
+    const body: unknown = JSON.parse(text);
     if (typeof body === 'object' && body !== null && !Array.isArray(body) && 'detail' in body) {
       const detail = (body as { detail: unknown }).detail;
       message = typeof detail === 'string' ? detail : JSON.stringify(detail);
@@ -71,16 +71,18 @@ function sendFailureText(error: unknown): string {
   return message || 'Network request failed';
 }
 
-/**
- * Sends one request and gives its reply parsed as JSON. The timer runs until
- * the response head arrives; it also wins over a fetch that ignores the abort
- * signal, so a hung request always ends.
- */
 export interface SyncRequestOptions {
   /** The caller never reads the reply, so any successful answer will do, an empty one included. */
   replyUnused?: boolean;
 }
 
+/**
+ * Sends one request and gives its reply parsed as JSON. One timer bounds the
+ * whole exchange, the response head and its body alike: a body that stalls
+ * after its head, or a connection reset half-way through it, ends the call as
+ * a network failure the caller retries. The timer also wins over a fetch that
+ * ignores the abort signal, so a hung request always ends.
+ */
 export async function syncRequest<T = unknown>(
   fetchFn: SyncFetch,
   url: string,
@@ -96,27 +98,48 @@ export async function syncRequest<T = unknown>(
       reject(new Error(`The request timed out after ${timeoutMs} ms`));
     }, timeoutMs);
   });
-  let response: Response;
+  // Whatever of the exchange is still running when the timer fires loses the race.
+  const inTime = <V,>(step: Promise<V>) => Promise.race([step, timedOut]);
   try {
-    response = await Promise.race([fetchFn(url, { ...init, signal: controller.signal }), timedOut]);
-  } catch (error) {
-    throw new TransportError('network', sendFailureText(error));
+    let response: Response;
+    let text: string;
+    try {
+      response = await inTime(fetchFn(url, { ...init, signal: controller.signal }));
+    } catch (error) {
+      throw new TransportError('network', sendFailureText(error));
+    }
+    const ok = response.status >= 200 && response.status <= 299;
+    if (ok && replyUnused) return undefined as T;
+    try {
+      text = await inTime(response.text());
+    } catch (error) {
+      if (ok) throw new TransportError('network', sendFailureText(error));
+      text = '';
+    }
+    if (ok) {
+      try {
+        return JSON.parse(text) as T;
+      } catch {
+        throw new Error(`The server's reply to ${init.method ?? 'GET'} ${new URL(url).pathname} is not JSON.`);
+      }
+    }
+    const kind = kindOf(response.status);
+    const wait = kind === 'rate_limited' ? retryAfterMs(response.headers.get('Retry-After')) : undefined;
+    throw new TransportError(kind, failureMessage(response.status, text), response.status, wait);
   } finally {
     clearTimeout(timer);
   }
-  if (response.status >= 200 && response.status <= 299) {
-    if (replyUnused) return undefined as T;
-    const text = await response.text();
-    try {
-      return JSON.parse(text) as T;
-    } catch {
-      throw new Error(`The server's reply to ${init.method ?? 'GET'} ${new URL(url).pathname} is not JSON.`);
-    }
-  }
-  const message = await failureMessage(response);
-  const kind = kindOf(response.status);
-  const wait = kind === 'rate_limited' ? retryAfterMs(response.headers.get('Retry-After')) : undefined;
-  throw new TransportError(kind, message, response.status, wait);
+}
+
+/**
+ * The text a failure is remembered and shown by. The server's words of a
+ * refused sign-in ("Not authenticated") say nothing the screens can act on:
+ * its status goes in front, and the screens word it by that status.
+ */
+export function failureText(error: { kind?: string; message: string; status?: number }): string {
+  if (error.kind !== 'auth' || error.status === undefined) return error.message;
+  if (new RegExp(`\\b${error.status}\\b`).test(error.message)) return error.message;
+  return error.message ? `HTTP ${error.status}: ${error.message}` : `HTTP ${error.status}`;
 }
 
 export interface BackoffOptions {
