@@ -72,6 +72,27 @@ function routeTable(routes) {
   };
 }
 
+/** The reply the way a faulty network or server delivers it (see faults.mjs). */
+function misbehave(request, response, fault, answer) {
+  const status = answer instanceof Reply ? answer.status : 200;
+  const text = answer instanceof Reply ? (answer.type ? String(answer.body ?? '') : JSON.stringify(answer.body)) : JSON.stringify(answer);
+  const half = text.slice(0, Math.floor(text.length / 2));
+  const head = () =>
+    response.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(text) });
+  if (fault.kind === 'lose-reply') return void request.socket.destroy();
+  if (fault.kind === 'reset') {
+    head();
+    response.write(half, () => request.socket.destroy());
+    return undefined;
+  }
+  // A stall: the connection stays open, silent, until the stand-in closes it.
+  if (fault.phase === 'body') {
+    head();
+    response.write(half);
+  }
+  return undefined;
+}
+
 function parseBody(text) {
   let body = {};
   if (text !== '') {
@@ -94,13 +115,16 @@ export async function serve({ host, port, routes, faults, requests, check = () =
     requests.push({ method: request.method, path: path ?? url.pathname, query: url.search, headers: { ...request.headers } });
     try {
       const text = await readBody(request);
-      const failure = faults.take(request.method, path);
-      if (failure) return send(response, failure.status, failure.body ?? {}, failure.headers);
+      const fault = faults.take(request.method, path);
+      if (fault?.kind === 'answer') return send(response, fault.status, fault.body ?? {}, fault.headers);
+      if (fault?.kind === 'reset' && !fault.applied) return void request.socket.destroy();
       const route = path === null ? null : find(request.method, path);
       if (!route) throw new HttpError(404, 'Not Found');
       check(request, path);
       const body = parseBody(text);
-      sendAnswer(response, await route.handler({ request, body, query: url.searchParams, params: route.params }));
+      const answer = await route.handler({ request, body, query: url.searchParams, params: route.params });
+      if (fault) return misbehave(request, response, fault, answer);
+      sendAnswer(response, answer);
     } catch (error) {
       if (error instanceof HttpError) send(response, error.status, { detail: error.detail }, error.headers);
       else send(response, 500, { detail: 'Internal error' });

@@ -100,7 +100,14 @@ export interface CloudStandin {
   forgetDevice(businessId: string, deviceId: string): void;
   mails: StandinMail[];
   lastMail(email: string, purpose: string): StandinMail | null;
+  /** The next `times` requests get this status, body and headers (a 429 with Retry-After, a 5xx). */
   failNext(method: string, path: string, status: number, body?: unknown, times?: number, headers?: Record<string, string>): void;
+  /** The work of the next requests is done, then the connection closes without a reply. */
+  loseReplyNext(method: string, path: string, times?: number): void;
+  /** The connection is reset half-way through the reply (after the work), or before any work when not `applied`. */
+  resetNext(method: string, path: string, options?: { applied?: boolean; times?: number }): void;
+  /** The work is done, then no head ("head") or only the head and half the body ("body") ever comes. */
+  stallNext(method: string, path: string, options?: { phase?: 'head' | 'body'; times?: number }): void;
   close(): Promise<void>;
 }
 

@@ -82,6 +82,9 @@ export async function startCloudStandin(options = {}) {
     /** The last e-mail of this purpose to this address ("login", "withdrawal", "confirm", ...), or null. */
     lastMail: (email, purpose) => state.mail.last(email, purpose),
     failNext: faults.failNext,
+    loseReplyNext: faults.loseReplyNext,
+    resetNext: faults.resetNext,
+    stallNext: faults.stallNext,
     close: () => server.close(),
   };
 }
