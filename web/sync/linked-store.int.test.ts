@@ -18,11 +18,14 @@ const CLIENT_ID = 'desktop-tests';
 let standin: CloudStandin;
 let userToken: string;
 let businessId: string;
+let secondBusinessId: string;
 
 beforeAll(async () => {
-  standin = await startCloudStandin({ accounts: [{ ...OWNER, businesses: [{ name: 'Corner Shop' }] }] });
+  standin = await startCloudStandin({ accounts: [{ ...OWNER, businesses: [{ name: 'Corner Shop' }, { name: 'Market Stall' }] }] });
   userToken = await ownerToken(standin, OWNER);
   businessId = await firstBusinessId(standin, userToken);
+  const list = await fetch(`${standin.url}/users/businesses`, { headers: { Authorization: `Bearer ${userToken}` } });
+  secondBusinessId = ((await list.json()) as { business: { id: string }[] }).business.map((b) => b.id).find((id) => id !== businessId)!;
   standin.putDoc(businessId, 'inventory_items', 'soap', { name: 'Soap', price: 50_000, quantity_in_stock: 10 });
 });
 afterAll(async () => {
@@ -145,6 +148,33 @@ describe('a business opened on this computer', () => {
     expect(till.controller.getState().phase).toBe('ready');
     expect(seen).toEqual(['opening', 'ready']);
     expect(standin.requests.filter((r) => r.path === '/sync/v2/devices').length).toBe(registrations);
+  });
+
+  it('switching business while a sync waits on the network: the old reply never reaches the new store', async () => {
+    const till = computer();
+    await till.controller.open(businessId);
+    await until(() => till.controller.getState().phase === 'ready', 'the first business');
+    const first = till.controller.getState().engine as Engine;
+    standin.putDoc(businessId, 'customers', 'only-in-first', { name: 'First Shop Customer' });
+    const waiting = standin.requests.length;
+    standin.stallNext('GET', '/sync/v2/changes');
+    const stuck = till.controller.syncNow();
+    await until(() => standin.requests.slice(waiting).some((r) => r.path === '/sync/v2/changes'), 'the stalled pull');
+
+    await till.controller.close();
+    const pushesAfterClose = standin.requests.filter((r) => r.path === '/sync/v2/commands').length;
+    await till.controller.open(secondBusinessId);
+    await until(() => till.controller.getState().phase === 'ready', 'the second business');
+    expect(await stuck).toMatchObject({ ok: false });
+
+    const second = till.controller.getState().engine as Engine;
+    expect(await second.getDoc('customers', 'only-in-first')).toBeNull();
+    expect(await second.cursor()).toBe(standin.business(secondBusinessId)?.seq);
+    // The first store's engine is closed for good: nothing it does reaches the open database or the cloud.
+    await expect(first.enqueue('customer.create', { name: 'Too late' })).rejects.toThrow('This store was closed.');
+    await till.controller.syncNow();
+    expect(standin.requests.filter((r) => r.path === '/sync/v2/commands').length).toBe(pushesAfterClose);
+    expect(await second.getDoc('customers', 'only-in-first')).toBeNull();
   });
 
   it('a store linked from an offline store opens that store file with its key', async () => {

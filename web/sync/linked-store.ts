@@ -68,7 +68,7 @@ export interface LinkedStoreDeps {
   inShell: boolean;
   native: {
     secretGetOrCreate(name: string): Promise<string>;
-    dbOpen(path: string, key: string): Promise<unknown>;
+    dbOpen(path: string, key: string, options?: { create?: boolean }): Promise<unknown>;
     dbClose(): Promise<unknown>;
   };
   settings: SettingsAccess;
@@ -237,9 +237,11 @@ export class LinkedStoreController {
     deps.setStoreOpening(true);
     this.publish({ ...LINKED_STORE_OFF, phase: 'opening', storeId: businessId });
     try {
-      const { dbName, secretName } = linkedStoreFiles(deps.settings.get().install, businessId);
+      const install = deps.settings.get().install;
+      const { dbName, secretName } = linkedStoreFiles(install, businessId);
       const key = await deps.native.secretGetOrCreate(secretName);
-      await deps.native.dbOpen(dbName, key);
+      // A business's own copy is made on first use; a linked offline store's file must already be there.
+      await deps.native.dbOpen(dbName, key, { create: dbName !== install?.dbName });
       opening.dbOpen = true;
       const deviceId = await deps.deviceIdFor(businessId);
       if (opening.closing) return;

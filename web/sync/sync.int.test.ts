@@ -46,7 +46,7 @@ interface Computer {
 
 const computers: Computer[] = [];
 
-async function openComputer(): Promise<Computer> {
+async function openComputer(timeoutMs = 60_000): Promise<Computer> {
   const host = new KavraHost();
   await host.invoke('db_open', { path: 'linked-test.db', key: TEST_KEY });
   const settings = new MemorySettings();
@@ -54,7 +54,7 @@ async function openComputer(): Promise<Computer> {
   const engine = await Engine.open({ driver: new DesktopDriver(host.invoke), deviceId });
   const key = nativeDeviceKey(deviceId, host.invoke);
   const tokens = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId, key, fetch });
-  const transport = new SyncTransport({ baseUrl: standin.url, clientId: CLIENT_ID, getToken: () => tokens.getToken(), fetch, timeoutMs: 60_000 });
+  const transport = new SyncTransport({ baseUrl: standin.url, clientId: CLIENT_ID, getToken: () => tokens.getToken(), fetch, timeoutMs });
   const computer = { host, engine, settings, deviceId, tokens, transport, client: new SyncClient(engine, transport) };
   computers.push(computer);
   return computer;
@@ -72,8 +72,8 @@ function setUpDeps(computer: Computer): SetUpDeps {
   };
 }
 
-async function registered(): Promise<Computer> {
-  const computer = await openComputer();
+async function registered(timeoutMs?: number): Promise<Computer> {
+  const computer = await openComputer(timeoutMs);
   await setUpDevice(businessId, computer.deviceId, nativeDeviceKey(computer.deviceId, computer.host.invoke), setUpDeps(computer));
   return computer;
 }
@@ -254,6 +254,56 @@ describe('push and pull between two computers', () => {
     const limited = await till.client.run();
     expect(limited).toMatchObject({ ok: false, pending: 1, retryInMs: 7000, error: { kind: 'rate_limited', message: 'Slow down', retryable: true } });
     expect(await till.client.run()).toMatchObject({ ok: true, applied: 1, pending: 0 });
+  });
+});
+
+describe('what real networks do to a sync', () => {
+  const PUSH = '/sync/v2/commands';
+  const sold = (saleId: string) => Object.keys(standin.docs(businessId, 'sales')).filter((id) => id === saleId).length;
+
+  it.each([
+    ['the reply is lost after the cloud applied the push', () => standin.loseReplyNext('POST', PUSH), 'network'],
+    ['the connection is reset half-way through the reply', () => standin.resetNext('POST', PUSH), 'network'],
+    ['the connection is reset before the cloud did anything', () => standin.resetNext('POST', PUSH, { applied: false }), 'network'],
+    ['the cloud fails with a 502', () => standin.failNext('POST', PUSH, 502, { detail: 'Bad Gateway' }), 'server'],
+  ])('%s: the next run sends the sale again and the cloud keeps it once', async (_, fault, kind) => {
+    const till = await registered();
+    await till.client.run();
+    const sale = await till.engine.enqueue('sale.create', { items: [{ item_id: soap, quantity: 1 }], payment: { method: 'cash', amount: 50_000 } });
+    fault();
+    const failed = await till.client.run();
+    expect(failed).toMatchObject({ ok: false, pending: 1, error: { kind, retryable: true } });
+    expect(failed.retryInMs).toBeGreaterThanOrEqual(0);
+    expect((await till.engine.getCommand(sale.commandId))?.status).toBe('pending');
+
+    expect(await till.client.run()).toMatchObject({ ok: true, applied: 1, pending: 0 });
+    expect(sold(String(sale.payload.sale_id))).toBe(1);
+    expect(standin.docs(businessId, 'inventory_items')[soap]).toMatchObject({ quantity_in_stock: 9 });
+    expect(await till.engine.getDoc('inventory_items', soap)).toMatchObject({ quantity_in_stock: 9 });
+  });
+
+  it.each([
+    ['a changes page whose body stalls after its head', 'GET', '/sync/v2/changes', 'body'],
+    ['a changes page that never answers', 'GET', '/sync/v2/changes', 'head'],
+    ['a push whose reply body stalls', 'POST', PUSH, 'body'],
+  ] as const)('%s ends at the time-out, and the next run starts', async (_, method, path, phase) => {
+    const till = await registered(400);
+    await till.client.run();
+    await till.engine.enqueue('sale.create', { items: [{ item_id: soap, quantity: 1 }], payment: { method: 'cash', amount: 50_000 } });
+    standin.stallNext(method, path, { phase });
+    const stalled = await till.client.run();
+    expect(stalled).toMatchObject({ ok: false, error: { kind: 'network', message: 'The request timed out after 400 ms', retryable: true } });
+    expect(await till.client.run()).toMatchObject({ ok: true, pending: 0 });
+    expect(await till.engine.cursor()).toBe(standin.business(businessId)?.seq);
+  });
+
+  it('a first download whose snapshot page stalls ends at the time-out and is taken again whole', async () => {
+    const office = await registered(400);
+    standin.stallNext('GET', '/sync/v2/snapshot', { phase: 'body' });
+    expect(await office.client.run()).toMatchObject({ ok: false, snapshotTaken: false, error: { kind: 'network' } });
+    expect(await office.engine.cursor()).toBeNull();
+    expect(await office.client.run()).toMatchObject({ ok: true, snapshotTaken: true });
+    expect(await office.engine.getDoc('inventory_items', soap)).toMatchObject({ name: 'Soap' });
   });
 });
 
