@@ -7,7 +7,7 @@ import { DesktopDriver } from '../engine';
 import { nativeCommands } from '../frame/native';
 import { KavraHost } from '../testing/kavra-host';
 import { OfflineStoreController, openOfflineSchema, type OpenedStore } from './offline-store';
-import { STORE_KEY_MISSING, STORE_NOT_A_STORE, STORE_WRONG_KEY, type StoreProblem } from './runtime';
+import { STORE_FILE_MISSING, STORE_KEY_MISSING, STORE_NOT_A_STORE, STORE_WRONG_KEY, type StoreProblem } from './runtime';
 
 const install = { mode: 'offline' as const, dbName: 'offline-0123456789abcdef.db', secretName: 'db-offline-0123456789abcdef' };
 
@@ -35,12 +35,18 @@ describe('opening the offline store', () => {
     return { c, seen, makeDriver };
   }
 
-  it('reports a missing key, then a file that is no store', async () => {
+  it('reports a missing key, then a missing file (never made empty), then a file that is no store', async () => {
     const { c, seen } = controller();
     await c.open(install);
     expect(seen.problem).toEqual({ kind: 'key-missing', message: STORE_KEY_MISSING });
 
-    await host.invoke('secret_get_or_create', { name: install.secretName });
+    const key = await host.invoke<string>('secret_get_or_create', { name: install.secretName });
+    await c.open(install);
+    expect(seen.problem).toEqual({ kind: 'other', message: STORE_FILE_MISSING });
+    expect(await host.invoke('db_file_exists', { name: install.dbName })).toBe(false);
+
+    await host.invoke('db_open', { path: install.dbName, key });
+    await host.invoke('db_close');
     await c.open(install);
     expect(seen.problem).toEqual({ kind: 'not-a-store', message: STORE_NOT_A_STORE });
     expect(seen.store).toBeNull();

@@ -60,6 +60,16 @@ export class KavraHost {
     });
   };
 
+  /**
+   * Ends the process the way a power cut or a crash does (SIGKILL): nothing
+   * of its own is flushed or closed. Calls still waiting never get a reply.
+   */
+  async kill(): Promise<void> {
+    this.child.kill('SIGKILL');
+    await this.exited;
+    this.pending.clear();
+  }
+
   async close(): Promise<void> {
     this.child.stdin.end();
     await this.exited;

@@ -1,0 +1,299 @@
+// The process killed (SIGKILL) before each native call of the paths that
+// write: a sale, a return, a backup and a restore. Each path is run once to
+// count its native calls; then, for every count, on a fresh copy of the same
+// data folder, keychain and settings record, kavra-host is killed just before
+// that call (so also just after the one before it) and started again. The
+// store must then open with the key the keychain holds, everything reported
+// saved must be there exactly once, nothing may be half-written, and every
+// product's stock must still equal the sum of its movements.
+import { cpSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  confirmWizardRecoveryCode,
+  defaultOpenStoreSchema,
+  finishSetup,
+  loadWizard,
+  makeWizardRecoveryCode,
+  saveBackupStep,
+  saveOwnerStep,
+  saveProfileStep,
+} from '../access/setup/wizard';
+import { DesktopDriver } from '../engine/driver';
+import { nativeCommands, type Invoke } from '../frame/native';
+import { createLocalStoreApi } from '../store-api/local-store-api';
+import { KavraHost } from '../testing/kavra-host';
+import { BackupManager } from './backup-manager';
+import { openOfflineSchema, type OpenedStore } from './offline-store';
+import { restoreBackup } from './restore';
+import { settleInterruptedRestore } from './restore-recovery';
+import { openStore } from './runtime';
+import { dropUndefined, type AppSettings, type SettingsAccess } from './settings';
+
+const BACKUP_PASSWORD = 'kill-point backup 7';
+
+/** What survives the process: its data folder, the keychain (another process) and the saved settings record. */
+interface Disk {
+  dataHome: string;
+  keychain: Map<string, string>;
+  settings: AppSettings;
+}
+
+function settingsOn(disk: Disk): SettingsAccess {
+  return {
+    get: () => disk.settings,
+    save: async (patch) => {
+      disk.settings = dropUndefined({ ...disk.settings, ...patch });
+    },
+  };
+}
+
+/** kavra-host on a disk, killed just before its `limit`-th native call (counted from 0). */
+class Machine {
+  readonly host: KavraHost;
+  calls = 0;
+  limit = Number.POSITIVE_INFINITY;
+  killed = false;
+
+  constructor(readonly disk: Disk) {
+    this.host = new KavraHost({ dataHome: disk.dataHome, secrets: 'memory' });
+  }
+
+  invoke: Invoke = <T,>(cmd: string, args: Record<string, unknown> = {}): Promise<T> => {
+    if (this.killed) return new Promise<T>(() => undefined);
+    if (this.calls >= this.limit) {
+      this.killed = true;
+      void this.host.kill();
+      return new Promise<T>(() => undefined);
+    }
+    this.calls += 1;
+    const keychain = this.keychain(cmd, args);
+    return keychain !== undefined ? Promise.resolve(keychain as T) : this.host.invoke<T>(cmd, args);
+  };
+
+  /** The keychain lives outside the process, so its entries outlive a kill. */
+  private keychain(cmd: string, args: Record<string, unknown>): unknown {
+    const { keychain } = this.disk;
+    const name = String(args.name);
+    switch (cmd) {
+      case 'secret_get':
+        return keychain.get(name) ?? null;
+      case 'secret_set':
+        keychain.set(name, String(args.value));
+        return null;
+      case 'secret_delete':
+        keychain.delete(name);
+        return null;
+      case 'secret_get_or_create':
+        if (!keychain.has(name)) keychain.set(name, Buffer.from(crypto.getRandomValues(new Uint8Array(32))).toString('hex'));
+        return keychain.get(name);
+      default:
+        return undefined;
+    }
+  }
+
+  native() {
+    return nativeCommands(this.invoke);
+  }
+
+  openSchema = (): Promise<OpenedStore> => openOfflineSchema(new DesktopDriver(this.invoke), () => this.native().dbClose());
+
+  /** Opens the store the way the desktop runtime does at start. */
+  async openStore(): Promise<OpenedStore> {
+    const native = this.native();
+    const settings = settingsOn(this.disk);
+    await settleInterruptedRestore({ native, settings, openStoreSchema: this.openSchema });
+    await openStore(native, settings.get().install);
+    return this.openSchema();
+  }
+
+  async stop(): Promise<void> {
+    if (this.killed) await this.host.kill();
+    else await this.host.close();
+  }
+}
+
+let template: Disk;
+let backupDir: string;
+let backupPath: string;
+let soap: string;
+let firstSale: string;
+/** Stock less the sum of its movements; a write half-done would change it. */
+let stockOffset: number;
+const scratch: string[] = [];
+
+function copyOf(disk: Disk): Disk {
+  const dataHome = mkdtempSync(join(tmpdir(), 'kavra-kill-'));
+  scratch.push(dataHome);
+  cpSync(disk.dataHome, dataHome, { recursive: true });
+  return { dataHome, keychain: new Map(disk.keychain), settings: structuredClone(disk.settings) };
+}
+
+function apiOf(store: OpenedStore) {
+  store.engine.setOperator({ id: 'owner', name: 'Ada', role: 'owner' });
+  return createLocalStoreApi({ engine: store.engine, syncNow: async () => undefined, creatorName: () => 'Ada' });
+}
+
+const sell = (store: OpenedStore) =>
+  apiOf(store).sales.create({ items: [{ item_id: soap, quantity: 1 }], payment: { method: 'cash', amount: 1000 } });
+
+beforeAll(async () => {
+  const dataHome = mkdtempSync(join(tmpdir(), 'kavra-kill-'));
+  backupDir = mkdtempSync(join(tmpdir(), 'kavra-kill-backups-'));
+  scratch.push(dataHome, backupDir);
+  template = { dataHome, keychain: new Map(), settings: {} };
+  const machine = new Machine(template);
+  const native = machine.native();
+  const settings = settingsOn(template);
+  const deps = { native, settings };
+  let record = await loadWizard(deps);
+  record = await saveProfileStep(deps, record, { name: 'Ada Foods', currency: 'NGN' });
+  record = await saveOwnerStep(deps, record, { name: 'Ada Obi', username: 'ada', password: 'till-day-7' });
+  record = await confirmWizardRecoveryCode(deps, (await makeWizardRecoveryCode(deps, record)).wizard);
+  record = await saveBackupStep(deps, record, null);
+  const { store } = await finishSetup(
+    { native, settings, makeDriver: () => new DesktopDriver(machine.invoke), openStoreSchema: defaultOpenStoreSchema(native) },
+    record,
+  );
+  const api = apiOf(store);
+  const general = (await api.inventory.createCategory({ name: 'general' })).id;
+  soap = (await api.inventory.create({ name: 'Soap', price: 5, quantity_in_stock: 10, category_id: general })).id;
+  firstSale = (await sell(store)).id;
+  const [{ total }] = await store.driver.all<{ total: number }>(
+    'SELECT COALESCE(SUM(delta), 0) AS total FROM stock_movements WHERE item_id = ?',
+    [soap],
+  );
+  stockOffset = Number((await store.engine.getDoc('inventory_items', soap))?.quantity_in_stock) - total;
+  const manager = new BackupManager({ native, settings });
+  const made = await manager.run('manual', BACKUP_PASSWORD, backupDir);
+  if (!made.ok) throw new Error(made.error);
+  backupPath = made.path;
+  // A sale after the backup tells the restored store from the previous one.
+  await sell(store);
+  await native.dbClose();
+  await machine.stop();
+}, 120_000);
+
+afterAll(() => {
+  for (const dir of scratch) rmSync(dir, { recursive: true, force: true });
+});
+
+interface Outcome {
+  /** Sales the path reported saved. */
+  sales: string[];
+  returned?: boolean;
+  backup?: string;
+  restored?: boolean;
+}
+
+type Path = (machine: Machine, store: OpenedStore, outcome: Outcome) => Promise<void>;
+
+const paths: [string, Path][] = [
+  [
+    'a sale',
+    async (_, store, outcome) => {
+      outcome.sales.push((await sell(store)).id);
+    },
+  ],
+  [
+    'a return',
+    async (_, store, outcome) => {
+      await apiOf(store).sales.return(firstSale, { items: [{ item_id: soap, sku: '', quantity: 1 }], reason: 'Wrong item' });
+      outcome.returned = true;
+    },
+  ],
+  [
+    'a backup',
+    async (machine, _, outcome) => {
+      const result = await new BackupManager({ native: machine.native(), settings: settingsOn(machine.disk) }).run(
+        'manual',
+        BACKUP_PASSWORD,
+        backupDir,
+      );
+      if (result.ok) outcome.backup = result.path;
+    },
+  ],
+  [
+    'a restore',
+    async (machine, _, outcome) => {
+      const native = machine.native();
+      await native.dbClose();
+      await restoreBackup(
+        { native, settings: settingsOn(machine.disk), openStoreSchema: machine.openSchema },
+        { path: backupPath, passphrase: BACKUP_PASSWORD, fresh: false },
+      );
+      outcome.restored = true;
+    },
+  ],
+];
+
+/** Runs the path on a fresh copy, killed before native call `limit`; gives what it reported and the disk. */
+async function runKilled(path: Path, limit: number): Promise<{ outcome: Outcome; disk: Disk; calls: number }> {
+  const disk = copyOf(template);
+  const machine = new Machine(disk);
+  const store = await machine.openStore();
+  machine.calls = 0;
+  machine.limit = limit;
+  const outcome: Outcome = { sales: [] };
+  let ended = false;
+  void path(machine, store, outcome)
+    .catch(() => undefined)
+    .finally(() => (ended = true));
+  // The path either ends or is cut off for good by the kill.
+  while (!ended && !machine.killed) await new Promise((resolve) => setTimeout(resolve, 5));
+  const calls = machine.calls;
+  await machine.stop();
+  return { outcome, disk, calls };
+}
+
+async function checkAfterRestart(disk: Disk, outcome: Outcome, where: string): Promise<void> {
+  const machine = new Machine(disk);
+  try {
+    const store = await machine.openStore();
+    const { driver, engine } = store;
+    const sales = await driver.all<{ id: string }>("SELECT id FROM docs WHERE collection = 'sales'");
+    const saleCommands = await driver.all<{ n: number }>("SELECT count(*) AS n FROM commands WHERE type = 'sale.create'");
+    expect(saleCommands[0].n, `${where}: a sale command without its sale, or a sale without its command`).toBe(sales.length);
+    for (const id of outcome.sales) expect(sales.filter((sale) => sale.id === id), `${where}: reported sale ${id}`).toHaveLength(1);
+
+    const item = await engine.getDoc('inventory_items', soap);
+    const [{ total }] = await driver.all<{ total: number }>(
+      'SELECT COALESCE(SUM(delta), 0) AS total FROM stock_movements WHERE item_id = ?',
+      [soap],
+    );
+    expect(Number(item?.quantity_in_stock) - total, `${where}: stock against its movements`).toBe(stockOffset);
+
+    if (outcome.returned) {
+      const sale = await apiOf(store).sales.get(firstSale);
+      expect(sale.return_state, `${where}: the reported return`).toBe('full');
+    }
+    if (outcome.restored) expect(sales, `${where}: the restored store`).toHaveLength(1);
+    else expect([1, 2, 3], `${where}: the sales of the previous or the restored store`).toContain(sales.length);
+    if (outcome.backup) {
+      const info = await machine.native().backupInspect(outcome.backup);
+      expect(info.storeName, `${where}: the reported backup`).toBe('Ada Foods');
+    }
+    // A backup's name is given only to a complete file.
+    for (const listed of await machine.native().backupList(backupDir)) {
+      await expect(machine.native().backupInspect(listed.path), `${where}: ${listed.path}`).resolves.toBeTruthy();
+    }
+    const leftovers = readdirSync(join(disk.dataHome, 'com.kavra.desktop', 'kavra')).filter(
+      (name) => name.startsWith('restoring-') || name.endsWith('.replaced'),
+    );
+    expect(leftovers, `${where}: restore leftovers`).toEqual([]);
+  } finally {
+    await machine.stop();
+  }
+}
+
+describe('killed before and after every native call', () => {
+  it.each(paths)('%s: nothing reported saved is lost, doubled or half-written', async (name, path) => {
+    const { calls: total } = await runKilled(path, Number.POSITIVE_INFINITY);
+    expect(total).toBeGreaterThan(0);
+    for (let limit = 0; limit <= total; limit += 1) {
+      const { outcome, disk } = await runKilled(path, limit);
+      await checkAfterRestart(disk, outcome, `${name}, killed before call ${limit} of ${total}`);
+    }
+  }, 600_000);
+});
