@@ -118,16 +118,18 @@ export async function onlineSuite(t, h) {
       await ui.go('/settings/taxes');
       await waitFor(async () => (await valueOf(ui, 'Rate (%)')) === '7.5', { what: 'the downloaded VAT rate' });
       await ui.fill('Rate (%)', '10');
+      // The first pull after the save fails, so the store's copy holds 7.5 a while longer; the form must not go back to it.
+      standin.failNext('GET', '/sync/v2/changes', 503, { detail: 'Busy' });
+      const changesBefore = callsTo(standin, 'GET', '/sync/v2/changes');
       await ui.click('Save changes');
       await ui.see('Taxes saved');
-      const changesBefore = callsTo(standin, 'GET', '/sync/v2/changes');
-      // The store's copy still holds 7.5 until the sync pulls the new settings; the form must not go back to it.
-      for (let i = 0; i < 10; i += 1) {
+      await waitFor(() => callsTo(standin, 'GET', '/sync/v2/changes') > changesBefore, { timeout: 30_000, what: 'the failed pull' });
+      for (let i = 0; i < 5; i += 1) {
         assertEqual(await valueOf(ui, 'Rate (%)'), '10', 'the rate right after saving');
         await sleep(200);
       }
       assertEqual(business.online.taxes.taxes[0].rate_bp, 1000, 'the rate the cloud keeps');
-      await waitFor(() => callsTo(standin, 'GET', '/sync/v2/changes') > changesBefore, { timeout: 30_000, what: 'the sync after the save' });
+      await waitFor(() => callsTo(standin, 'GET', '/sync/v2/changes') > changesBefore + 1, { timeout: 90_000, what: 'the sync after the save' });
       await ui.go('/');
       await ui.go('/settings/taxes');
       await waitFor(async () => (await valueOf(ui, 'Rate (%)')) === '10', { what: 'the synced rate read from the store' });
@@ -257,6 +259,27 @@ export async function onlineSuite(t, h) {
       await shot(app, 'ledger');
     }));
 
+    const NEW_PASSWORD = 'Suya-Spot-2027';
+    await t.test('changes the password with an e-mailed code, then turns two-step sign-in off', () => showing(ui, async () => {
+      await ui.go('/settings/security');
+      await press(ui, 'Change password');
+      await ui.fill('Current password', OWNER.password);
+      await ui.fill('New password', NEW_PASSWORD);
+      await ui.fill('Confirm new password', NEW_PASSWORD);
+      await ui.click('Email me a code', { inDialog: true });
+      const code = await waitFor(() => standin.lastMail(OWNER.email, 'password_change')?.code, { what: 'the password code' });
+      await ui.fill('Code we emailed you', code);
+      await ui.click('Update password', { inDialog: true });
+      await ui.see('Password updated');
+      await closeToasts(ui);
+      await clickXPath(ui, "//*[@aria-labelledby='two-step-title']", 'the two-step switch');
+      await ui.see('Turn off two-step sign-in');
+      const offCode = await waitFor(() => standin.lastMail(OWNER.email, 'disable_2fa')?.code, { what: 'the code to turn two-step off' });
+      await ui.fill('Verification code', offCode);
+      await ui.click('Turn off', { inDialog: true });
+      await ui.see('Two-step sign-in is off');
+    }));
+
     await t.test('signs out back to the sign-in', () => showing(ui, async () => {
       await ui.go('/');
       const menu = await waitFor(
@@ -267,6 +290,18 @@ export async function onlineSuite(t, h) {
       await ui.click('Sign out');
       await ui.see('Sign in to open your store and start selling.', 20_000);
       assert(callsTo(standin, 'POST', '/auth/logout') > 0, 'the cloud was never told of the sign-out');
+    }));
+
+    await t.test('asks for a password link, then signs in with the new password and no code', () => showing(ui, async () => {
+      await ui.click('Forgot password?');
+      await ui.fill('Email', OWNER.email);
+      await ui.click('Email me a link');
+      await ui.see('Check your email');
+      assert(standin.lastMail(OWNER.email, 'reset'), 'no password link was e-mailed');
+      await ui.click('Back to sign in');
+      await ui.fill('Password', NEW_PASSWORD);
+      await ui.click('Sign in');
+      await appShown(app, 'the application after signing in again');
     }));
 
     await app.closeButton();
