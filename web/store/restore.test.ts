@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import {
   NO_RECOVERY_INFO,
   RECOVERY_KEY_DOES_NOT_OPEN,
+  STORE_FILE_DAMAGED,
   RestoreError,
   recoveryUnlockErrorText,
   restoreBackup,
@@ -412,6 +413,7 @@ describe('unlockWithRecoveryCode', () => {
         calls.push(`set ${name} ${value === NEW_KEY ? 'new key' : value}`);
         return null;
       }),
+      secretGet: vi.fn(async (): Promise<string | null> => OLD_KEY),
     };
     const deps = {
       native,
@@ -450,6 +452,13 @@ describe('unlockWithRecoveryCode', () => {
     const { calls, deps } = recovery({ ...currentInstall(), recoveryBlob: 'b' });
     deps.native.recoveryUnwrap.mockResolvedValueOnce('44'.repeat(32));
     await expect(unlockWithRecoveryCode(deps, 'RIGHT-CODE')).rejects.toThrow(RECOVERY_KEY_DOES_NOT_OPEN);
+    expect(calls).toEqual([`check ${DB}`]);
+  });
+
+  it('tells a damaged file apart: the code gives the key this computer holds and it still does not open', async () => {
+    const { calls, deps } = recovery({ ...currentInstall(), recoveryBlob: 'b' });
+    deps.native.recoveryUnwrap.mockResolvedValueOnce(OLD_KEY);
+    await expect(unlockWithRecoveryCode(deps, 'RIGHT-CODE')).rejects.toThrow(STORE_FILE_DAMAGED);
     expect(calls).toEqual([`check ${DB}`]);
   });
 

@@ -31,6 +31,8 @@ export const NOTHING_CHANGED = 'The restore could not be finished. Nothing was c
 export const NOT_PUT_BACK =
   'The restore could not be finished and your previous data could not be put back yet. It is kept on this computer and Kavra puts it back the next time the store opens.';
 export const NO_RECOVERY_INFO = 'This computer has no recovery information for the store. Restore a backup instead.';
+export const STORE_FILE_DAMAGED =
+  'The store file on this computer is damaged: its own key, confirmed by your recovery code, no longer opens it. Restore a backup to carry on.';
 export const RECOVERY_KEY_DOES_NOT_OPEN =
   'The key from this recovery code does not open the store on this computer. Check that the code belongs to this store, or restore a backup.';
 
@@ -441,7 +443,7 @@ export function safetyBackup(manager: SafetyBackupManager, typedPassword: string
 }
 
 export interface RecoveryDeps {
-  native: Pick<NativeCommands, 'recoveryUnwrap' | 'secretSet'>;
+  native: Pick<NativeCommands, 'recoveryUnwrap' | 'secretSet' | 'secretGet'>;
   settings: SettingsAccess;
   /** The recovery blob of the open store's identity, when one is open. */
   identityBlob?: () => string | null | undefined;
@@ -460,7 +462,12 @@ export async function unlockWithRecoveryCode(deps: RecoveryDeps, code: string): 
   const blob = install?.recoveryBlob || deps.identityBlob?.() || null;
   if (!install?.secretName || !install.dbName || !blob) throw new Error(NO_RECOVERY_INFO);
   const key = await deps.native.recoveryUnwrap(code, blob);
-  if (!(await deps.opensStore(install.dbName, key))) throw new Error(RECOVERY_KEY_DOES_NOT_OPEN);
+  if (!(await deps.opensStore(install.dbName, key))) {
+    // The code gave the very key this computer already holds: the key is
+    // right and the file itself is what cannot be read.
+    const held = await deps.native.secretGet(install.secretName).catch(() => null);
+    throw new Error(held === key ? STORE_FILE_DAMAGED : RECOVERY_KEY_DOES_NOT_OPEN);
+  }
   await deps.native.secretSet(install.secretName, key);
   deps.reopen();
 }

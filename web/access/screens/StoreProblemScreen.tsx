@@ -4,6 +4,7 @@
 import { useState, type FormEvent } from 'react';
 import { messageOf } from '../../frame/contracts/desktop';
 import { useDesktop } from '../../store/desktop-context';
+import { STORE_FILE_MISSING } from '../../store/runtime';
 import {
   StartButton,
   StartField,
@@ -58,7 +59,7 @@ export function StoreProblemScreen() {
   return (
     <StartScreen view="problem" busy={busy}>
       <StartTitle>The store could not be opened</StartTitle>
-      <StartLede>Nothing has been deleted.</StartLede>
+      <StartLede>{problem?.message === STORE_FILE_MISSING ? "The store's file is not where it was." : 'Nothing has been deleted.'}</StartLede>
       <StartStack style={{ marginTop: '2rem' }}>
         {problem ? (
           <StartNotice $tone="danger" role="alert">

@@ -5,6 +5,7 @@ import type { LocalUsers } from '../local-users';
 import type { OpenStore } from '../../store/desktop-context';
 import type { StoreProblem } from '../../store/runtime';
 import { LocalGate } from './LocalGate';
+import { STORE_FILE_MISSING } from '../../store/runtime';
 import { StoreProblemScreen } from './StoreProblemScreen';
 import { fakeRuntime, person, renderScreen } from './test-kit';
 
@@ -46,6 +47,13 @@ describe('StoreProblemScreen', () => {
     expect(screen.getByRole('alert')).toHaveTextContent(`The ${kind} text.`);
     expect(screen.queryByLabelText('Recovery code') !== null).toBe(offered);
     expect(screen.getByRole('button', { name: 'Try again' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: 'Restore a backup' })).toBeEnabled();
+  });
+
+  it('does not say nothing was deleted when the store file is gone, and offers the restore', () => {
+    renderScreen(<StoreProblemScreen />, fakeRuntime({ problem: { kind: 'other', message: STORE_FILE_MISSING } }));
+    expect(screen.queryByText('Nothing has been deleted.')).toBeNull();
+    expect(screen.getByText("The store's file is not where it was.")).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Restore a backup' })).toBeEnabled();
   });
 
