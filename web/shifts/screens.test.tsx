@@ -126,12 +126,17 @@ describe('the end of day', () => {
     ]);
     const listShifts = vi.spyOn(engine, 'listShifts');
     const staffSummary = vi.fn(() => [{ name: 'Ada', count: 1, sold: 10_000, net: 10_000, averageSale: 0, items: 1, discounts: 0, returnCount: 0, returnTotal: 0 }]);
-    renderWith(<EndOfDayScreen />, { engine, services: { loadDay: async () => ({ view }), staffSummary } });
+    const printHtml = vi.fn(async (_title: string, _body: string) => true);
+    renderWith(<EndOfDayScreen />, { engine, services: { loadDay: async () => ({ view }), staffSummary, printHtml } });
     expect(await screen.findByText('₦200 short')).toHaveStyle({ color: '#B42020' });
     expect(screen.getByText('1 shift is still open, so its cash isn’t in the figure above until it’s ended.')).toBeInTheDocument();
     expect(listShifts).toHaveBeenCalledWith(expect.objectContaining({ operatorId: 'u1', limit: 1000 }));
     expect(screen.queryByText('By staff')).toBeNull();
     expect(screen.queryByRole('button', { name: 'Back' })).toBeNull();
+    // The printout keeps to what the screen shows a cashier.
+    fireEvent.click(screen.getByRole('button', { name: /Print/ }));
+    await waitFor(() => expect(printHtml).toHaveBeenCalledTimes(1));
+    expect(printHtml.mock.calls[0][1]).not.toContain('By staff');
   });
 
   it('a failed load offers a retry and keeps Export and Print off; a print that does not start says so', async () => {
