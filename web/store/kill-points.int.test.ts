@@ -1,5 +1,5 @@
 // The process killed (SIGKILL) before each native call of the paths that
-// write: a sale, a return, a backup and a restore. Each path is run once to
+// write: a sale, a return, a backup, a restore and a first download. Each path is run once to
 // count its native calls; then, for every count, on a fresh copy of the same
 // data folder, keychain and settings record, kavra-host is killed just before
 // that call (so also just after the one before it) and started again. The
@@ -20,9 +20,16 @@ import {
   saveOwnerStep,
   saveProfileStep,
 } from '../access/setup/wizard';
+import { startCloudStandin, type CloudStandin } from '../../tools/cloud-standin/standin.mjs';
 import { DesktopDriver } from '../engine/driver';
+import { Engine } from '../engine/engine';
 import { nativeCommands, type Invoke } from '../frame/native';
 import { createLocalStoreApi } from '../store-api/local-store-api';
+import { SyncClient } from '../sync/client';
+import { deviceIdFor, nativeDeviceKey, setUpDevice } from '../sync/device';
+import { DeviceTokenSource } from '../sync/device-token';
+import { firstBusinessId, ownerToken } from '../sync/standin-owner';
+import { SyncTransport } from '../sync/transport';
 import { KavraHost } from '../testing/kavra-host';
 import { BackupManager } from './backup-manager';
 import { openOfflineSchema, type OpenedStore } from './offline-store';
@@ -294,6 +301,94 @@ describe('killed before and after every native call', () => {
     for (let limit = 0; limit <= total; limit += 1) {
       const { outcome, disk } = await runKilled(path, limit);
       await checkAfterRestart(disk, outcome, `${name}, killed before call ${limit} of ${total}`);
+    }
+  }, 600_000);
+});
+
+describe('a first download killed before and after every native call', () => {
+  const OWNER = { email: 'kill-points@shop.test', password: 'correct horse battery' };
+  const DB = 'linked-first.db';
+  let standin: CloudStandin;
+  let businessId: string;
+  let userToken: string;
+  let empty: Disk;
+
+  beforeAll(async () => {
+    standin = await startCloudStandin({ accounts: [{ ...OWNER, businesses: [{ name: 'Kill Point Foods' }] }] });
+    userToken = await ownerToken(standin, OWNER);
+    businessId = await firstBusinessId(standin, userToken);
+    for (let i = 0; i < 30; i += 1) {
+      standin.putDoc(businessId, 'inventory_items', `item-${i}`, { name: `Item ${i}`, price: 10_000, quantity_in_stock: 5 });
+    }
+    standin.putDoc(businessId, 'customers', 'cust-1', { name: 'Bola' });
+    const dataHome = mkdtempSync(join(tmpdir(), 'kavra-kill-'));
+    scratch.push(dataHome);
+    empty = { dataHome, keychain: new Map(), settings: {} };
+  });
+  afterAll(() => standin.close());
+
+  /** Registers this computer and takes the first download, as the linked store does on its first opening. */
+  async function firstDownload(machine: Machine, outcome: { downloaded?: boolean }): Promise<void> {
+    const settings = settingsOn(machine.disk);
+    const key = await machine.native().secretGetOrCreate(`db-${businessId}`);
+    await machine.native().dbOpen(DB, key);
+    const deviceId = await deviceIdFor(businessId, { settings, invoke: machine.invoke, randomUUID: () => crypto.randomUUID() });
+    const engine = await Engine.open({ driver: new DesktopDriver(machine.invoke), deviceId });
+    const deviceKey = nativeDeviceKey(deviceId, machine.invoke);
+    await setUpDevice(businessId, deviceId, deviceKey, {
+      settings,
+      invoke: machine.invoke,
+      accessToken: () => userToken,
+      refreshSession: async () => null,
+      baseUrl: () => standin.url,
+      clientId: () => 'kill-points',
+      fetch,
+    });
+    const tokens = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId, key: deviceKey, fetch });
+    const transport = new SyncTransport({ baseUrl: standin.url, clientId: 'kill-points', getToken: () => tokens.getToken(), fetch });
+    const result = await new SyncClient(engine, transport).run();
+    if (result.ok) outcome.downloaded = true;
+  }
+
+  it('leaves either no copy of the business or all of it', async () => {
+    const counting = new Machine(copyOf(empty));
+    await firstDownload(counting, {});
+    const total = counting.calls;
+    await counting.stop();
+    expect(total).toBeGreaterThan(10);
+
+    for (let limit = 0; limit <= total; limit += 1) {
+      const where = `killed before call ${limit} of ${total}`;
+      const disk = copyOf(empty);
+      const machine = new Machine(disk);
+      machine.limit = limit;
+      const outcome: { downloaded?: boolean } = {};
+      let ended = false;
+      void firstDownload(machine, outcome)
+        .catch(() => undefined)
+        .finally(() => (ended = true));
+      while (!ended && !machine.killed) await new Promise((resolve) => setTimeout(resolve, 5));
+      await machine.stop();
+
+      const after = new Machine(disk);
+      try {
+        const key = disk.keychain.get(`db-${businessId}`);
+        if (key === undefined) continue; // killed before the store had a key: nothing was made
+        const exists = await after.native().dbFileExists(DB);
+        if (!exists) continue;
+        await after.native().dbOpen(DB, key, { create: false });
+        const engine = await Engine.open({ driver: new DesktopDriver(after.invoke), deviceId: 'check' });
+        const cursor = await engine.cursor();
+        const items = await engine.listDocs('inventory_items');
+        if (outcome.downloaded) expect(cursor, where).not.toBeNull();
+        if (cursor === null) expect(items, `${where}: a copy without its cursor`).toHaveLength(0);
+        else {
+          expect(items, `${where}: the whole catalogue`).toHaveLength(30);
+          expect(await engine.getDoc('customers', 'cust-1'), where).toMatchObject({ name: 'Bola' });
+        }
+      } finally {
+        await after.stop();
+      }
     }
   }, 600_000);
 });
