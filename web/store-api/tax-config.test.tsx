@@ -76,14 +76,16 @@ describe('useTaxConfig', () => {
     await act(async () => {
       await result.current.save(config(true));
     });
-    expect(result.current.config).toEqual(config(true));
+    await waitFor(() => expect(result.current.config).toEqual(config(true)));
+    // The copy was not read again: it would still have answered the old settings.
+    expect(engine.taxConfig).toHaveBeenCalledTimes(1);
     expect(engine.setLocalTaxConfig).not.toHaveBeenCalled();
     // The sync pulls the cloud's settings into the copy; its change notice refreshes the query.
     local = config(true);
     await act(async () => {
       await client.invalidateQueries({ queryKey: ['tax-config'] });
     });
+    await waitFor(() => expect(engine.taxConfig).toHaveBeenCalledTimes(2));
     expect(result.current.config).toEqual(config(true));
-    expect(engine.taxConfig).toHaveBeenCalledTimes(2);
   });
 });
