@@ -1,6 +1,8 @@
 // The online screens of a linked owner against the cloud stand-in, which
 // refuses what the cloud refuses: two-step sign-in, taxes, locations, roles,
-// the team, delivery and custom orders, the wallet, the ledger, signing out.
+// the team, delivery and custom orders, the wallet, the ledger, the password
+// and two-step settings, signing out, the password link, and a new account
+// confirming its e-mail and creating its store.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -302,6 +304,32 @@ export async function onlineSuite(t, h) {
       await ui.fill('Password', NEW_PASSWORD);
       await ui.click('Sign in');
       await appShown(app, 'the application after signing in again');
+    }));
+
+    await t.test('a new account confirms its e-mail with the mailed link and creates its store', () => showing(ui, async () => {
+      const menu = await waitFor(
+        () => app.session.execute(`return document.querySelector('button[aria-label^="Signed in:"]')`),
+        { what: 'the account menu' },
+      );
+      await ui.session.click(menu[ELEMENT_KEY]);
+      await ui.click('Sign out');
+      await ui.click('Create an account');
+      await ui.fill('Your name', 'Chidi Obi');
+      await ui.fill('Email', 'chidi@grill.example');
+      await ui.fill('Password', 'Grill-House-2026');
+      await ui.click('Create account');
+      await ui.see('Confirm your email', 20_000);
+      const link = standin.lastMail('chidi@grill.example', 'confirm');
+      assert(link, 'no confirmation e-mail was sent');
+      await ui.fill('Or paste the link or code from the email', `https://kavra.example/confirm?token=${encodeURIComponent(link.token)}`);
+      await ui.click('Confirm');
+      await ui.see('Your store', 20_000);
+      await ui.fill('Store name', 'Chidi Grill House');
+      await ui.fill('Area or street', '5 Allen Avenue, Ikeja');
+      await ui.fill('Phone number', '08039876543');
+      await ui.click('Create my store');
+      await appShown(app, 'the new store after its creation');
+      assert(callsTo(standin, 'POST', '/business/') === 1, 'the cloud was not asked once to create the business');
     }));
 
     await app.closeButton();
