@@ -1,5 +1,5 @@
 // The process killed (SIGKILL) before each native call of the paths that
-// write: a sale, a return, a backup, a restore and a first download. Each path is run once to
+// write: a sale, a return, a backup, a restore, a first download and a link. Each path is run once to
 // count its native calls; then, for every count, on a fresh copy of the same
 // data folder, keychain and settings record, kavra-host is killed just before
 // that call (so also just after the one before it) and started again. The
@@ -26,7 +26,8 @@ import { Engine } from '../engine/engine';
 import { nativeCommands, type Invoke } from '../frame/native';
 import { createLocalStoreApi } from '../store-api/local-store-api';
 import { SyncClient } from '../sync/client';
-import { deviceIdFor, nativeDeviceKey, setUpDevice } from '../sync/device';
+import { deviceIdFor, nativeDeviceKey, registerDevice, setUpDevice } from '../sync/device';
+import { registerAndLink } from '../sync/link';
 import { DeviceTokenSource } from '../sync/device-token';
 import { firstBusinessId, ownerToken } from '../sync/standin-owner';
 import { SyncTransport } from '../sync/transport';
@@ -389,6 +390,56 @@ describe('a first download killed before and after every native call', () => {
       } finally {
         await after.stop();
       }
+    }
+  }, 600_000);
+});
+
+describe('a link killed before and after every native call', () => {
+  const OWNER = { email: 'kill-link@shop.test', password: 'correct horse battery' };
+  let standin: CloudStandin;
+  let userToken: string;
+
+  beforeAll(async () => {
+    standin = await startCloudStandin({ accounts: [{ ...OWNER }] });
+    userToken = await ownerToken(standin, OWNER);
+  });
+  afterAll(() => standin.close());
+
+  async function newBusiness(): Promise<string> {
+    const answer = await fetch(`${standin.url}/business/`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${userToken}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ name: `Linked ${crypto.randomUUID().slice(0, 6)}` }),
+    });
+    return ((await answer.json()) as { id: string }).id;
+  }
+
+  /** Links the offline store to a new, empty business: every command is sent under the link. */
+  const link: Path = async (machine, store) => {
+    const businessId = await newBusiness();
+    const key = nativeDeviceKey(store.engine.deviceId, machine.invoke);
+    await registerAndLink({
+      engine: store.engine,
+      baseUrl: standin.url,
+      clientId: 'kill-points',
+      userToken,
+      businessId,
+      fetch,
+      deviceName: 'Kavra Desktop',
+      register: (args) => registerDevice({ ...args, baseUrl: standin.url, clientId: 'kill-points', platform: 'desktop', key, fetch }),
+      makeTransport: ({ deviceId }) => {
+        const tokens = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId, key, fetch });
+        return new SyncTransport({ baseUrl: standin.url, clientId: 'kill-points', getToken: () => tokens.getToken(), fetch });
+      },
+    });
+  };
+
+  it('keeps every sale of the store once, whole, with its stock', async () => {
+    const { calls: total } = await runKilled(link, Number.POSITIVE_INFINITY);
+    expect(total).toBeGreaterThan(5);
+    for (let limit = 0; limit <= total; limit += 1) {
+      const { outcome, disk } = await runKilled(link, limit);
+      await checkAfterRestart(disk, outcome, `a link, killed before call ${limit} of ${total}`);
     }
   }, 600_000);
 });
