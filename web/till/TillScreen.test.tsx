@@ -227,8 +227,12 @@ describe('the till', () => {
     await waitFor(() => expect(lines().map((l) => l.getAttribute('data-line'))).toEqual(['rice|', 'soap|']));
 
     fireEvent.keyDown(window, { key: 'h', code: 'KeyH', ctrlKey: true });
-    const tabs = await screen.findByRole('tablist', { name: 'Open sales' });
-    expect(within(tabs).getAllByRole('tab')).toHaveLength(2);
+    // A list of the open sales; each sale's button is named by what it shows, first.
+    const tabs = await screen.findByRole('list', { name: 'Open sales' });
+    expect(within(tabs).getAllByRole('listitem')).toHaveLength(2);
+    const [held] = within(tabs).getAllByRole('button').filter((b) => b.getAttribute('aria-current') !== 'true' && !/^Close /.test(b.getAttribute('aria-label') ?? ''));
+    expect(held).toHaveAccessibleName('₦2,300 just now, 1 Rice, 1 Soap, On hold');
+    expect(held.textContent).toBe('1₦2,300 just now1 Rice, 1 Soap');
     expect(screen.getByText('Scan the first item')).toBeInTheDocument();
   });
 

@@ -646,6 +646,7 @@ export function TillScreen() {
               value={search}
               placeholder="Scan, or search by name or code"
               aria-label="Scan a barcode, or search products by name or code"
+              aria-keyshortcuts="/"
               aria-expanded={showList}
               aria-controls="till-results"
               role="combobox"

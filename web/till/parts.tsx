@@ -104,7 +104,8 @@ export const SearchBox = styled.input`
   border: 1px solid ${TILL.line};
   background: #fff;
   font-size: 1rem;
-  &:focus { outline: none; border-color: #000; }
+  &:focus { border-color: #000; }
+  &:focus-visible { outline: 2px solid #1A56DB; outline-offset: 2px; }
 `;
 
 export const ReadyBadge = styled.span`
@@ -278,7 +279,7 @@ export function TabRow({ sales, currentId, taxConfig, matches, matching, now, on
     tab?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
   }, [currentId, sales.length]);
   return (
-    <TabStrip ref={strip} role="tablist" aria-label="Open sales">
+    <TabStrip ref={strip} role="list" aria-label="Open sales">
       {sales.map((sale, i) => {
         const current = sale.id === currentId;
         const status = tabStatus(sale, current, matches.has(sale.id), matching);
@@ -295,20 +296,15 @@ export function TabRow({ sales, currentId, taxConfig, matches, matching, now, on
           : current
             ? customer ? `${customer} · Serving` : 'Serving'
             : customer ? `${customer} · ${previewText}` : previewText;
-        const label = [
-          amount,
-          customer,
-          !current && hasLines ? preview.text + (preview.more > 0 ? ` and ${preview.more} more` : '') : '',
-          words.long,
-          !current && hasLines && sale.heldAt ? age : '',
-        ]
-          .filter(Boolean)
-          .join(', ');
+        // The name starts with what the tab shows, in its order, then the
+        // longer words of a waiting or ready sale.
+        const shown = [statusText ? `${amount} ${statusText}` : amount, second];
+        const label = [...shown, words.long && words.long !== statusText ? words.long : ''].filter(Boolean).join(', ');
         const shortcut = i < 10 ? `Ctrl + ${(i + 1) % 10}` : undefined;
         return (
-          <Tab key={sale.id} data-current={current} $current={current} $ready={status === 'ready' && !current} $amber={status === 'waiting' || status === 'aside'}>
+          <Tab key={sale.id} role="listitem" data-current={current} $current={current} $ready={status === 'ready' && !current} $amber={status === 'waiting' || status === 'aside'}>
             <Tooltip label={current ? undefined : 'Switch to this sale'} shortcut={current ? undefined : shortcut}>
-              <TabPress type="button" role="tab" aria-selected={current} aria-label={label} onClick={() => onSwitch(sale.id)}>
+              <TabPress type="button" aria-current={current ? 'true' : undefined} aria-label={label} onClick={() => onSwitch(sale.id)}>
                 <KeyCap>{String((i + 1) % 10)}</KeyCap>
                 <b>
                   {amount} {statusText ? <span className="status">{statusText}</span> : null}

@@ -1,6 +1,6 @@
-import { act, fireEvent, render, renderHook } from '@testing-library/react';
+import { act, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { HeldKeysHint, useHeldModifier } from './heldKeys';
+import { HeldKeysHint, KeyCap, useHeldModifier } from './heldKeys';
 
 const held = () => document.documentElement.getAttribute('data-held');
 const down = (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(window, { key, ...init });
@@ -97,5 +97,33 @@ describe('HeldKeysHint', () => {
     expect(container.querySelector('[data-for="alt"]')).toBeNull();
     rerender(<HeldKeysHint alt="Press C, T or K with Alt held to pick how they pay" />);
     expect(container.querySelector('[data-for="alt"]')?.textContent).toBe('Press C, T or K with Alt held to pick how they pay');
+  });
+});
+
+describe('key caps and assistive technology', () => {
+  it.each<[string, 'ctrl' | 'alt', string, string]>([
+    ['a Ctrl letter', 'ctrl', 'D', 'Control+D'],
+    ['an Alt letter', 'alt', 'c', 'Alt+C'],
+    ['the return key', 'ctrl', '↵', 'Control+Enter'],
+    ['a digit', 'ctrl', '2', 'Control+2'],
+  ])('names %s as a shortcut of its button, and leaves the cap out of the name', (_, mod, key, shortcut) => {
+    const { unmount } = render(
+      <button type="button">
+        Discount
+        <KeyCap mod={mod}>{key}</KeyCap>
+      </button>,
+    );
+    const button = screen.getByRole('button', { name: 'Discount' });
+    expect(button).toHaveAttribute('aria-keyshortcuts', shortcut);
+    unmount();
+  });
+
+  it('gives nothing to a parent that is not a control', () => {
+    render(
+      <div data-testid="wrap">
+        <KeyCap>M</KeyCap>
+      </div>,
+    );
+    expect(screen.getByTestId('wrap')).not.toHaveAttribute('aria-keyshortcuts');
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, type CSSProperties, type ReactNode } from 'react';
+import { useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import styled, { css } from 'styled-components';
 
 export type HeldMod = 'ctrl' | 'alt';
@@ -93,10 +93,31 @@ const Cap = styled.span<{ $mod: HeldMod; $ink?: string }>`
   ${(p) => shownWhenHeld(p.$mod)}
 `;
 
-/** A key cap pinned to its positioned parent, shown while its modifier is held. */
+const KEY_NAMES: Readonly<Record<string, string>> = { '↵': 'Enter' };
+
+/** The shortcut a cap shows, as aria-keyshortcuts writes it: "Control+D", "Alt+C". */
+export function capShortcut(mod: HeldMod, key: ReactNode): string | null {
+  if (typeof key !== 'string' && typeof key !== 'number') return null;
+  const name = KEY_NAMES[String(key)] ?? String(key).toUpperCase();
+  return `${mod === 'alt' ? 'Alt' : 'Control'}+${name}`;
+}
+
+/**
+ * A key cap pinned to its positioned parent, shown while its modifier is
+ * held. The cap itself is hidden from assistive technology; a button or link
+ * it sits in is given the shortcut as aria-keyshortcuts instead.
+ */
 export function KeyCap({ mod = 'ctrl', ink, children }: { mod?: HeldMod; ink?: string; children: ReactNode }) {
+  const cap = useRef<HTMLSpanElement>(null);
+  const shortcut = capShortcut(mod, children);
+  useEffect(() => {
+    const host = cap.current?.parentElement;
+    if (!host || !shortcut || !host.matches('button, a[href]')) return;
+    host.setAttribute('aria-keyshortcuts', shortcut);
+    return () => host.removeAttribute('aria-keyshortcuts');
+  }, [shortcut]);
   return (
-    <Cap $mod={mod} $ink={ink} aria-hidden="true" data-keycap={mod}>
+    <Cap ref={cap} $mod={mod} $ink={ink} aria-hidden="true" data-keycap={mod}>
       {children}
     </Cap>
   );

@@ -114,6 +114,7 @@ export const SettingsList = styled.ul`
 `;
 
 const ListButton = styled.button`
+  position: relative;
   width: 100%;
   display: grid;
   grid-template-columns: minmax(0, 1fr) auto 1rem;
@@ -136,12 +137,26 @@ const Ellipsis = styled.span`
   white-space: nowrap;
 `;
 
+/** Text for assistive technology only. */
+export const Unseen = styled.span`
+  position: absolute;
+  width: 1px;
+  height: 1px;
+  margin: -1px;
+  padding: 0;
+  overflow: hidden;
+  clip: rect(0 0 0 0);
+  white-space: nowrap;
+  border: 0;
+`;
+
 export function SettingsListRow({
   title,
   meta,
   state,
   onClick,
   label,
+  action,
   disabled,
 }: {
   title: ReactNode;
@@ -149,12 +164,15 @@ export function SettingsListRow({
   state?: ReactNode;
   onClick?: () => void;
   label?: string;
+  /** A verb said before the row's own text ("Open"), so the button's name holds what the row shows. */
+  action?: string;
   disabled?: boolean;
 }) {
   const clickable = Boolean(onClick) && !disabled;
   return (
     <li>
       <ListButton type="button" disabled={!clickable} onClick={clickable ? onClick : undefined} aria-label={label}>
+        {action ? <Unseen>{action} </Unseen> : null}
         <span style={{ minWidth: 0 }}>
           <Ellipsis style={{ fontSize: '0.9375rem', fontWeight: 500 }}>{title}</Ellipsis>
           {meta ? <Ellipsis style={{ fontSize: '0.875rem', color: '#625849' }}>{meta}</Ellipsis> : null}

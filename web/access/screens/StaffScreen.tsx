@@ -87,7 +87,7 @@ export function StaffScreen() {
             title={operator?.id === user.id ? `${user.name} (you)` : user.name}
             meta={staffMeta(user)}
             state={user.active ? <StatusBadge status="Can sign in" tone="green" /> : <StatusBadge status="Off" tone="grey" />}
-            label={`Open ${user.name}`}
+            action="Open"
             onClick={() => setEditor({ kind: 'edit', user })}
           />
         ))}

@@ -50,12 +50,14 @@ const dialog = () => screen.getByRole('dialog');
 describe('StaffScreen', () => {
   it('lists everyone with role, sign-in name, date and whether they can sign in', async () => {
     show(fakeAccounts([ada, bayo, chi]));
-    const row = await screen.findByRole('button', { name: 'Open Ada' });
+    const row = await screen.findByRole('button', { name: /^Open Ada\b/ });
     expect(row).toHaveTextContent('Ada (you)');
     expect(row).toHaveTextContent('Owner · signs in as ada · added Mar 4, 2025');
     expect(row).toHaveTextContent('Can sign in');
-    expect(screen.getByRole('button', { name: 'Open Chi' })).toHaveTextContent('Off');
-    expect(screen.getByRole('button', { name: 'Open Bayo' })).not.toHaveTextContent('(you)');
+    // The name holds what the row shows, after the verb.
+    expect(row).toHaveAccessibleName(/^Open Ada \(you\)\s*Owner · signs in as ada · added Mar 4, 2025\s*Can sign in$/);
+    expect(screen.getByRole('button', { name: /^Open Chi\b/ })).toHaveTextContent('Off');
+    expect(screen.getByRole('button', { name: /^Open Bayo\b/ })).not.toHaveTextContent('(you)');
   });
 
   it.each([
@@ -63,7 +65,7 @@ describe('StaffScreen', () => {
     ['linked', ['Owner', 'Manager', 'Cashier'], ['Manager', 'Cashier']],
   ] as const)('in %s mode lists the roles %j and offers %j', async (mode, rows, offered) => {
     show(fakeAccounts([ada]), { mode });
-    await screen.findByRole('button', { name: 'Open Ada' });
+    await screen.findByRole('button', { name: /^Open Ada\b/ });
     expect(screen.getByText('What each role can do')).toBeInTheDocument();
     for (const title of rows) expect(screen.getAllByText(title, { selector: '[id$="-title"]' }).length).toBe(1);
     if (mode === 'linked') expect(screen.getByText('The Kavra account holder.')).toBeInTheDocument();
@@ -75,7 +77,7 @@ describe('StaffScreen', () => {
   it('keeps Save off until something changes in an edit, and saves only the changes it was given', async () => {
     const accounts = fakeAccounts([ada, bayo]);
     show(accounts);
-    await userEvent.click(await screen.findByRole('button', { name: 'Open Bayo' }));
+    await userEvent.click(await screen.findByRole('button', { name: /^Open Bayo\b/ }));
     expect(screen.getByText('Edit Bayo')).toBeInTheDocument();
     const save = within(dialog()).getByRole('button', { name: 'Save' });
     expect(save).toBeDisabled();
@@ -86,7 +88,7 @@ describe('StaffScreen', () => {
     await userEvent.click(save);
     expect(accounts.updateUser).toHaveBeenCalledWith('bayo', { name: 'Bayo ', username: 'bayo', role: 'cashier' });
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
-    expect(await screen.findByRole('button', { name: 'Open Bayo' })).toHaveTextContent('Cashier · signs in as bayo');
+    expect(await screen.findByRole('button', { name: /^Open Bayo\b/ })).toHaveTextContent('Cashier · signs in as bayo');
     await waitFor(() => expect(toasts()).toContain('Saved'));
   });
 
@@ -135,14 +137,14 @@ describe('StaffScreen', () => {
     expect(pin).toHaveValue('58392017');
     await userEvent.click(within(dialog()).getByRole('button', { name: 'Save' }));
     expect(accounts.createUser).toHaveBeenCalledWith({ name: 'Dele Musa', username: 'dele', role: 'cashier', password: '58392017' });
-    const row = await screen.findByRole('button', { name: 'Open Dele Musa' });
+    const row = await screen.findByRole('button', { name: /^Open Dele Musa\b/ });
     expect(row).toHaveTextContent('Can sign in');
   });
 
   it('gives a new secret from the edit dialog', async () => {
     const accounts = fakeAccounts([ada, bayo]);
     show(accounts);
-    await userEvent.click(await screen.findByRole('button', { name: 'Open Bayo' }));
+    await userEvent.click(await screen.findByRole('button', { name: /^Open Bayo\b/ }));
     await userEvent.click(within(dialog()).getByRole('button', { name: 'New password' }));
     expect(screen.getByText('New password for Bayo')).toBeInTheDocument();
     await userEvent.type(within(dialog()).getByLabelText('New password'), 'Fresh-pass-4');
@@ -153,10 +155,10 @@ describe('StaffScreen', () => {
 
   it("never lets the person acting switch their own account off", async () => {
     show(fakeAccounts([ada, bayo]));
-    await userEvent.click(await screen.findByRole('button', { name: 'Open Ada' }));
+    await userEvent.click(await screen.findByRole('button', { name: /^Open Ada\b/ }));
     expect(within(dialog()).getByRole('switch', { name: 'Can sign in' })).toBeDisabled();
     await userEvent.click(within(dialog()).getByRole('button', { name: 'Close' }));
-    await userEvent.click(screen.getByRole('button', { name: 'Open Bayo' }));
+    await userEvent.click(screen.getByRole('button', { name: /^Open Bayo\b/ }));
     expect(within(dialog()).getByRole('switch', { name: 'Can sign in' })).toBeEnabled();
   });
 
@@ -164,7 +166,7 @@ describe('StaffScreen', () => {
     const accounts = fakeAccounts([ada, bayo, chi]);
     const reload = vi.fn();
     show(accounts, { reload });
-    await userEvent.click(await screen.findByRole('button', { name: 'Open Bayo' }));
+    await userEvent.click(await screen.findByRole('button', { name: /^Open Bayo\b/ }));
     await userEvent.click(within(dialog()).getByRole('switch', { name: 'Can sign in' }));
     const confirm = screen.getByRole('dialog', { name: 'Stop Bayo from signing in?' });
     expect(confirm).toHaveTextContent('Bayo will not be able to sell or sign in until you allow access again.');
@@ -189,7 +191,7 @@ describe('StaffScreen', () => {
     const accounts = fakeAccounts([ada, chi]);
     accounts.updateUser.mockRejectedValueOnce(new UserError('That user was not found.'));
     show(accounts);
-    await userEvent.click(await screen.findByRole('button', { name: 'Open Chi' }));
+    await userEvent.click(await screen.findByRole('button', { name: /^Open Chi\b/ }));
     await userEvent.click(within(dialog()).getByRole('switch', { name: 'Can sign in' }));
     await waitFor(() => expect(toasts()).toContain('That user was not found.'));
   });

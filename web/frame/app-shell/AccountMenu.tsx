@@ -17,6 +17,14 @@ import type { SettingsNavItem } from './nav';
 import { Initials } from './SwitchAccount';
 import { useSwitchAccount } from './SwitchAccount';
 
+/**
+ * The account button's name. It holds what the button shows (the initials,
+ * the name and the role) in that order, so voice control can reach it by
+ * the words on screen.
+ */
+export const accountButtonLabel = (initials: string, name: string, role: string) =>
+  `Signed in: ${initials} ${name} · ${role}. Account and settings`;
+
 const Trigger = styled.button<{ $collapsed: boolean }>`
   display: flex;
   align-items: center;
@@ -117,7 +125,7 @@ export function AccountMenu({ collapsed, onSignOut, businessName, settings, tool
             <Trigger
               type="button"
               $collapsed={collapsed}
-              aria-label={`Signed in: ${who.name} · ${roleLabel}. Account and settings`}
+              aria-label={accountButtonLabel(initials, who.name, roleLabel)}
             >
               <Initials aria-hidden>{initials}</Initials>
               {!collapsed && (

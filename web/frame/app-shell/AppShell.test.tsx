@@ -81,6 +81,10 @@ describe('AppShell', () => {
     expect(await screen.findByText('screen:till')).toBeInTheDocument();
     expect(routerProbe.path).toBe('/pos');
     expect(sidebarLinks()).toEqual(['New sale']);
+    // The account button's name holds the words it shows, in their order.
+    const account = screen.getByRole('button', { name: /^Signed in: / });
+    const shown = (account.textContent ?? '').replace(/([a-z])([A-Z])/g, '$1 $2');
+    expect(account.getAttribute('aria-label')?.replace(/[^\w ]/g, ' ').replace(/\s+/g, ' ')).toContain(shown.replace(/\s+/g, ' ').trim());
     const menu = await openAccountMenu(user);
     const items = within(menu).getAllByRole('menuitem').map((item) => item.textContent);
     expect(items).toEqual(['Switch user', 'Lock the till', 'Keyboard shortcuts?', 'Sign out']);

@@ -32,7 +32,7 @@ const Search = styled.div`
 const SectionName = styled.h3`
   font-size: 0.8125rem;
   font-weight: 400;
-  color: #8c8174;
+  color: #625849;
   padding: 0.75rem 0.5rem 0.25rem;
 `;
 

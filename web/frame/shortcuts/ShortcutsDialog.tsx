@@ -52,7 +52,7 @@ const Cap = styled.kbd`
 
 const Plus = styled.span`
   font-size: 0.75rem;
-  color: #8c8174;
+  color: #625849;
 `;
 
 const Foot = styled.p`
