@@ -647,6 +647,7 @@ export function TillScreen() {
               placeholder="Scan, or search by name or code"
               aria-label="Scan a barcode, or search products by name or code"
               aria-keyshortcuts="/"
+              data-focus-home=""
               aria-expanded={showList}
               aria-controls="till-results"
               role="combobox"

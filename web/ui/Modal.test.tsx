@@ -127,6 +127,32 @@ describe('Modal focus', () => {
     expect(save).toHaveFocus();
   });
 
+  it.each<[string, boolean, string]>([
+    ['to the control that opened it', true, 'Open'],
+    ['to the screen home field when it opened by itself', false, 'Scan'],
+  ])('gives focus back on close %s', async (_, fromButton, back) => {
+    const user = userEvent.setup();
+    function Screen() {
+      const [open, setOpen] = useState(!fromButton);
+      return (
+        <>
+          <input aria-label="Scan" data-focus-home="" />
+          <button type="button" onClick={() => setOpen(true)}>
+            Open
+          </button>
+          <Modal open={open} onClose={() => setOpen(false)} title="Start your shift">
+            <input aria-label="Cash" />
+          </Modal>
+        </>
+      );
+    }
+    render(<Screen />);
+    if (fromButton) await user.click(screen.getByRole('button', { name: 'Open' }));
+    expect(screen.getByRole('textbox', { name: 'Cash' })).toHaveFocus();
+    await user.keyboard('{Escape}');
+    expect(screen.getByRole(back === 'Open' ? 'button' : 'textbox', { name: back })).toHaveFocus();
+  });
+
   it('keeps focus on the only control, the close button', async () => {
     const user = userEvent.setup();
     render(

@@ -1,4 +1,4 @@
-import { act, render, renderHook, screen } from '@testing-library/react';
+import { act, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { toast as sonner } from 'sonner';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ToastProvider, showToast, toastDuration, useToast } from './toast';
@@ -82,5 +82,32 @@ describe('ToastProvider', () => {
 
   it('refuses to be used outside its provider', () => {
     expect(() => renderHook(() => useToast())).toThrow('useToast must be used within ToastProvider');
+  });
+});
+
+describe('notices and the keyboard', () => {
+  it('lets Tab leave the notices for the start of the page, and Shift+Tab back to the page, without pulling focus back', async () => {
+    render(
+      <ToastProvider>
+        <button type="button">Dashboard</button>
+        <button type="button">Last on the page</button>
+      </ToastProvider>,
+    );
+    await show('Product added');
+    const last = screen.getByRole('button', { name: 'Last on the page' });
+    const dismiss = screen.getByRole('button', { name: 'Dismiss message' });
+
+    // Tab from the page's last control into the notice, then on past it.
+    last.focus();
+    act(() => dismiss.focus());
+    fireEvent.keyDown(dismiss, { key: 'Tab' });
+    act(() => dismiss.blur());
+    expect(screen.getByRole('button', { name: 'Dashboard' })).toHaveFocus();
+
+    // Shift+Tab out of the notice stays where it went.
+    act(() => dismiss.focus());
+    fireEvent.keyDown(dismiss, { key: 'Tab', shiftKey: true });
+    act(() => last.focus());
+    expect(last).toHaveFocus();
   });
 });

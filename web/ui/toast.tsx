@@ -1,7 +1,8 @@
-import { createContext, useContext, useMemo, type ReactNode } from 'react';
+import { createContext, useContext, useMemo, useRef, type FocusEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { Toaster, toast as sonner } from 'sonner';
 import { createGlobalStyle } from 'styled-components';
 import { CheckCircle2, CircleAlert, Info, X } from './icons';
+import { FOCUSABLE_SELECTOR } from './modalStack';
 import { EASE } from './theme';
 import { TONES } from './tones';
 
@@ -162,30 +163,61 @@ const icons = {
 // No key focuses the notices: Alt+T belongs to the till's payment shortcuts.
 const NO_HOTKEY: string[] = [];
 
+/**
+ * Keeps the notices out of the way of the keyboard. Left to itself the
+ * notice list sends focus back to where it came from whenever focus leaves
+ * it, so Tab from the last notice lands on the page's last control and Tab
+ * cycles between the two for ever. Here focus that leaves the notices stays
+ * where it went, and Tab past the last notice goes on to the page's first
+ * control, as it would at the end of any page.
+ */
+function useNoticeFocus() {
+  const forward = useRef(false);
+  return {
+    onKeyDownCapture: (event: KeyboardEvent) => {
+      forward.current = event.key === 'Tab' && !event.shiftKey;
+    },
+    onBlurCapture: (event: FocusEvent<HTMLDivElement>) => {
+      const area = event.currentTarget;
+      const next = event.relatedTarget as Node | null;
+      if (next && area.contains(next)) return;
+      event.stopPropagation();
+      if (next === null && forward.current) {
+        const first = [...document.querySelectorAll<HTMLElement>(FOCUSABLE_SELECTOR)].find((element) => !area.contains(element));
+        first?.focus();
+      }
+      forward.current = false;
+    },
+  };
+}
+
 /** Provides the notices of the main window and mounts their area. */
 export function ToastProvider({ children }: { children: ReactNode }) {
   const value = useMemo(() => api, []);
+  const noticeFocus = useNoticeFocus();
   return (
     <ToastContext.Provider value={value}>
       {children}
       <ToastStyles />
-      <Toaster
-        position="top-right"
-        offset={16}
-        gap={8}
-        visibleToasts={3}
-        expand
-        closeButton
-        icons={icons}
-        className="kavra-toaster"
-        hotkey={NO_HOTKEY}
-        customAriaLabel="Notifications"
-        toastOptions={{
-          unstyled: true,
-          closeButtonAriaLabel: 'Dismiss message',
-          classNames: { toast: 'kavra-toast', closeButton: 'kavra-toast-close' },
-        }}
-      />
+      <div {...noticeFocus}>
+        <Toaster
+          position="top-right"
+          offset={16}
+          gap={8}
+          visibleToasts={3}
+          expand
+          closeButton
+          icons={icons}
+          className="kavra-toaster"
+          hotkey={NO_HOTKEY}
+          customAriaLabel="Notifications"
+          toastOptions={{
+            unstyled: true,
+            closeButtonAriaLabel: 'Dismiss message',
+            classNames: { toast: 'kavra-toast', closeButton: 'kavra-toast-close' },
+          }}
+        />
+      </div>
     </ToastContext.Provider>
   );
 }

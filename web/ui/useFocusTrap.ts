@@ -19,6 +19,21 @@ export function nextFocusIndex(current: number, count: number, back: boolean): n
 }
 
 /**
+ * Gives focus back to the control that had it when a dialog opened. A dialog
+ * that opened by itself (focus was on the page body) or whose opener has gone
+ * hands focus to the screen's home field instead, when the screen marks one
+ * with `data-focus-home` (the till's scan field), so the keyboard is never
+ * left on the body.
+ */
+export function returnFocus(opener: HTMLElement | null): void {
+  if (opener && opener.isConnected && opener !== document.body) {
+    opener.focus();
+    return;
+  }
+  document.querySelector<HTMLElement>('[data-focus-home]')?.focus();
+}
+
+/**
  * The key and focus rules of a dialog: while open and in front, Escape
  * closes it and Tab wraps inside it; focus goes back to the opener on close.
  */
@@ -69,7 +84,7 @@ export function useFocusTrap(open: boolean, container: RefObject<HTMLElement | n
     return () => {
       document.removeEventListener('keydown', onKeyDown, true);
       modalStack.remove(token);
-      if (opener && opener.isConnected) opener.focus();
+      returnFocus(opener);
     };
   }, [open, container]);
 }
