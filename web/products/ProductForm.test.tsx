@@ -72,8 +72,13 @@ describe('ProductForm', () => {
     type('In stock now', '4');
     fireEvent.click(screen.getByRole('button', { name: /Variations/ }));
     fireEvent.click(screen.getByRole('button', { name: 'Add variation' }));
-    fireEvent.change(screen.getByPlaceholderText('e.g. Size'), { target: { value: 'Size' } });
+    const name = screen.getByPlaceholderText('e.g. Size');
+    fireEvent.change(name, { target: { value: 'Size' } });
     const values = screen.getByPlaceholderText('e.g. Small, Medium, Large');
+    // Enter in the name moves on to the values instead of submitting the product.
+    expect(fireEvent.keyDown(name, { key: 'Enter' })).toBe(false);
+    expect(values).toHaveFocus();
+    expect(onSubmit).not.toHaveBeenCalled();
     fireEvent.change(values, { target: { value: 's, m, S, ' } });
     expect(within(screen.getByRole('group', { name: 'Values to add' })).getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual([
       'Remove s',
@@ -136,7 +141,9 @@ describe('ProductForm', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Add another variation' }));
     fireEvent.change(screen.getByPlaceholderText('e.g. Size'), { target: { value: 'Colour' } });
     fireEvent.change(screen.getByPlaceholderText('e.g. Small, Medium, Large'), { target: { value: 'Red' } });
-    fireEvent.click(screen.getAllByRole('button', { name: 'Add variation' }).at(-1) as HTMLElement);
+    // With a name and values in, Enter in the name adds the variation.
+    fireEvent.keyDown(screen.getByPlaceholderText('e.g. Size'), { key: 'Enter' });
+    expect(screen.getByText('Colour')).toBeInTheDocument();
     expect(screen.queryByText(REMOVE_VARIANTS_WARNING)).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
     expect(onSubmit).not.toHaveBeenCalled();

@@ -102,6 +102,7 @@ export function VariationsEditor({ initial, productPrice, startingStock = 0, loc
   const [more, setMore] = useState('');
   const [bulkPrice, setBulkPrice] = useState('');
   const [bulkStock, setBulkStock] = useState('');
+  const valuesInput = useRef<HTMLInputElement>(null);
   const report = useRef(onChange);
   report.current = onChange;
 
@@ -148,6 +149,14 @@ export function VariationsEditor({ initial, productPrice, startingStock = 0, loc
     if (field.trim() === '') return;
     setPending((p) => cleanValues([...p, ...splitValues(field)]));
     setField('');
+  };
+  // Enter in the name must never reach the product form: that would submit
+  // the product and drop the variation being made.
+  const nameKey = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key !== 'Enter') return;
+    e.preventDefault();
+    if (canAdd) addVariation();
+    else valuesInput.current?.focus();
   };
   const valuesKey = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key !== 'Enter') return;
@@ -257,11 +266,12 @@ export function VariationsEditor({ initial, productPrice, startingStock = 0, loc
           </div>
           <Field>
             <Label>Name</Label>
-            <Input placeholder="e.g. Size" value={name} onChange={(e) => setName(e.target.value)} />
+            <Input placeholder="e.g. Size" value={name} onChange={(e) => setName(e.target.value)} onKeyDown={nameKey} />
           </Field>
           <Field>
             <Label>Values</Label>
             <Input
+              ref={valuesInput}
               placeholder="e.g. Small, Medium, Large"
               value={field}
               onChange={(e) => typeValues(e.target.value)}
