@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   planCategoryCreate,
+  planCategoryDelete,
   planCustomerCreate,
   planCustomerDelete,
   planCustomerUpdate,
@@ -148,6 +149,19 @@ describe('inventory.adjust_stock', () => {
 });
 
 describe('customers and categories', () => {
+  it.each([
+    ['refuses a category that one product still uses', { p1: { category_id: 'c1' }, p2: { category_id: 'c2' } }, { name: 'Drinks' }, '"Drinks" cannot be deleted yet: 1 product is still in it. Move it to another category (Edit product), then delete this one.'],
+    ['names an unnamed category in use plainly', { p1: { category_id: 'c1' }, p2: { category_id: 'c1' } }, {}, '"This category" cannot be deleted yet: 2 products are still in it. Move them to another category (Edit product), then delete this one.'],
+    ['deletes a category no product uses', { p2: { category_id: 'c2' } }, { name: 'Drinks' }, null],
+  ] as const)('category.delete %s', async (_, products, category, refusal) => {
+    const context = fakeContext({ inventory_items: { ...products }, categories: { c1: { ...category } } });
+    if (refusal) {
+      expect(await refusalOf(planCategoryDelete({ category_id: 'c1' }, context))).toEqual(['category_in_use', refusal]);
+    } else {
+      expect((await planCategoryDelete({ category_id: 'c1' }, context)).effects).toEqual([{ op: 'delete', collection: 'categories', id: 'c1' }]);
+    }
+  });
+
   it('creates with an id in the payload and a fresh document', async () => {
     const plan = await planCustomerCreate({ name: 'Bola', phone_no: '0803' }, fakeContext());
     expect(plan.payload).toEqual({ name: 'Bola', phone_no: '0803', customer_id: 'id0000000000000000000001' });

@@ -21,6 +21,8 @@ function requireId(payload: Payload, field: string): string {
   return id;
 }
 
+const textOf = (value: unknown): string => (typeof value === 'string' ? value : '');
+
 function without(payload: Payload, ...fields: string[]): Doc {
   const copy: Doc = { ...payload };
   for (const field of fields) delete copy[field];
@@ -89,7 +91,25 @@ export const planCustomerDelete = deletePlanner('customers', 'customer_id');
 
 export const planCategoryCreate = createPlanner('categories', 'category_id', (doc) => ({ ...doc, _local: true }));
 export const planCategoryUpdate = mergePlanner('categories', 'category_id');
-export const planCategoryDelete = deletePlanner('categories', 'category_id');
+
+export function categoryInUseMessage(name: string, count: number): string {
+  const one = count === 1;
+  return (
+    `"${name}" cannot be deleted yet: ${count}${one ? ' product is' : ' products are'} still in it. ` +
+    `Move ${one ? 'it' : 'them'} to another category (Edit product), then delete this one.`
+  );
+}
+
+/** A category that products still use is never deleted, whoever asks: they would point at nothing. */
+export async function planCategoryDelete(payload: Payload, context: PlanContext): Promise<PlanResult> {
+  const id = requireId(payload, 'category_id');
+  const users = await context.findDocs('inventory_items', (doc) => doc.category_id === id, { values: [id] });
+  if (users.length > 0) {
+    const name = textOf((await context.getDoc('categories', id))?.name);
+    throw new PlanError('category_in_use', categoryInUseMessage(name !== '' ? name : 'This category', users.length));
+  }
+  return { payload, effects: [{ op: 'delete', collection: 'categories', id }] };
+}
 
 export async function planInventoryCreate(payload: Payload, context: PlanContext): Promise<PlanResult> {
   const id = typeof payload.item_id === 'string' ? payload.item_id : context.newId();

@@ -41,6 +41,11 @@ describe('InventoryScreen', () => {
     await waitFor(() => expect(lastQuery(inventory.list)).toMatchObject({ search_term: 'rice', page_number: 1 }));
     const searches = inventory.list.mock.calls.slice(before).map(([q]) => (q as { search_term?: string }).search_term);
     expect(searches.filter((t) => t !== undefined)).toEqual(['rice']);
+
+    // Clearing the search starts at page 1, not on the page left before it.
+    fireEvent.change(search, { target: { value: '' } });
+    await waitFor(() => expect(lastQuery(inventory.list)).not.toHaveProperty('search_term'));
+    expect(lastQuery(inventory.list)).toMatchObject({ page_number: 1 });
   });
 
   it('offers no sorting without a local engine, and sorts by price dearest first with one', async () => {

@@ -143,8 +143,11 @@ export function InventoryScreen() {
 
   const sortKey = engine ? sort : null;
   // The page belongs to one set of filters: any change of them starts again at
-  // page 1 in the same render, so no request goes out for the old page.
+  // page 1 in the same render, so no request goes out for the old page. The
+  // stored page is reset too, so going back to an earlier filter does not
+  // bring back the page it was left on.
   const filterKey = JSON.stringify([term, category, low, sortKey]);
+  if (paging.key !== filterKey) setPaging({ key: filterKey, page: 1 });
   const page = paging.key === filterKey ? paging.page : 1;
   const setPage = (next: number) => setPaging({ key: filterKey, page: next });
 

@@ -182,10 +182,3 @@ export function hasVariants(doc: Doc): boolean {
 }
 
 /** Why a category that still holds products cannot go yet. */
-export function categoryInUseMessage(name: string, count: number): string {
-  const one = count === 1;
-  return (
-    `"${name}" cannot be deleted yet: ${count}${one ? ' product is' : ' products are'} still in it. ` +
-    `Move ${one ? 'it' : 'them'} to another category (Edit product), then delete this one.`
-  );
-}

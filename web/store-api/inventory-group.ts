@@ -1,7 +1,6 @@
 // Products and categories of the local store API.
-import { isRecord, type DocRow, type InventoryQuery, type MovementQuery } from '../engine';
+import { categoryInUseMessage, isRecord, type DocRow, type InventoryQuery, type MovementQuery } from '../engine';
 import {
-  categoryInUseMessage,
   hasVariants,
   productCreatePayload,
   productEditChanges,
