@@ -3,11 +3,38 @@ import path from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { defineConfig, type Plugin } from 'vite';
 
+// The chunks a window fetches before its first screen: the page's entry, the
+// window's own tree (a dynamic import of the entry, named by its module) and
+// every chunk those import statically.
+const WINDOW_TREES = { 'main window': 'frame/mainWindow.tsx', 'customer display': 'frame/customerDisplayWindow.tsx' };
+
+interface ChunkLinks {
+  fileName: string;
+  imports: string[];
+  facade: string | null;
+}
+
+function startSet(chunks: ChunkLinks[], entry: string, tree: string): string[] {
+  const byName = new Map(chunks.map((c) => [c.fileName, c]));
+  const root = chunks.find((c) => c.facade?.endsWith(tree));
+  const seen = new Set<string>();
+  const visit = (name: string) => {
+    if (seen.has(name)) return;
+    seen.add(name);
+    for (const next of byName.get(name)?.imports ?? []) visit(next);
+  };
+  visit(entry);
+  if (root) visit(root.fileName);
+  return [...seen];
+}
+
 // Prints every file of the page build with its raw and Brotli sizes, the way
-// the native build stores them, so the main script's budget shows on every build.
+// the native build stores them, and what each window fetches before its first
+// screen, so the start-up budget shows on every build.
 function sizeReport(): Plugin {
   let outDir = '';
   let mainScript = '';
+  let chunks: ChunkLinks[] = [];
   return {
     name: 'kavra-size-report',
     apply: 'build',
@@ -15,7 +42,12 @@ function sizeReport(): Plugin {
       outDir = path.resolve(config.root, config.build.outDir);
     },
     generateBundle(_options, bundle) {
-      for (const file of Object.values(bundle)) if (file.type === 'chunk' && file.isEntry) mainScript = file.fileName;
+      chunks = [];
+      for (const file of Object.values(bundle)) {
+        if (file.type !== 'chunk') continue;
+        if (file.isEntry) mainScript = file.fileName;
+        chunks.push({ fileName: file.fileName, imports: file.imports, facade: file.facadeModuleId });
+      }
     },
     closeBundle() {
       const files: string[] = [];
@@ -39,6 +71,13 @@ function sizeReport(): Plugin {
       const lines = rows.map((r) => `  ${r.name.padEnd(width)} ${kb(r.raw)} ${kb(r.brotli)}${r.main ? '  main script' : ''}`);
       const total = rows.reduce((sum, r) => ({ raw: sum.raw + r.raw, brotli: sum.brotli + r.brotli }), { raw: 0, brotli: 0 });
       console.log(`\nPage files (raw, Brotli):\n${lines.join('\n')}\n  ${'total'.padEnd(width)} ${kb(total.raw)} ${kb(total.brotli)}\n`);
+      const sizes = new Map(rows.map((r) => [r.name, r]));
+      for (const [label, tree] of Object.entries(WINDOW_TREES)) {
+        const set = startSet(chunks, mainScript, tree).map((name) => sizes.get(name) ?? { raw: 0, brotli: 0 });
+        const sum = set.reduce((acc, r) => ({ raw: acc.raw + r.raw, brotli: acc.brotli + r.brotli }), { raw: 0, brotli: 0 });
+        console.log(`  ${`${label} start (${set.length} scripts)`.padEnd(width)} ${kb(sum.raw)} ${kb(sum.brotli)}  ${sum.raw} bytes`);
+      }
+      console.log('');
     },
   };
 }

@@ -1,64 +1,69 @@
 // The screens of the application's subsystems, handed to the frame by name.
 // This is the one place where the frame meets them: a screen that lands is
 // added here, and the frame routes to it without changing.
+//
+// The gate pieces come with the page's main script, since the window starts on
+// one of them. Every routed screen loads on first use (lazyScreen): one chunk
+// per subsystem, so an offline shop never fetches the online-only screens and
+// the start screen does not wait for the till or the reports.
 
 import { LockScreen } from '../access/lock/LockScreen';
-import { LocalGate, ModeChooser, StaffScreen, StoreDetailsScreen } from '../access/screens';
-import { OnboardingFlow, SignInScreen } from '../cloud/screens';
-import { BackupScreen, ExportDataScreen } from '../store/screens';
-import {
-  BusinessSettings,
-  CustomOrdersScreen,
-  LedgerScreen,
-  LocationsScreen,
-  NewOrderScreen,
-  OrderScreen,
-  OrdersScreen,
-  WalletScreen,
-} from '../online';
-import { CustomersScreen, InventoryScreen, ProductScreen, StockMovementsScreen } from '../products';
-import { DashboardPage, ReportsScreen } from '../reports';
-import { MySalesScreen, SalePage, SalesListScreen } from '../sales';
-import { HelpScreen, SettingsSections, TaxesScreen } from '../settings';
-import { EndOfDayScreen, ShiftPage, ShiftsScreen } from '../shifts';
-import { TillWithReceipts } from '../receipts/TillWithReceipts';
-import { FirstDownloadScreen, LinkToCloudScreen, SyncStatusArea, SyncStatusScreen } from '../sync';
+import { LocalGate } from '../access/screens/LocalGate';
+import { ModeChooser } from '../access/screens/ModeChooser';
+import { SignInScreen } from '../cloud/screens/SignInScreen';
+import { SyncStatusArea } from '../sync/SyncStatusArea';
 import type { FrameScreens } from './contracts/screens';
+import { lazyScreen } from './lazyScreen';
+
+const staff = () => import('../access/screens/StaffScreen');
+const storeDetails = () => import('../access/screens/StoreDetailsScreen');
+const onboarding = () => import('../cloud/screens/OnboardingFlow');
+const store = () => import('../store/screens');
+const online = () => import('../online');
+const products = () => import('../products');
+const reports = () => import('../reports');
+const sales = () => import('../sales');
+const settings = () => import('../settings');
+const shifts = () => import('../shifts');
+const till = () => import('../receipts/TillWithReceipts');
+const firstDownload = () => import('../sync/FirstDownloadScreen');
+const syncStatus = () => import('../sync/SyncStatusScreen');
+const linkToCloud = () => import('../sync/LinkToCloudScreen');
 
 export const APP_SCREENS: Partial<FrameScreens> = {
-  BackupScreen,
-  BusinessSettings,
-  CustomOrdersScreen,
-  CustomersScreen,
-  DashboardPage,
-  EndOfDayScreen,
-  ExportDataScreen,
-  FirstDownloadScreen,
-  HelpScreen,
-  InventoryScreen,
-  LedgerScreen,
-  LinkToCloudScreen,
+  BackupScreen: lazyScreen(() => store().then((m) => m.BackupScreen)),
+  BusinessSettings: lazyScreen(() => online().then((m) => m.BusinessSettings)),
+  CustomOrdersScreen: lazyScreen(() => online().then((m) => m.CustomOrdersScreen)),
+  CustomersScreen: lazyScreen(() => products().then((m) => m.CustomersScreen)),
+  DashboardPage: lazyScreen(() => reports().then((m) => m.DashboardPage)),
+  EndOfDayScreen: lazyScreen(() => shifts().then((m) => m.EndOfDayScreen)),
+  ExportDataScreen: lazyScreen(() => store().then((m) => m.ExportDataScreen)),
+  FirstDownloadScreen: lazyScreen(() => firstDownload().then((m) => m.FirstDownloadScreen)),
+  HelpScreen: lazyScreen(() => settings().then((m) => m.HelpScreen)),
+  InventoryScreen: lazyScreen(() => products().then((m) => m.InventoryScreen)),
+  LedgerScreen: lazyScreen(() => online().then((m) => m.LedgerScreen)),
+  LinkToCloudScreen: lazyScreen(() => linkToCloud().then((m) => m.LinkToCloudScreen)),
   LocalGate,
-  LocationsScreen,
+  LocationsScreen: lazyScreen(() => online().then((m) => m.LocationsScreen)),
   LockScreen,
   ModeChooser,
-  MySalesScreen,
-  NewOrderScreen,
-  OnboardingFlow,
-  OrderScreen,
-  OrdersScreen,
-  SalePage,
-  SalesListScreen,
-  SettingsSections,
-  ShiftPage,
-  ShiftsScreen,
+  MySalesScreen: lazyScreen(() => sales().then((m) => m.MySalesScreen)),
+  NewOrderScreen: lazyScreen(() => online().then((m) => m.NewOrderScreen)),
+  OnboardingFlow: lazyScreen(() => onboarding().then((m) => m.OnboardingFlow)),
+  OrderScreen: lazyScreen(() => online().then((m) => m.OrderScreen)),
+  OrdersScreen: lazyScreen(() => online().then((m) => m.OrdersScreen)),
+  SalePage: lazyScreen(() => sales().then((m) => m.SalePage)),
+  SalesListScreen: lazyScreen(() => sales().then((m) => m.SalesListScreen)),
+  SettingsSections: lazyScreen(() => settings().then((m) => m.SettingsSections)),
+  ShiftPage: lazyScreen(() => shifts().then((m) => m.ShiftPage)),
+  ShiftsScreen: lazyScreen(() => shifts().then((m) => m.ShiftsScreen)),
   SignInScreen,
-  StaffScreen,
-  StockMovementsScreen,
-  StoreDetailsScreen,
+  StaffScreen: lazyScreen(() => staff().then((m) => m.StaffScreen)),
+  StockMovementsScreen: lazyScreen(() => products().then((m) => m.StockMovementsScreen)),
+  StoreDetailsScreen: lazyScreen(() => storeDetails().then((m) => m.StoreDetailsScreen)),
   SyncStatusArea,
-  SyncStatusScreen,
-  TaxesScreen,
-  TillScreen: TillWithReceipts,
-  WalletScreen,
+  SyncStatusScreen: lazyScreen(() => syncStatus().then((m) => m.SyncStatusScreen)),
+  TaxesScreen: lazyScreen(() => settings().then((m) => m.TaxesScreen)),
+  TillScreen: lazyScreen(() => till().then((m) => m.TillWithReceipts)),
+  WalletScreen: lazyScreen(() => online().then((m) => m.WalletScreen)),
 };

@@ -33,7 +33,7 @@ describe('mountPage', () => {
     element.id = 'root';
     document.body.appendChild(element);
     await act(async () => {
-      const root = mountPage(element, createQueryClient());
+      const root = await mountPage(element, createQueryClient());
       unmount = () => root.unmount();
     });
     return element;

@@ -1,23 +1,25 @@
 import type { QueryClient } from '@tanstack/react-query';
-import { StrictMode } from 'react';
+import { StrictMode, type ReactElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { App } from './App';
-import { AppProviders } from './AppProviders';
-import { CustomerDisplayApp, isCustomerDisplayWindow } from './customerDisplay';
+import { isCustomerDisplayWindow } from './customerDisplay';
 
-/** Mounts the customer display or the main window's provider tree into an element. */
-export function mountPage(element: HTMLElement, client: QueryClient): Root {
+/** The tree of this window, with only the code that window shows. */
+async function windowTree(client: QueryClient | undefined): Promise<ReactElement> {
+  if (isCustomerDisplayWindow()) {
+    const { CustomerDisplayApp } = await import('./customerDisplayWindow');
+    return <CustomerDisplayApp />;
+  }
+  const { MainWindow, createQueryClient } = await import('./mainWindow');
+  return <MainWindow client={client ?? createQueryClient()} />;
+}
+
+/**
+ * Mounts the customer display or the main window's provider tree into an
+ * element; the main window uses the given query cache, or the page's own.
+ */
+export async function mountPage(element: HTMLElement, client?: QueryClient): Promise<Root> {
+  const tree = await windowTree(client);
   const root = createRoot(element);
-  root.render(
-    <StrictMode>
-      {isCustomerDisplayWindow() ? (
-        <CustomerDisplayApp />
-      ) : (
-        <AppProviders client={client}>
-          <App />
-        </AppProviders>
-      )}
-    </StrictMode>,
-  );
+  root.render(<StrictMode>{tree}</StrictMode>);
   return root;
 }

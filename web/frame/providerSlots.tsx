@@ -11,6 +11,4 @@ export { StoreSessionProvider } from '../store/StoreSessionProvider';
 /** Who is selling and the role in effect. */
 export { OperatorProvider } from '../access/operator';
 /** The shift context and its dialogs. */
-export { ShiftProvider } from '../shifts';
-/** The customer display's own screen. */
-export { CustomerDisplay as CustomerDisplayRoot } from '../receipts/CustomerDisplay';
+export { ShiftProvider } from '../shifts/ShiftProvider';

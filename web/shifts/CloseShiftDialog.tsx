@@ -10,7 +10,6 @@ import { formatDateTime } from '../ui/format';
 import { Modal } from '../ui/Modal';
 import { DownloadCsvButton } from '../ui/page';
 import { useToast } from '../ui/toast';
-import { shiftCsv, shiftFileName, shiftReportHtml } from './exports';
 import { formatNaira, parseNaira, plainKobo } from './money';
 import { Alert, AmountField, Figure, FigureLabel, SectionHeading, Stack, SummaryList, VARIANCE_COLORS } from './parts';
 import {
@@ -23,6 +22,7 @@ import {
   type ShiftUser,
 } from './rules';
 import type { ShiftEngine } from './services';
+import { shiftFileName } from './file-names';
 
 export const DRAFT_DELAY_MS = 400;
 export const PRINT_FAILED = 'Printing did not start. Use Download CSV instead.';
@@ -228,6 +228,8 @@ function EndedView({ ended, settings, storeName, printHtml, onLeave }: CloseShif
   const m = summary?.byMethod;
   const print = async () => {
     if (!summary) return;
+    // The printout's code loads with the first print, not with every screen.
+    const { shiftReportHtml } = await import('./exports');
     const body = shiftReportHtml(shift, summary, moves, { storeName, printedAtText: formatDateTime(new Date()) });
     if (!(await printHtml('Shift report', body))) toast.error(PRINT_FAILED);
   };
@@ -252,7 +254,10 @@ function EndedView({ ended, settings, storeName, printHtml, onLeave }: CloseShif
             <Button type="button" $variant="secondary" $size="s" onClick={() => void print()}>
               Print
             </Button>
-            <DownloadCsvButton name={shiftFileName(shift)} build={() => shiftCsv(shift, summary, moves)} />
+            <DownloadCsvButton
+              name={shiftFileName(shift)}
+              build={async () => (await import('./exports')).shiftCsv(shift, summary, moves)}
+            />
           </>
         ) : undefined
       }

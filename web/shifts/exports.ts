@@ -25,8 +25,7 @@ const table = (rows: string[]): string => `<table>${rows.join('')}</table>`;
 const money = (kobo: number | null | undefined): string => (kobo === null || kobo === undefined ? '' : plainKobo(kobo));
 const plural = (count: number, noun: string): string => `${count} ${noun}${count === 1 ? '' : 's'}`;
 
-export const shiftFileName = (shift: Pick<ShiftRecord, 'openedAt'>): string =>
-  `Kavra_Shift_${shift.openedAt.slice(0, 10)}.csv`;
+export { shiftFileName } from './file-names';
 export const SHIFTS_FILE_NAME = 'Kavra_Shifts.csv';
 
 export const endOfDayFileName = (day: string): string => reportFileName('End_of_day', day);

@@ -5,9 +5,8 @@ import { useQuery } from '@tanstack/react-query';
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
 import { useBusinessSource } from '../frame/contracts/business';
 import type { Engine } from '../engine/engine';
-import { loadReportData, type ReportEngine } from '../reports/data';
-import { staffSummary, type ReportView } from '../reports/figures';
-import { printHtml } from '../reports/files';
+import type { ReportEngine } from '../reports/data';
+import type { ReportView } from '../reports/figures';
 import { useStoreSession } from '../frame/contracts/store-session';
 import type { DayView, StaffRow } from './end-of-day';
 
@@ -62,11 +61,27 @@ export interface ShiftServices {
   staffSummary(view: DayView): StaffRow[];
 }
 
+// The reports' code loads with the first day or printout asked for, not with
+// the shift provider that every screen sits in.
+let reportFigures: typeof import('../reports/figures') | null = null;
+
+async function loadFigures(): Promise<typeof import('../reports/figures')> {
+  reportFigures ??= await import('../reports/figures');
+  return reportFigures;
+}
+
 export const DEFAULT_SHIFT_SERVICES: ShiftServices = {
-  printHtml: (title, body) => printHtml(title, body),
-  loadDay: (engine, range, options) => loadReportData(engine as ReportEngine, range, options),
-  // The view handed back is the one loadDay gave, so it is the reports' own.
-  staffSummary: (view) => staffSummary(view as ReportView),
+  printHtml: async (title, body) => (await import('../reports/files')).printHtml(title, body),
+  loadDay: async (engine, range, options) => {
+    const [{ loadReportData }] = await Promise.all([import('../reports/data'), loadFigures()]);
+    return loadReportData(engine as ReportEngine, range, options);
+  },
+  // The view handed back is the one loadDay gave, so it is the reports' own,
+  // and loadDay has loaded the figures by then.
+  staffSummary: (view) => {
+    if (!reportFigures) throw new Error('The day has not been loaded yet.');
+    return reportFigures.staffSummary(view as ReportView);
+  },
 };
 
 const ShiftServicesContext = createContext<ShiftServices>(DEFAULT_SHIFT_SERVICES);

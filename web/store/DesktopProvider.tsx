@@ -19,7 +19,7 @@ import { DesktopContext } from '../frame/contracts/desktop';
 import { inDesktopShell, invokeNative, nativeCommands, setStoreOpening } from '../frame/native';
 import { guardLocalStoreApi, hasPermission } from '../frame/permissions';
 import { listen } from '../frame/shell/event';
-import { productImportKit } from '../products';
+import { lazyProductImportKit } from '../products/import-kit';
 import { createOfflineStoreApi, toOfflineBusiness, toOfflineBusinessSummary, toOfflineUser } from '../store-api';
 import { BackupManager } from './backup-manager';
 import { backupWarningFor, messageOf } from './backup-policy';
@@ -39,8 +39,7 @@ import {
 import { settleInterruptedRestore } from './restore-recovery';
 import { bindEngineOperator, installMode, isSetUp, type StoreProblem } from './runtime';
 import { patchInstall, settingsStore, type InstallRecord, type StoreProfile } from './settings';
-import { signInOwnerByUsername } from '../access/setup';
-import { markLinked } from '../sync/link';
+import { signInOwnerByUsername } from '../access/setup/wizard';
 import { DEFAULT_STORE_SESSION, type StoreSessionValue } from '../frame/contracts/store-session';
 
 const native = nativeCommands(invokeNative);
@@ -219,6 +218,8 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       const deviceId = store?.engine.deviceId ?? settingsStore.get().install?.deviceId;
       if (!deviceId) throw new Error('This store is not open.');
       await closeOfflineStore();
+      // Linking runs once in a store's life, so its code loads only then.
+      const { markLinked } = await import('../sync/link');
       const next = await markLinked(settingsStore, { businessId, deviceId });
       setOfflineOnlyMode(false);
       clearSession();
@@ -317,7 +318,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       engine: store.engine,
       creatorName: user.name ?? '',
       business: toOfflineBusiness(store.identity.storeId, profile, store.identity.createdAt),
-      productImport: productImportKit,
+      productImport: lazyProductImportKit,
     });
     const role = user.role;
     setLocalStoreApi(guardLocalStoreApi(api, (permission) => hasPermission(role, permission)));

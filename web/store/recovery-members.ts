@@ -11,7 +11,7 @@ import {
   resetOwnerWithRecoveryCode,
   startRecoveryReissue,
   type RecoveryDeps,
-} from '../access/recovery';
+} from '../access/recovery/recovery-ops';
 import { invokeNative, nativeCommands } from '../frame/native';
 import type { DesktopRuntime, SignedInUser } from './desktop-context';
 import type { OpenedStore } from './offline-store';

@@ -4,7 +4,8 @@
 
 import { CloudError, type CloudTokens } from '../cloud/account-requests';
 import { isTransportError } from './transport';
-import { LinkError, type MergePlan, type StockReviewEntry } from './link';
+import type { MergePlan, StockReviewEntry } from './link';
+import { LinkError } from './link-error';
 
 export type WizardStep = 'intro' | 'signin' | 'business' | 'confirm' | 'running' | 'review' | 'done' | 'failed';
 

@@ -9,33 +9,8 @@ import { patchInstall, type InstallRecord, type SettingsAccess } from '../store/
 import { SyncClient, type SyncClientOptions, type SyncRunResult, type SyncTransportCalls } from './client';
 import { DEFAULT_SYNC_TIMEOUT_MS, SYNC_PREFIX, TransportError, isTransportError, syncRequest, type SyncFetch } from './transport';
 
-export type LinkErrorKind =
-  | 'business_not_empty'
-  | 'plan_stale'
-  | 'link_in_progress'
-  | 'not_owner'
-  | 'unauthorized'
-  | 'name_mismatch'
-  | 'interrupted'
-  | 'failed';
-
-export class LinkError extends Error {
-  readonly kind: LinkErrorKind;
-  readonly counts?: Record<string, number>;
-  readonly status?: number;
-
-  constructor(kind: LinkErrorKind, message: string, options: { counts?: Record<string, number>; status?: number } = {}) {
-    super(message);
-    this.name = 'LinkError';
-    this.kind = kind;
-    if (options.counts) this.counts = options.counts;
-    if (options.status !== undefined) this.status = options.status;
-  }
-
-  get resumable(): boolean {
-    return this.kind === 'interrupted';
-  }
-}
+export { LinkError, type LinkErrorKind } from './link-error';
+import { LinkError } from './link-error';
 
 export const MERGE_LIMITS = Object.freeze({ products: 20_000, customers: 20_000, categories: 2_000 });
 export const MAX_LINK_RUNS = 200;

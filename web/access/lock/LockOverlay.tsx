@@ -1,7 +1,7 @@
 import { useEffect, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import styled from 'styled-components';
-import { StartScreen } from '../../ui';
+import { StartScreen } from '../../ui/start';
 
 const Layer = styled.div`
   position: fixed;

@@ -4,20 +4,8 @@
 import { useState, type FormEvent } from 'react';
 import { messageOf } from '../../frame/contracts';
 import { useDesktop } from '../../store/desktop-context';
-import {
-  PasswordInput,
-  StartButton,
-  StartError,
-  StartField,
-  StartFooter,
-  StartForm,
-  StartInput,
-  StartLabel,
-  StartLede,
-  StartSmall,
-  StartTextButton,
-  StartTitle,
-} from '../../ui';
+import { PasswordInput } from '../../ui/fields';
+import { StartButton, StartError, StartField, StartFooter, StartForm, StartInput, StartLabel, StartLede, StartSmall, StartTextButton, StartTitle } from '../../ui/start';
 import type { SignInResult } from '../local-users';
 import { countdownText, forgotPasswordHint } from '../lockout';
 import { LockOverlay } from './LockOverlay';

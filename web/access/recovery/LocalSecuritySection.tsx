@@ -4,20 +4,12 @@
 import { useState, type FormEvent } from 'react';
 import { messageOf } from '../../frame/contracts/desktop';
 import { useDesktop } from '../../store/desktop-context';
-import {
-  Button,
-  Field,
-  FieldError,
-  FieldHint,
-  Label,
-  Modal,
-  PasswordInput,
-  Select,
-  SettingsRow,
-  SettingsSection,
-  StartButton,
-  useToast,
-} from '../../ui';
+import { Modal } from '../../ui/Modal';
+import { Button } from '../../ui/buttons';
+import { Field, FieldError, FieldHint, Label, PasswordInput, Select } from '../../ui/fields';
+import { SettingsRow, SettingsSection } from '../../ui/settings';
+import { StartButton } from '../../ui/start';
+import { useToast } from '../../ui/toast';
 import { passwordStrength } from '../credentials';
 import { RecoveryCodeConfirm } from './RecoveryCodeConfirm';
 import { recoveryIssuedDate, type RecoveryCode } from './recovery-code';

@@ -5,16 +5,8 @@ import { useEffect, useMemo, useRef, useState, type FormEvent, type ReactNode } 
 import styled from 'styled-components';
 import type { NativeCommands } from '../../frame/native';
 import { messageOf } from '../../frame/contracts/desktop';
-import {
-  copyText,
-  StartButton,
-  StartCheckbox,
-  StartError,
-  StartForm,
-  StartInput,
-  StartNotice,
-  StartSmall,
-} from '../../ui';
+import { copyText } from '../../ui/copy';
+import { StartButton, StartCheckbox, StartError, StartForm, StartInput, StartNotice, StartSmall } from '../../ui/start';
 import {
   checkRecoveryGroups,
   groupOrdinal,
