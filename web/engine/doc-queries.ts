@@ -3,7 +3,18 @@
 // from the database; a search is a literal substring match (its %, _ and \
 // are no wildcards), so a typed "50%" finds "50%" and nothing else.
 import type { SqlHandle, SqlParam } from './driver';
-import { countOr, INVENTORY_SEARCH_FIELDS, INVENTORY_SEARCH_SQL, jsonField, likePattern, likeSql, SEARCH_SEPARATOR } from './sql-exprs';
+import {
+  countOr,
+  HAS_VARIANTS_SQL,
+  INVENTORY_NAME_SQL,
+  INVENTORY_SEARCH_FIELDS,
+  INVENTORY_SEARCH_SQL,
+  jsonField,
+  likePattern,
+  likeSql,
+  LOW_STOCK_SQL,
+  SEARCH_SEPARATOR,
+} from './sql-exprs';
 import { taxConfigFromDoc, type TaxConfig } from './tax';
 import { parseJson, type Doc, type DocRow } from './types';
 
@@ -23,7 +34,7 @@ export interface InventoryQuery {
 }
 
 /** Written exactly as the name indexes of products and customers are. */
-const LOWER_NAME = "lower(COALESCE(json_extract(data, '$.name'), ''))";
+const LOWER_NAME = INVENTORY_NAME_SQL;
 const seconds = (path: string): string => `CAST(strftime('%s', ${jsonField(path)}) AS INTEGER)`;
 
 const INVENTORY_SORTS: Record<string, string> = {
@@ -97,7 +108,7 @@ export async function queryInventory(sql: SqlHandle, query: InventoryQuery = {})
     conditions.push(`${jsonField('category_id')} = ?`);
     params.push(query.categoryId);
   }
-  if (query.lowStock === true) conditions.push(`${jsonField('quantity_in_stock')} <= ${jsonField('reorder_point')}`);
+  if (query.lowStock === true) conditions.push(LOW_STOCK_SQL);
   const dir = query.dir === 'desc' ? 'DESC' : 'ASC';
   return page(
     sql,
@@ -109,8 +120,32 @@ export async function queryInventory(sql: SqlHandle, query: InventoryQuery = {})
     pattern !== null,
     // A plain page by name walks the name index and stops at the page; the
     // planner would rather sort the whole catalogue.
-    sort === 'name' && pattern === null && typeof query.categoryId !== 'string' && query.lowStock !== true ? 'docs_inv_name' : undefined,
+    sort === 'name' && pattern === null ? nameIndex(query) : undefined,
   );
+}
+
+/** The index that lists a page by name without sorting the whole catalogue: "running low", a category, or all. */
+function nameIndex(query: InventoryQuery): string {
+  if (query.lowStock === true) return 'docs_inv_low';
+  return typeof query.categoryId === 'string' ? 'docs_inv_category_name' : 'docs_inv_name';
+}
+
+/**
+ * Products that have a variant whose code (SKU or barcode) holds the text,
+ * ordered by id: the product search does not look in variants. Only products
+ * with variants are read, through their index; the caller checks each match.
+ */
+export async function inventoryWithVariantCode(sql: SqlHandle, text: string): Promise<DocRow[]> {
+  const pattern = likePattern(text);
+  const code = (field: string) => likeSql(`json_extract(v.value, '$.${field}')`);
+  const rows = await sql.all<{ id: string; data: string }>(
+    `SELECT id, data FROM docs INDEXED BY docs_inv_variants
+      WHERE collection = 'inventory_items' AND ${HAS_VARIANTS_SQL}
+        AND EXISTS (SELECT 1 FROM json_each(data, '$.variant_combinations') v WHERE ${code('sku')} OR ${code('barcode_ref')})
+      ORDER BY id`,
+    [pattern, pattern],
+  );
+  return rowsToDocs(rows);
 }
 
 export async function queryCustomers(sql: SqlHandle, query: { search?: string; limit?: number; offset?: number } = {}): Promise<DocPage> {

@@ -6,7 +6,15 @@
 // it only after the commit.
 import { ProductCodes } from './code-index';
 import { rowToCommand, type CommandRecord, type CommandRow } from './commands';
-import { listCategories, queryCustomers, queryInventory, readTaxSettings, type DocPage, type InventoryQuery } from './doc-queries';
+import {
+  inventoryWithVariantCode,
+  listCategories,
+  queryCustomers,
+  queryInventory,
+  readTaxSettings,
+  type DocPage,
+  type InventoryQuery,
+} from './doc-queries';
 import { txGetDoc, txWriteDoc, type RebuildReport } from './doc-store';
 import type { DesktopDriver } from './driver';
 import type { Effect } from './effects';
@@ -443,6 +451,11 @@ export class Engine {
 
   async queryInventory(query: InventoryQuery = {}): Promise<DocPage> {
     return queryInventory(this.driver, query);
+  }
+
+  /** Products with a variant whose SKU or barcode holds the text, by id. */
+  async inventoryWithVariantCode(text: string): Promise<DocRow[]> {
+    return inventoryWithVariantCode(this.driver, text);
   }
 
   async queryCustomers(query: { search?: string; limit?: number; offset?: number } = {}): Promise<DocPage> {

@@ -29,4 +29,5 @@ export * from './server-state';
 export * from './sales-queries';
 export * from './sales-report';
 export * from './doc-queries';
+export * from './kept-reads';
 export * from './engine';

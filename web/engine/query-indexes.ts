@@ -6,7 +6,16 @@
 // when the query writes the expression exactly as the index does, so both take
 // it from sql-exprs.
 import type { SqlHandle } from './driver';
-import { CARD_REF_SQL, DEPOSIT_REF_SQL, INVENTORY_SEARCH_SQL, SALE_TIME_SQL, SALES_SEARCH_SQL } from './sql-exprs';
+import {
+  CARD_REF_SQL,
+  DEPOSIT_REF_SQL,
+  HAS_VARIANTS_SQL,
+  INVENTORY_NAME_SQL,
+  INVENTORY_SEARCH_SQL,
+  LOW_STOCK_SQL,
+  SALE_TIME_SQL,
+  SALES_SEARCH_SQL,
+} from './sql-exprs';
 
 export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
   {
@@ -47,6 +56,23 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     // The till's barcode and code lookup: the product search answered from the index alone.
     name: 'docs_inv_search',
     sql: `CREATE INDEX IF NOT EXISTS docs_inv_search ON docs (${INVENTORY_SEARCH_SQL}, id) WHERE collection = 'inventory_items'`,
+  },
+  {
+    // Products at or under their reorder point ("running low"), by name.
+    name: 'docs_inv_low',
+    sql: `CREATE INDEX IF NOT EXISTS docs_inv_low ON docs (${INVENTORY_NAME_SQL}, id)
+      WHERE collection = 'inventory_items' AND ${LOW_STOCK_SQL}`,
+  },
+  {
+    // A category's products by name, a page at a time.
+    name: 'docs_inv_category_name',
+    sql: `CREATE INDEX IF NOT EXISTS docs_inv_category_name ON docs (json_extract(data, '$.category_id'), ${INVENTORY_NAME_SQL}, id)
+      WHERE collection = 'inventory_items'`,
+  },
+  {
+    // The products that have variants, for a search by a variant's code.
+    name: 'docs_inv_variants',
+    sql: `CREATE INDEX IF NOT EXISTS docs_inv_variants ON docs (id) WHERE collection = 'inventory_items' AND ${HAS_VARIANTS_SQL}`,
   },
   {
     // Stock movement totals of a period.

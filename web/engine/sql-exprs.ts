@@ -75,3 +75,12 @@ export const INVENTORY_SEARCH_FIELDS = ['name', 'SKU', 'barcode_ref'] as const;
 
 /** A product's searched texts in one value, as indexed; the same separator rule as the sales search. */
 export const INVENTORY_SEARCH_SQL = INVENTORY_SEARCH_FIELDS.map((path) => `COALESCE(${jsonField(path)}, '')`).join(' || char(31) || ');
+
+/** A product's name as the name indexes sort it. */
+export const INVENTORY_NAME_SQL = "lower(COALESCE(json_extract(data, '$.name'), ''))";
+
+/** A product at or under its reorder point ("running low"). */
+export const LOW_STOCK_SQL = "json_extract(data, '$.quantity_in_stock') <= json_extract(data, '$.reorder_point')";
+
+/** A product with at least one variant. */
+export const HAS_VARIANTS_SQL = "json_array_length(data, '$.variant_combinations') > 0";

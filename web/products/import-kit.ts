@@ -13,6 +13,7 @@ async function load(): Promise<ImportModule> {
 }
 
 export const lazyProductImportKit: ProductImportKit = {
+  readFileText: async (file) => (await load()).productImportKit.readFileText(file),
   parseProductsCsv: async (text) => (await load()).productImportKit.parseProductsCsv(text),
   loadImportProducts: async (engine) => (await load()).productImportKit.loadImportProducts(engine),
   planProductImport: async (parse, existing, options) =>

@@ -1,5 +1,5 @@
 import { readFileSync } from 'node:fs';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { openStore, type OpenStore } from '../engine/int-helpers';
 import { exportDataCsv } from '../store/screens/export-data';
 import { OfflineStoreApi, toOfflineBusiness } from '../store-api/offline';
@@ -64,6 +64,23 @@ describe('product import on a real store', () => {
     expect(rice).toMatchObject({ price: 1300, stock: 15, category: 'Cereal' });
     const movements = await store.engine.listStockMovements({});
     expect(movements.items.some((m) => m.delta === 5)).toBe(true);
+  });
+
+  it('plans the same file again for other options without reading the products again, until they change', async () => {
+    await api.inventory.import(form('Name,Price,SKU\nRice,100,R1\nBeans,50,B1\n'), true);
+    const text = 'Name,Price,SKU\nRice,120,B1\nBeans,50,R9\n';
+    const reads = vi.spyOn(store.engine, 'queryInventory');
+    // By code, the file's Rice row is the store's Beans; by name, it is Rice.
+    const bySku = await previewProductImport(store.engine, text, { ...IMPORT_DEFAULTS, updateExisting: true, hasSku: true });
+    const byName = await previewProductImport(store.engine, text, { ...IMPORT_DEFAULTS, updateExisting: true, hasSku: false });
+    expect(bySku.plan?.updates.map((u) => u.row.name)).toEqual(['Rice', 'Beans']);
+    expect(byName.plan?.updates.map((u) => u.row.name)).toEqual(['Rice']);
+    expect(reads).toHaveBeenCalledTimes(1);
+    const beans = (await api.inventory.list({ search_term: 'Beans' })).inventory[0];
+    await api.inventory.restock(beans.id, 1);
+    reads.mockClear();
+    await previewProductImport(store.engine, text, { ...IMPORT_DEFAULTS, hasSku: false });
+    expect(reads).toHaveBeenCalledTimes(1);
   });
 
   it('leaves existing products alone when told to, and refuses files it cannot use', async () => {

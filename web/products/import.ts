@@ -4,6 +4,7 @@
 // (`runProductImport`). The import dialog shows the first two as a preview.
 
 import type { DocRow, Engine } from '../engine';
+import { keptReads, type ChangeSource, type KeptRead } from '../engine/kept-reads';
 import { categoryNameMap, productCreatePayload, toProductView } from '../store-api/catalogue-views';
 import type { ImportOptions, ProductImportKit } from '../store-api/offline';
 import { formatMoney } from '../ui/format';
@@ -567,15 +568,37 @@ export interface ImportPreview {
   plan: ImportPlan | null;
 }
 
+type PreviewEngine = Pick<Engine, 'queryInventory' | 'listCategories'> & ChangeSource;
+
+const catalogueReads = new WeakMap<object, KeptRead<ImportExistingProduct[]>>();
+
+/**
+ * The store's products for the preview. Changing an option plans the same file
+ * again; the catalogue is read once and kept until a change to products or
+ * categories.
+ */
+function previewProducts(engine: PreviewEngine): Promise<ImportExistingProduct[]> {
+  let reads = catalogueReads.get(engine);
+  if (!reads) {
+    reads = keptReads<ImportExistingProduct[]>(engine, ['inventory_items', 'categories']);
+    catalogueReads.set(engine, reads);
+  }
+  return reads('catalogue', () => loadImportProducts(engine));
+}
+
+let lastParse: { text: string; parse: ImportParse } | null = null;
+
 /** Reads a file and, with a local engine, plans it against the store's products. */
 export async function previewProductImport(
-  engine: Pick<Engine, 'queryInventory' | 'listCategories'> | null | undefined,
+  engine: PreviewEngine | null | undefined,
   text: string,
   options: ImportOptions,
 ): Promise<ImportPreview> {
-  const parse = parseProductsCsv(text);
+  // The same text planned with other options is not read again.
+  const parse = lastParse?.text === text ? lastParse.parse : parseProductsCsv(text);
+  lastParse = { text, parse };
   if (parse.fatal || !engine) return { parse, plan: null };
-  return { parse, plan: planProductImport(parse, await loadImportProducts(engine), options) };
+  return { parse, plan: planProductImport(parse, await previewProducts(engine), options) };
 }
 
 // ------------------------------------------------------------------ reporting

@@ -61,6 +61,24 @@ describe('loadReportData', () => {
     expect(new ReportCancelled()).toBeInstanceOf(Error);
   });
 
+  it('reads the catalogue once for a period and its comparison, and again after products change', async () => {
+    const listeners: ((event: { collections: string[]; commands: boolean; inbox: boolean }) => void)[] = [];
+    const engine = fakeEngine(3, 600, {
+      subscribe: (listener) => {
+        listeners.push(listener);
+        return () => undefined;
+      },
+    });
+    const [period, comparison] = await Promise.all([loadReportData(engine, WEEK), loadReportData(engine, { from: WEEK.from - 7 * 86_400_000, to: WEEK.from })]);
+    expect(engine.listDocs).toHaveBeenCalledTimes(2);
+    expect(engine.listCategories).toHaveBeenCalledTimes(1);
+    expect(comparison.catalog).toBe(period.catalog);
+    expect(period.catalog.items).toHaveLength(600);
+    for (const listener of listeners) listener({ collections: ['inventory_items'], commands: true, inbox: false });
+    await loadReportData(engine, WEEK);
+    expect(engine.listDocs).toHaveBeenCalledTimes(4);
+  });
+
   it('fails the whole load when an engine call fails', async () => {
     const engine = fakeEngine(1, 1, { stockMovementTotals: async () => Promise.reject(new Error('disk')) });
     await expect(loadReportData(engine, WEEK)).rejects.toThrow('disk');

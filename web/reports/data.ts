@@ -2,6 +2,7 @@
 // sales (in keyset pages), every product, the categories, stock movement
 // totals, new customers and how much history this computer keeps.
 
+import { keptReads, type ChangeSource, type KeptRead } from '../engine/kept-reads';
 import type { StockMovementTotal } from '../engine/movements';
 import type { SaleReportRow } from '../engine/sales-report';
 import { reportCatalog, reportView, type DocLike, type ReportCatalog, type ReportView } from './figures';
@@ -29,7 +30,7 @@ export interface ReportData {
 }
 
 /** What the loader needs of the engine. */
-export interface ReportEngine {
+export interface ReportEngine extends ChangeSource {
   reportSalesPage(
     period: { from?: number; to?: number },
     options: { limit?: number; after?: string | null; includeReturnsInPeriod?: boolean },
@@ -71,6 +72,40 @@ export function parseHistorySince(text: string | null): number | 'all' | null {
   return Number.isNaN(at) ? null : at;
 }
 
+/** Every product in pages of 500, then the categories, checking for a cancel before each call. */
+async function readReportCatalog(engine: ReportEngine, signal: AbortSignal | undefined): Promise<ReportCatalog> {
+  const products: DocLike[] = [];
+  for (let offset = 0; ; offset += PRODUCT_PAGE) {
+    check(signal);
+    const page = await engine.listDocs('inventory_items', { limit: PRODUCT_PAGE, offset });
+    products.push(...page);
+    if (page.length < PRODUCT_PAGE) break;
+    await breathe();
+  }
+  check(signal);
+  const categories = await engine.listCategories();
+  return reportCatalog(products, categories);
+}
+
+const keptCatalogs = new WeakMap<ReportEngine, KeptRead<ReportCatalog>>();
+
+/**
+ * The catalogue of a load. An engine that announces its changes keeps it until
+ * products or categories change, so a period and its comparison (and the next
+ * period chosen) read it once; such a shared read is not cancelled by one
+ * load's signal, since another load may wait for it.
+ */
+function reportCatalogOf(engine: ReportEngine, signal: AbortSignal | undefined): Promise<ReportCatalog> {
+  if (typeof engine.subscribe !== 'function') return readReportCatalog(engine, signal);
+  let kept = keptCatalogs.get(engine);
+  if (!kept) {
+    kept = keptReads<ReportCatalog>(engine, ['inventory_items', 'categories']);
+    keptCatalogs.set(engine, kept);
+  }
+  check(signal);
+  return kept('catalog', () => readReportCatalog(engine, undefined));
+}
+
 export async function loadReportData(engine: ReportEngine, range: ReportRange, options: LoadOptions = {}): Promise<ReportData> {
   const { signal, onProgress } = options;
   const pageSize = options.pageSize ?? 1000;
@@ -87,17 +122,8 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
     await breathe();
   } while (after);
 
-  const products: DocLike[] = [];
-  for (let offset = 0; ; offset += PRODUCT_PAGE) {
-    check(signal);
-    const page = await engine.listDocs('inventory_items', { limit: PRODUCT_PAGE, offset });
-    products.push(...page);
-    if (page.length < PRODUCT_PAGE) break;
-    await breathe();
-  }
-
+  const catalog = await reportCatalogOf(engine, signal);
   check(signal);
-  const categories = await engine.listCategories();
 
   const [movements, newCustomers, days, since] = await Promise.all([
     engine.stockMovementTotals(period),
@@ -110,7 +136,7 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
     range,
     sales,
     view: reportView(sales, range),
-    catalog: reportCatalog(products, categories),
+    catalog,
     movements,
     newCustomers,
     history: { days: typeof days === 'number' && Number.isFinite(days) ? days : null, since: parseHistorySince(since) },

@@ -54,7 +54,7 @@ export class InventoryApi implements InventoryGroup {
     let total = page.total;
     const term = typeof query.search_term === 'string' ? query.search_term.trim() : '';
     if (items.length === 0 && term !== '' && offset === 0) {
-      items = variantCodeMatches(await this.engine.listDocs('inventory_items'), term).slice(0, limit);
+      items = variantCodeMatches(await this.engine.inventoryWithVariantCode(term), term).slice(0, limit);
       total = items.length;
     }
     return { total_items: total, inventory: items.map((row) => toProductView(row, names)) };

@@ -52,7 +52,7 @@ export class SalesApi implements SalesGroup {
     const [rows, total, summary] = await Promise.all([
       this.engine.listSales({ ...filter, limit, offset }),
       this.engine.countSales(filter),
-      this.engine.salesSummary({}),
+      this.core.salesFigures('all time', () => this.engine.salesSummary({})),
     ]);
     return { total_items: total, total_revenue: nairaFromKobo(summary.total), sales: await this.mapSales(rows) };
   }

@@ -89,6 +89,20 @@ describe('a sale', () => {
     expect(all.total_revenue).toBe((await store.engine.salesSummary({})).total / 100);
   });
 
+  it('adds up the revenue once for every page until a sale changes it', async () => {
+    await sell();
+    await sell();
+    const summary = vi.spyOn(store.engine, 'salesSummary');
+    const first = await api.sales.list({ page_size: 1 });
+    const second = await api.sales.list({ page_size: 1, page_number: 2 });
+    expect(second.total_revenue).toBe(first.total_revenue);
+    expect(summary).toHaveBeenCalledTimes(1);
+    await api.sales.return(first.sales[0].id, { items: [{ item_id: rice, quantity: 1 }] });
+    const after = await api.sales.list({ page_size: 1 });
+    expect(summary).toHaveBeenCalledTimes(2);
+    expect(after.total_revenue).toBe(first.total_revenue - 20);
+  });
+
   it('is counted in the period report', async () => {
     await sell();
     await sell();
