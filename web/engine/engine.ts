@@ -62,6 +62,7 @@ import {
   unknownVerdictError,
   type CommandVerdict,
   type InboxEntry,
+  type InboxListOptions,
 } from './verdicts';
 
 export interface ChangeEvent {
@@ -335,7 +336,7 @@ export class Engine {
     this.announce({ collections: outcome.collections, commands: true, inbox: outcome.inbox }, outcome.rebuilt);
   }
 
-  async listInbox(options: { includeResolved?: boolean } = {}): Promise<InboxEntry[]> {
+  async listInbox(options: InboxListOptions = {}): Promise<InboxEntry[]> {
     return listInbox(this.driver, options);
   }
 

@@ -75,6 +75,16 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     sql: `CREATE INDEX IF NOT EXISTS docs_inv_variants ON docs (id) WHERE collection = 'inventory_items' AND ${HAS_VARIANTS_SQL}`,
   },
   {
+    // The open notes of the inbox: the sidebar's count and the sync screen.
+    name: 'inbox_open',
+    sql: 'CREATE INDEX IF NOT EXISTS inbox_open ON inbox (id) WHERE resolved_at IS NULL',
+  },
+  {
+    // The newest notes already seen, for the sync screen's list of them.
+    name: 'inbox_seen',
+    sql: 'CREATE INDEX IF NOT EXISTS inbox_seen ON inbox (resolved_at DESC, id DESC) WHERE resolved_at IS NOT NULL',
+  },
+  {
     // Stock movement totals of a period.
     name: 'stock_movements_at',
     sql: 'CREATE INDEX IF NOT EXISTS stock_movements_at ON stock_movements (at_ms)',

@@ -346,4 +346,26 @@ describe('the inbox', () => {
       ['negative_stock', null],
     ]);
   });
+
+  it('lists the open notes and only the newest notes seen, leaving out the rows of removed commands', async () => {
+    const rows: [string, string | null][] = [
+      ['price_differs', '2026-03-09T10:00:05.000Z'],
+      ['negative_stock', null],
+      ['rejected', '2026-03-09T10:00:09.000Z'],
+      ['price_differs', '2026-03-09T10:00:07.000Z'],
+      ['needs_attention', null],
+      ['negative_stock', '2026-03-09T10:00:06.000Z'],
+    ];
+    for (const [kind, resolvedAt] of rows) {
+      await store.driver.run("INSERT INTO inbox (command_id, kind, detail, created_at, resolved_at) VALUES ('c', ?, '{}', '2026-03-09T10:00:00.000Z', ?)", [kind, resolvedAt]);
+    }
+    const listed = await store.engine.listInbox({ includeResolved: true, seenLimit: 2 });
+    expect(listed.map((entry) => [entry.id, entry.kind])).toEqual([
+      [2, 'negative_stock'],
+      [4, 'price_differs'],
+      [5, 'needs_attention'],
+      [6, 'negative_stock'],
+    ]);
+    expect(await store.engine.attentionCount()).toBe(2);
+  });
 });

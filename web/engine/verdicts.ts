@@ -429,10 +429,30 @@ interface InboxRow {
   resolved_at: string | null;
 }
 
-export async function listInbox(sql: SqlHandle, options: { includeResolved?: boolean } = {}): Promise<InboxEntry[]> {
-  const rows = await sql.all<InboxRow>(
-    `SELECT * FROM inbox ${options.includeResolved ? '' : 'WHERE resolved_at IS NULL'} ORDER BY id`,
-  );
+export interface InboxListOptions {
+  includeResolved?: boolean;
+  /**
+   * With includeResolved: of the resolved rows, only the newest this many
+   * notes (by resolved time, then id), leaving out the rows of removed
+   * commands ("needs_attention", "rejected"), which a list of seen notes skips.
+   */
+  seenLimit?: number;
+}
+
+/** The open rows of the inbox through their index, and, when asked, resolved ones; by id. */
+export async function listInbox(sql: SqlHandle, options: InboxListOptions = {}): Promise<InboxEntry[]> {
+  const open = 'SELECT * FROM inbox WHERE resolved_at IS NULL';
+  let text = `${open} ORDER BY id`;
+  const params: number[] = [];
+  if (options.includeResolved && typeof options.seenLimit === 'number') {
+    text = `SELECT * FROM (${open}) UNION ALL SELECT * FROM (SELECT * FROM inbox
+        WHERE resolved_at IS NOT NULL AND kind NOT IN ('needs_attention', 'rejected') ORDER BY resolved_at DESC, id DESC LIMIT ?)
+      ORDER BY id`;
+    params.push(Math.max(0, Math.trunc(options.seenLimit)));
+  } else if (options.includeResolved) {
+    text = 'SELECT * FROM inbox ORDER BY id';
+  }
+  const rows = await sql.all<InboxRow>(text, params);
   return rows.map((row) => ({
     id: Number(row.id),
     commandId: row.command_id,

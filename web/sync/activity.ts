@@ -142,7 +142,7 @@ export async function syncActivity(engine: ActivityEngine, options: ActivityOpti
     engine.listCommands('pending', { order: 'desc', limit: waitingLimit }),
     engine.listCommands('attention', { order: 'desc', limit: PROBLEM_LIMIT }),
     engine.listCommands('rejected', { order: 'desc', limit: PROBLEM_LIMIT }),
-    engine.listInbox({ includeResolved: true }),
+    engine.listInbox({ includeResolved: true, seenLimit }),
   ]);
 
   const subjects = new Map<string, Promise<CommandSubject>>();
