@@ -65,7 +65,7 @@ export async function page(
 ): Promise<DocPage> {
   const from = index ? `docs INDEXED BY ${index}` : 'docs';
   const count = async () =>
-    Number((await sql.all<{ n: number }>(`SELECT count(*) AS n FROM docs WHERE ${where}`, [...params]))[0]?.n ?? 0);
+    Number((await sql.all<{ n: number }>(`SELECT count(*) AS n FROM ${from} WHERE ${where}`, [...params]))[0]?.n ?? 0);
   if (withSearch) {
     const rows = await sql.all<{ id: string; data: string; total: number }>(
       `SELECT id, data, count(*) OVER () AS total FROM ${from} WHERE ${where} ORDER BY ${order} LIMIT ? OFFSET ?`,

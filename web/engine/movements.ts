@@ -190,6 +190,9 @@ const SERVER_KIND = `CASE
 const SERVER_REASON = `CASE WHEN ${tx('reason')} IN ('sale', 'return', 'restock', 'new stock') THEN NULL ELSE ${tx('reason')} END`;
 const SERVER_AT_MS = isoToMsSql(tx('transaction_date'));
 
+/** The time of a server stock log entry as its index has it (the same expression, unqualified). */
+export const STOCK_LOG_AT_MS_SQL = isoToMsSql("json_extract(data, '$.transaction_date')");
+
 /** The server's entries, less those that stand for a command recorded here (the device row has more to say). */
 const SERVER_ROWS = `FROM docs d
   WHERE d.collection = 'inventory_transactions'
@@ -383,15 +386,17 @@ export async function stockMovementTotals(
   };
   const params: number[] = [];
   const device = `SELECT kind, reason, delta FROM stock_movements m WHERE 1${bounds('m.at_ms', params)}`;
-  const server = `SELECT ${SERVER_KIND}, ${SERVER_REASON}, ${SERVER_DELTA} ${SERVER_ROWS}${bounds(SERVER_AT_MS, params)}`;
-  const rows = await sql.all<{ kind: string; reason: string | null; count: number; units_in: number; units_out: number }>(
+  // A period reads the server's entries of that period through their time index, not the whole stock log.
+  const rows = period.from !== undefined || period.to !== undefined ? SERVER_ROWS.replace('FROM docs d', 'FROM docs d INDEXED BY docs_invtx_at') : SERVER_ROWS;
+  const server = `SELECT ${SERVER_KIND}, ${SERVER_REASON}, ${SERVER_DELTA} ${rows}${bounds(SERVER_AT_MS, params)}`;
+  const totals = await sql.all<{ kind: string; reason: string | null; count: number; units_in: number; units_out: number }>(
     `SELECT kind, reason, count(*) AS count,
        SUM(CASE WHEN delta > 0 THEN delta ELSE 0 END) AS units_in,
        SUM(CASE WHEN delta < 0 THEN -delta ELSE 0 END) AS units_out
      FROM (${device} UNION ALL ${server}) GROUP BY kind, reason ORDER BY kind, reason`,
     params,
   );
-  return rows.map((row) => ({
+  return totals.map((row) => ({
     kind: row.kind,
     reason: row.reason ?? null,
     count: numberOr0(row.count),

@@ -6,6 +6,7 @@
 // when the query writes the expression exactly as the index does, so both take
 // it from sql-exprs.
 import type { SqlHandle } from './driver';
+import { STOCK_LOG_AT_MS_SQL } from './movements';
 import {
   CARD_REF_SQL,
   DEPOSIT_REF_SQL,
@@ -83,6 +84,11 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     // The newest notes already seen, for the sync screen's list of them.
     name: 'inbox_seen',
     sql: 'CREATE INDEX IF NOT EXISTS inbox_seen ON inbox (resolved_at DESC, id DESC) WHERE resolved_at IS NOT NULL',
+  },
+  {
+    // The server's stock log entries of a period, for the stock movement totals.
+    name: 'docs_invtx_at',
+    sql: `CREATE INDEX IF NOT EXISTS docs_invtx_at ON docs (${STOCK_LOG_AT_MS_SQL}) WHERE collection = 'inventory_transactions'`,
   },
   {
     // Stock movement totals of a period.
