@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { openStore, type OpenStore } from './int-helpers';
 import { WALK_IN_CUSTOMER, type SalesQuery } from './sales-queries';
 import type { ServerChange } from './server-state';
+import { toSaleReportRow } from './sales-report';
 import type { Doc } from './types';
 
 const ADA = { id: 'u1', name: 'Ada', role: 'cashier' };
@@ -220,6 +221,46 @@ describe('the report feed', () => {
       ['p1', 2],
       ['p2', 1],
     ]);
+  });
+
+  it('builds the same rows from the fields it reads as from whole documents, whatever their shapes', async () => {
+    const odd: Record<string, Doc> = {
+      o1: {
+        created_at: day(20),
+        status: 'refunded',
+        total: '900',
+        subtotal: 1_000.6,
+        total_discount: true,
+        payment: 'cash',
+        payment_unverified: 1,
+        operator: { id: 7, name: '' },
+        customer_info: ['not', 'a', 'record'],
+        local_ref: '',
+        reference: 'Ré "quoted" \\ ref',
+        returned_total: '100',
+        returned_items: [{ item_id: 'p1', quantity: 1.5 }, 'junk'],
+        returns: [{ at: 'not a date', by: 'x', total: 100, items: null }, { at: day(21), total: 50 }],
+        items: [
+          'junk',
+          { item_id: 'p1', sku: 3, variant: { Colour: 'Red', Size: '' }, quantity: 2, price: 450.5, discount: { type: 'manual', amount: 99.5 },
+            tax: { prices_include_tax: false, lines: [{ amount_kobo: 12.5 }, 'junk', { amount_kobo: 'x' }] }, cost_price: 300.4 },
+          { name: 7, variant: '{"Size":"L"}', quantity: 1, price: 100, discount: 5, tax: 'none', cost_price: -1, subtotal: null },
+          { variant: 'plain', tax: { prices_include_tax: true, lines: { amount_kobo: 9 } } },
+        ],
+        extra: { big: 'x'.repeat(2_000) },
+      },
+      o2: { created_at: day(20, '11:00:00.000'), items: { not: 'an array' }, payment: { method: 1 }, customer_id: '', customer_info: { customer_id: 'c9', phone: 80 } },
+    };
+    await store.engine.applyChanges(
+      Object.entries(odd).map(([doc_id, payload]) => ({ op: 'upsert', collection: 'sales', doc_id, payload })),
+      2,
+    );
+    const { sales } = await store.engine.reportSalesPage({ from: day(20), to: day(21) });
+    const whole = await Promise.all(
+      ['o1', 'o2'].map(async (id) => toSaleReportRow(id, Math.floor(Date.parse(odd[id].created_at as string) / 1000), (await store.engine.getDoc('sales', id)) as Doc)),
+    );
+    expect(sales).toEqual(whole);
+    expect(sales[0].lines).toHaveLength(3);
   });
 
   it('refuses a cursor without a bar', async () => {
