@@ -69,12 +69,13 @@ describe('product import on a real store', () => {
   it('plans the same file again for other options without reading the products again, until they change', async () => {
     await api.inventory.import(form('Name,Price,SKU\nRice,100,R1\nBeans,50,B1\n'), true);
     const text = 'Name,Price,SKU\nRice,120,B1\nBeans,50,R9\n';
+    const idOf = new Map((await loadImportProducts(store.engine)).map((p) => [p.name, p.id]));
     const reads = vi.spyOn(store.engine, 'queryInventory');
     // By code, the file's Rice row is the store's Beans; by name, it is Rice.
     const bySku = await previewProductImport(store.engine, text, { ...IMPORT_DEFAULTS, updateExisting: true, hasSku: true });
     const byName = await previewProductImport(store.engine, text, { ...IMPORT_DEFAULTS, updateExisting: true, hasSku: false });
-    expect(bySku.plan?.updates.map((u) => u.row.name)).toEqual(['Rice', 'Beans']);
-    expect(byName.plan?.updates.map((u) => u.row.name)).toEqual(['Rice']);
+    expect(bySku.plan?.updates.map((u) => [u.row.name, u.productId])).toEqual([['Rice', idOf.get('Beans')]]);
+    expect(byName.plan?.updates.map((u) => [u.row.name, u.productId])).toEqual([['Rice', idOf.get('Rice')]]);
     expect(reads).toHaveBeenCalledTimes(1);
     const beans = (await api.inventory.list({ search_term: 'Beans' })).inventory[0];
     await api.inventory.restock(beans.id, 1);

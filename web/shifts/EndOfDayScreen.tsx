@@ -6,6 +6,7 @@ import { useState } from 'react';
 import { useCan } from '../frame/contracts/operator';
 import { PageLayout } from '../frame/page-frame/PageLayout';
 import { reportDataKey, REPORT_FRESH_MS } from '../reports/data';
+import { staffSummary } from '../reports/figures';
 import { dayRange, reportRange } from '../reports/periods';
 import { ActionButton } from '../ui/buttons';
 import { DayPicker, todayText } from '../ui/dates';
@@ -20,7 +21,10 @@ import { EndOfDayView } from './EndOfDayView';
 import { endOfDayCsv, endOfDayFileName, endOfDayHtml } from './exports';
 import { listAllShifts, NOBODY } from './queries';
 import { useShiftState } from './ShiftProvider';
-import { useShiftEngine, useShiftServices, useStoreName } from './services';
+import { provideReportStaffSummary, useShiftEngine, useShiftServices, useStoreName } from './services';
+
+// This screen's chunk carries the reports' figures; the default services use them from here.
+provideReportStaffSummary(staffSummary);
 
 export const EOD_PRINT_FAILED = 'Printing didn’t start. Try again, or use Export.';
 

@@ -61,26 +61,27 @@ export interface ShiftServices {
   staffSummary(view: DayView): StaffRow[];
 }
 
-// The reports' code loads with the first day or printout asked for, not with
-// the shift provider that every screen sits in.
-let reportFigures: typeof import('../reports/figures') | null = null;
+// The reports' code loads with the end of day, the first day or the first
+// printout asked for, not with the shift provider that every screen sits in.
+type StaffFigures = (view: ReportView) => StaffRow[];
+let reportStaffSummary: StaffFigures | null = null;
 
-async function loadFigures(): Promise<typeof import('../reports/figures')> {
-  reportFigures ??= await import('../reports/figures');
-  return reportFigures;
+/** The end of day's screen hands the reports' staff figures in as it loads. */
+export function provideReportStaffSummary(figures: StaffFigures): void {
+  reportStaffSummary ??= figures;
 }
 
 export const DEFAULT_SHIFT_SERVICES: ShiftServices = {
   printHtml: async (title, body) => (await import('../reports/files')).printHtml(title, body),
   loadDay: async (engine, range, options) => {
-    const [{ loadReportData }] = await Promise.all([import('../reports/data'), loadFigures()]);
+    const [{ loadReportData }, { staffSummary }] = await Promise.all([import('../reports/data'), import('../reports/figures')]);
+    reportStaffSummary ??= staffSummary;
     return loadReportData(engine as ReportEngine, range, options);
   },
-  // The view handed back is the one loadDay gave, so it is the reports' own,
-  // and loadDay has loaded the figures by then.
+  // The view handed back is the one loadDay gave, so it is the reports' own.
   staffSummary: (view) => {
-    if (!reportFigures) throw new Error('The day has not been loaded yet.');
-    return reportFigures.staffSummary(view as ReportView);
+    if (!reportStaffSummary) throw new Error('The day has not been loaded yet.');
+    return reportStaffSummary(view as ReportView);
   },
 };
 
