@@ -35,7 +35,8 @@ const PAINT_SCRIPT = `
     const nav = performance.getEntriesByType('navigation')[0];
     const heading = !wantHeading || document.querySelector('h1');
     if (paint && heading) {
-      done({ paint: paint.startTime, ready: nav ? nav.domContentLoadedEventEnd : null });
+      // The frame after the heading was found: an upper bound of when the first screen was on the glass.
+      requestAnimationFrame(() => done({ paint: paint.startTime, screen: performance.now(), ready: nav ? nav.domContentLoadedEventEnd : null }));
     } else if (Date.now() - started > 20000) {
       done({ error: 'no paint: ' + JSON.stringify(performance.getEntries().map((e) => e.name)) });
     } else {
@@ -67,11 +68,14 @@ try {
   const pagePaint = median(page.map((r) => r.paint));
   const emptyPaint = median(empty.map((r) => r.paint));
   const pageReady = median(page.map((r) => r.ready ?? 0));
-  console.log(`first screen of the page: first contentful paint ${pagePaint.toFixed(0)} ms, DOMContentLoaded ${pageReady.toFixed(0)} ms (median of ${options.runs})`);
+  const pageScreen = median(page.map((r) => r.screen));
+  console.log(
+    `first screen of the page: first contentful paint ${pagePaint.toFixed(0)} ms, DOMContentLoaded ${pageReady.toFixed(0)} ms, ` +
+    `start screen shown by ${pageScreen.toFixed(0)} ms (median of ${options.runs})`);
   console.log(`empty page (${EMPTY}): first contentful paint ${emptyPaint.toFixed(0)} ms`);
   const ratio = pagePaint / emptyPaint;
   console.log(`ratio ${ratio.toFixed(2)}  ${ratio <= 1.5 ? '<= 1.5 ok' : '> 1.5 MISSED'}`);
-  console.log(JSON.stringify({ pagePaint, emptyPaint, pageReady, ratio, page, empty }));
+  console.log(JSON.stringify({ pagePaint, emptyPaint, pageReady, pageScreen, ratio, page, empty }));
 } finally {
   await harness.stop();
 }
