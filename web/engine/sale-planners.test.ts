@@ -214,7 +214,7 @@ describe('sale.return', () => {
       at: '2026-03-09T10:00:00.000Z',
       by: { id: 'u1', name: 'Ada', role: 'cashier' },
       total: 667,
-      items: [{ item_id: 'p5', sku: '', quantity: 2 }],
+      items: [{ item_id: 'p5', sku: 'PEN', quantity: 2 }],
     });
   });
 

@@ -258,6 +258,12 @@ export function checkReturnAgainstSale(sale: Doc, lines: ResolvedReturnLine[]): 
   }
 }
 
+/** The sale line a returned line counts against: the one of its sku, else the first of its item. */
+function returnedSaleLine(saleLines: Doc[], line: { item_id?: unknown; sku?: unknown }): Doc | undefined {
+  const sameItem = (saleLine: Doc) => saleLine.item_id === line.item_id;
+  return (typeof line.sku === 'string' ? saleLines.find((s) => sameItem(s) && s.sku === line.sku) : undefined) ?? saleLines.find(sameItem);
+}
+
 /** The sale's return bookkeeping after the new lines: units per sale line key and the refund of all of them. */
 export function cumulativeReturn(
   sale: Doc,
@@ -275,10 +281,7 @@ export function cumulativeReturn(
     for (const item of sale.returned_items.filter(isRecord)) count(item.item_id, skuText(item.sku), numberOr0(item.quantity));
   }
   for (const line of newLines) {
-    const sameItem = (saleLine: Doc) => saleLine.item_id === line.item_id;
-    const saleLine =
-      (typeof line.sku === 'string' ? saleLines.find((s) => sameItem(s) && s.sku === line.sku) : undefined) ??
-      saleLines.find(sameItem);
+    const saleLine = returnedSaleLine(saleLines, line);
     if (saleLine) count(saleLine.item_id, skuText(saleLine.sku), numberOr0(line.quantity));
   }
 
@@ -332,7 +335,13 @@ export async function planSaleReturn(payload: Payload, context: PlanContext): Pr
     const entry: Doc = { at: context.occurredAt.toISOString(), by: context.operator ?? null };
     if (typeof payload.shift_id === 'string' && payload.shift_id !== '') entry.shift_id = payload.shift_id;
     entry.total = bookkeeping ? Math.max(0, bookkeeping.returned_total - old) : 0;
-    entry.items = resolved.map((line) => ({ item_id: line.item_id, sku: line.sku ?? '', quantity: line.quantity }));
+    // Each item names the sku of the sale line it came back from, as the sale's returned items do.
+    const saleLines = sale ? saleLinesOf(sale) : [];
+    entry.items = resolved.map((line) => ({
+      item_id: line.item_id,
+      sku: skuText(returnedSaleLine(saleLines, line)?.sku ?? line.sku),
+      quantity: line.quantity,
+    }));
     const tax = sale ? returnTaxLines(sale, resolved, sale.returns) : [];
     if (tax.length > 0) {
       entry.tax = tax;

@@ -245,7 +245,7 @@ export function Keypad(props: KeypadProps) {
     >
       <Top>
         <span title={title}>{title}</span>
-        <Key type="button" tabIndex={-1} style={{ fontSize: 14, padding: '0 0.75rem', height: 40 }} onClick={() => press('cancel')}>
+        <Key type="button" tabIndex={-1} style={{ fontSize: 14, padding: '0 0.75rem', height: 40, whiteSpace: 'nowrap', flexShrink: 0 }} onClick={() => press('cancel')}>
           Cancel
         </Key>
       </Top>

@@ -19,6 +19,7 @@ import { useDebouncedValue, useOwnTimer } from '../ui/utils';
 import {
   activeVariants,
   addToCart,
+  cartCountText,
   cartUnits,
   cashChange,
   changeLineVariant,
@@ -806,7 +807,7 @@ export function TillScreen() {
               <span style={full ? { color: TILL.amber } : undefined}>
                 {full
                   ? `${till.maxOpen} sales open, the most`
-                  : `${units} ${units === 1 ? 'item' : 'items'}${draft.lines.length !== units ? ` · ${draft.lines.length} lines` : ''}`}
+                  : cartCountText(draft)}
               </span>
               <Tooltip
                 label={full ? FULL_TEXT(till.maxOpen) : 'Keep this sale in its tab and serve the next customer'}

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { TaxConfig } from '../engine/tax';
 import {
   addToCart,
+  cartCountText,
   cartTotals,
   cashChange,
   changeLineVariant,
@@ -117,6 +118,18 @@ describe('cart totals', () => {
       ['levy', 100],
     ]);
     expect(totals.payableKobo).toBe(40000 + 3100);
+  });
+});
+
+describe('basket count', () => {
+  it.each([
+    [[1], '1 item'],
+    [[3], '3 items · 1 line'],
+    [[1, 1], '2 items'],
+    [[2, 1], '3 items · 2 lines'],
+  ])('lines of %j read %s', (quantities, text) => {
+    const lines = quantities.map((quantity, i) => line({ id: `p${i}` }, quantity));
+    expect(cartCountText({ lines })).toBe(text);
   });
 });
 

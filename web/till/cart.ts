@@ -602,3 +602,11 @@ export function parseCart(value: unknown): Cart | null {
 export function cartUnits(cart: Pick<Cart, 'lines'>): number {
   return cart.lines.reduce((sum, line) => sum + line.quantity, 0);
 }
+
+/** "3 items · 1 line": the lines are named only when they differ from the units. */
+export function cartCountText(cart: Pick<Cart, 'lines'>): string {
+  const units = cartUnits(cart);
+  const lines = cart.lines.length;
+  const count = (n: number, one: string) => `${n} ${one}${n === 1 ? '' : 's'}`;
+  return lines === units ? count(units, 'item') : `${count(units, 'item')} · ${count(lines, 'line')}`;
+}
