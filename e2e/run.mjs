@@ -6,6 +6,7 @@
 // application's output; KAVRA_E2E_KEEP keeps the temporary home; KAVRA_E2E_SUITES
 // picks suites by name.
 import { Harness, Runner } from './lib/harness.mjs';
+import { accessSuite } from './suites/access.mjs';
 import { gateSuite } from './suites/gate.mjs';
 import { linkedSuite } from './suites/linked.mjs';
 import { onlineSuite } from './suites/online.mjs';
@@ -15,7 +16,7 @@ import { tillSuite } from './suites/till.mjs';
 // Each suite starts from an empty data folder of its own. KAVRA_E2E_SUITES
 // ("gate" or "shell,gate") runs only those.
 const only = process.env.KAVRA_E2E_SUITES?.split(',').map((name) => `${name.trim()}Suite`);
-const suites = [shellSuite, gateSuite, tillSuite, linkedSuite, onlineSuite].filter((suite) => !only || only.includes(suite.name));
+const suites = [shellSuite, gateSuite, tillSuite, linkedSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
 
 const runner = new Runner();
 for (const suite of suites) {
