@@ -7,7 +7,7 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
-import { assert, waitFor } from '../lib/harness.mjs';
+import { assert, sleep, waitFor } from '../lib/harness.mjs';
 import { setUpStore } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
@@ -29,7 +29,7 @@ async function seriousFindings(ui, source) {
     `const done = arguments[arguments.length - 1];
      window.axe.run(document, arguments[0]).then(
        (r) => done(JSON.stringify(r.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-         .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.slice(0, 4).map((n) => n.target.join(' ') + ' :: ' + n.failureSummary.replace(/\\s+/g, ' ').slice(0, 240)) })))),
+         .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.slice(0, 4).map((n) => n.target.join(' ') + ' :: ' + n.html.slice(0, 200) + ' :: ' + n.failureSummary.replace(/\\s+/g, ' ').slice(0, 240)) })))),
        (e) => done(JSON.stringify([{ id: 'axe failed', impact: 'critical', nodes: [String(e)] }])),
      );`,
     AXE_OPTIONS,
@@ -38,9 +38,30 @@ async function seriousFindings(ui, source) {
 }
 
 async function checkScreen(ui, source, what) {
+  // Let dialogs and notices finish moving in: a half-faded text is not what the user reads.
+  const atRest = () =>
+    ui.session.execute(
+      `const still = document.getAnimations().every((a) => a.playState !== 'running');
+       const settled = [...document.querySelectorAll('[role="dialog"]')].every((d) => {
+         for (let el = d; el; el = el.parentElement) if (getComputedStyle(el).opacity !== '1') return false;
+         return true;
+       });
+       return still && settled;`,
+    );
+  for (let calm = 0; calm < 2; ) {
+    await waitFor(atRest, { timeout: 20_000, what: 'the screen at rest' });
+    await sleep(300);
+    calm = (await atRest()) ? calm + 1 : 0;
+  }
   const findings = await seriousFindings(ui, source);
   assert(findings.length === 0, `${what}: ${JSON.stringify(findings, null, 2)}`);
 }
+
+const noticesGone = (ui) =>
+  waitFor(() => ui.session.execute(`return document.querySelectorAll('.kavra-toast').length === 0`), {
+    timeout: 20_000,
+    what: 'the notices gone',
+  });
 
 async function keys(ui, ...sequence) {
   const actions = sequence.flatMap((key) => (Array.isArray(key) ? [...key.map((k) => ({ type: 'keyDown', value: k })), ...[...key].reverse().map((k) => ({ type: 'keyUp', value: k }))] : [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }]));
@@ -73,10 +94,18 @@ export async function accessSuite(t, h) {
     await ui.see('Inventory');
     await ui.click('New product');
     await ui.fill('Name', 'Zobo 50cl');
+    await ui.click('New category');
+    await ui.fillCss('input[aria-label="New category name"]', 'Drinks');
+    await ui.click('Add');
+    await waitFor(
+      () => ui.session.execute(`return [...document.querySelectorAll('select')].some((s) => s.selectedOptions[0]?.textContent === 'Drinks')`),
+      { what: 'the new category chosen' },
+    );
     await ui.fill('Selling price (₦)', '250');
     await ui.fill('In stock now', '24');
     await ui.click('Add product');
     await ui.see('Zobo 50cl');
+    await noticesGone(ui);
     await checkScreen(ui, source, 'inventory');
     await ui.go('/sales');
     await ui.see('Sales');
@@ -105,8 +134,11 @@ export async function accessSuite(t, h) {
 
   await t.test('Tab leaves the notices and comes round to the sidebar', async () => {
     await ui.go('/inventory');
+    // The till's notices sit over the page header until they go.
+    await noticesGone(ui);
     await ui.click('New product');
     await ui.fill('Name', 'Kunu 50cl');
+    await ui.selectByCss('[role="dialog"] select', 'Drinks');
     await ui.fill('Selling price (₦)', '200');
     await ui.fill('In stock now', '10');
     await ui.click('Add product');

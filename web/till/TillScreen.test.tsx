@@ -232,7 +232,7 @@ describe('the till', () => {
     expect(within(tabs).getAllByRole('listitem')).toHaveLength(2);
     const [held] = within(tabs).getAllByRole('button').filter((b) => b.getAttribute('aria-current') !== 'true' && !/^Close /.test(b.getAttribute('aria-label') ?? ''));
     expect(held).toHaveAccessibleName('₦2,300 just now, 1 Rice, 1 Soap, On hold');
-    expect(held.textContent).toBe('1₦2,300 just now1 Rice, 1 Soap');
+    expect(held.textContent).toBe('1₦2,300 just now 1 Rice, 1 Soap');
     expect(screen.getByText('Scan the first item')).toBeInTheDocument();
   });
 

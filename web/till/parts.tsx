@@ -308,7 +308,7 @@ export function TabRow({ sales, currentId, taxConfig, matches, matching, now, on
                 <KeyCap>{String((i + 1) % 10)}</KeyCap>
                 <b>
                   {amount} {statusText ? <span className="status">{statusText}</span> : null}
-                </b>
+                </b>{' '}
                 {second ? <span>{second}</span> : null}
               </TabPress>
             </Tooltip>

@@ -127,11 +127,11 @@ export function AccountMenu({ collapsed, onSignOut, businessName, settings, tool
               $collapsed={collapsed}
               aria-label={accountButtonLabel(initials, who.name, roleLabel)}
             >
-              <Initials aria-hidden>{initials}</Initials>
+              {/* The spaces keep the shown words apart for tools that read the text. */}
+              <Initials aria-hidden>{initials}</Initials>{' '}
               {!collapsed && (
                 <Who aria-hidden>
-                  <span>{who.name}</span>
-                  <small>{roleLabel}</small>
+                  <span>{who.name}</span> <small>{roleLabel}</small>
                 </Who>
               )}
             </Trigger>
