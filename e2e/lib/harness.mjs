@@ -1,6 +1,6 @@
 // The end-to-end harness: one WebKitWebDriver, applications launched through
 // it with a temporary home, and small helpers for talking to a page.
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -73,8 +73,19 @@ function installRecordingOpener(home) {
   return record;
 }
 
+/** The application identifier: the keyring's service name for every secret of the application. */
+export const APP_IDENTIFIER = 'com.kavra.desktop';
+
 export class Harness {
   static async start({ app } = {}) {
+    // Every suite starts on a new computer: its own data folder, and none of
+    // the application's secrets left in the session keyring by an earlier
+    // suite (a stored session would open the store without signing in).
+    try {
+      execFileSync('secret-tool', ['clear', 'service', APP_IDENTIFIER], { stdio: 'ignore' });
+    } catch {
+      // No keyring in this session: nothing can be left in it either.
+    }
     const h = new Harness();
     h.app = app ?? process.env.KAVRA_APP ?? join(repo, 'build', 'kavra');
     if (!existsSync(h.app)) throw new Error(`${h.app} does not exist: build the application first`);
