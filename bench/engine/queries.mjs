@@ -94,7 +94,7 @@ const floorInsight = (where) => `SELECT method, count(*) AS n, sum(total) AS tot
 
 async function queries(host) {
   await host.invoke('db_open', { path: 'bench-queries.db', key: KEY });
-  const driver = new DesktopDriver(host.invoke);
+  const driver = new DesktopDriver(host.invoke, { batch: true });
   const engine = await Engine.open({ driver, deviceId: DEVICE_ID });
   let start = now();
   await fillYear(driver, { products: options.products, sales: options.history, deviceId: DEVICE_ID, deviceRef: deviceRefOf(DEVICE_ID) });
@@ -207,7 +207,13 @@ async function pendingSales(driver, count, products) {
 
 async function verdicts(host) {
   await host.invoke('db_open', { path: 'bench-verdicts.db', key: KEY });
-  const driver = new DesktopDriver(host.invoke);
+  // Counts the native calls each verdict costs.
+  const probe = { calls: 0 };
+  const invoke = (cmd, args) => {
+    probe.calls += 1;
+    return host.invoke(cmd, args);
+  };
+  const driver = new DesktopDriver(invoke, { batch: true });
   const engine = await Engine.open({ driver, deviceId: DEVICE_ID });
   const products = Array.from({ length: options['verdict-products'] }, (_, i) => ({
     op: 'upsert',
@@ -221,11 +227,14 @@ async function verdicts(host) {
   const pending = await engine.listCommands('pending');
   // The median verdict of each thousand: a checkpoint of the log now and then does not hide the trend.
   const buckets = [];
+  const calls = [];
   let bucket = [];
   for (const [i, command] of pending.entries()) {
+    probe.calls = 0;
     const start = now();
     await engine.recordResult({ command_id: command.commandId, status: 'applied' });
     bucket.push(msSince(start));
+    if (i === 0 || i === pending.length - 1) calls.push(probe.calls);
     if (bucket.length === 1000 || i === pending.length - 1) {
       buckets.push(median(bucket));
       bucket = [];
@@ -237,7 +246,7 @@ async function verdicts(host) {
   const base = (await driver.all("SELECT data FROM base_docs WHERE collection = 'inventory_items' AND id = 'vp000001'"))[0];
   if (left[0].n !== 0 || JSON.stringify(stock) !== base.data) throw new Error('the verdicts left the documents out of line');
   await host.invoke('db_close');
-  return { buckets, count: pending.length };
+  return { buckets, calls, count: pending.length };
 }
 
 const host = new hostLib.KavraHost();
@@ -260,7 +269,8 @@ try {
   console.log(`"applied" verdicts: ${part2.count} over ${options['verdict-products']} products, median ms per verdict in each thousand:`);
   console.log(`  ${part2.buckets.map((ms) => ms.toFixed(2)).join('  ')}`);
   console.log(`  last thousand / first thousand: ${(last / first).toFixed(2)} (flat is about 1)`);
-  console.log(JSON.stringify({ queries: part1.rows, verdictBuckets: part2.buckets }));
+  console.log(`  native round trips of the first and the last verdict: ${part2.calls.join(' and ')} (target at most 3)`);
+  console.log(JSON.stringify({ queries: part1.rows, verdictBuckets: part2.buckets, verdictCalls: part2.calls }));
 } finally {
   await host.close();
 }

@@ -6,11 +6,13 @@
 //   node bench/engine/run.mjs [--host build/kavra-host] [--sales 1000] [--warmup 50]
 //                             [--products 5000] [--history 70000] [--lookups 300]
 //
-// The floor is the same rows the engine wrote for a sale, sent to kavra-host
-// as plain "db_run" statements between "db_begin" and "db_commit": the cost of
-// the writes alone on the same database and transport, without the engine's
-// reads, planning or JavaScript. Sales and floor runs alternate, so both see
-// the same database as it grows.
+// The engine's driver gathers statements into "db_batch" calls, as the
+// application's does. Two floors: the same rows the engine wrote for a sale,
+// sent to kavra-host as plain "db_run" statements between "db_begin" and
+// "db_commit", and the same rows in one "db_batch" call with its begin and
+// commit: the cost of the writes alone on the same database and transport,
+// without the engine's reads, planning or JavaScript. Sales and floor runs
+// alternate, so all see the same database as it grows.
 import { barcodeOf, fillYear, productIdOf } from './history.mjs';
 import { DEVICE_ID, KEY, setUp } from './setup.mjs';
 
@@ -47,9 +49,10 @@ try {
       probe.calls += 1;
       probe.nativeUs += since(start);
       if (probe.writes && cmd === 'db_run') probe.writes.push(args);
+      if (probe.writes && cmd === 'db_batch') for (const statement of args.statements) if (!statement.rows) probe.writes.push(statement);
     }
   };
-  const driver = new DesktopDriver(invoke);
+  const driver = new DesktopDriver(invoke, { batch: true });
   const engine = await Engine.open({ driver, deviceId: DEVICE_ID });
 
   let start = now();
@@ -71,12 +74,13 @@ try {
     else if (sql.startsWith('INSERT INTO effects')) p[0] += FLOOR_SEQ;
     else if (sql.startsWith('INSERT OR REPLACE INTO docs') && p[0] === 'sales') p[1] = `${p[1]}-floor`;
     else if (sql.startsWith('INSERT INTO local_refs')) p[1] = `${p[1]}-floor`;
-    else if (sql.startsWith('INSERT INTO meta')) p[0] = 'bench_floor_seq';
+    else if (sql.startsWith('INSERT INTO meta')) p[0] = `${p[0]}_floor`;
     return { sql, params: p };
   };
 
   const saleTimes = [];
   const floorTimes = [];
+  const oneCallTimes = [];
   const nativeShare = [];
   let callsPerSale = 0;
   let statementsPerFloor = 0;
@@ -98,9 +102,17 @@ try {
     for (const statement of writes) await host.invoke('db_run', statement);
     await host.invoke('db_commit');
     const floorUs = since(start);
+
+    // The same rows once more under keys of their own, in one call.
+    const again = writes.map(floorStatement).map(({ sql, params }) => ({ sql, params }));
+    start = now();
+    const reply = await host.invoke('db_batch', { statements: again, begin: true, commit: true });
+    const oneCallUs = since(start);
+    if (reply.failed) throw new Error(`the one-call floor failed: ${reply.failed.error}`);
     if (i >= options.warmup) {
       saleTimes.push(saleUs);
       floorTimes.push(floorUs);
+      oneCallTimes.push(oneCallUs);
       nativeShare.push(nativeUs / saleUs);
       callsPerSale = calls;
       statementsPerFloor = writes.length + 2;
@@ -124,6 +136,7 @@ try {
 
   const sale = summarise(saleTimes);
   const floor = summarise(floorTimes);
+  const oneCall = summarise(oneCallTimes);
   const byId = summarise(idTimes);
   const byBarcode = summarise(barcodeTimes);
   const share = summarise(nativeShare.map((x) => x * 1000));
@@ -134,11 +147,15 @@ try {
   console.log(`                                         p50 ms  p95 ms`);
   console.log(`sale.create, 3 lines (${sale.n} sales)         ${ms(sale.p50)} ${ms(sale.p95)}   ${callsPerSale} native calls a sale, ${(share.p50 * 100).toFixed(0)}% of the time in them (p50)`);
   console.log(`floor: the same rows as db_run, one tx ${ms(floor.p50)} ${ms(floor.p95)}   ${statementsPerFloor} native calls`);
-  console.log(`ratio at p50: ${(sale.p50 / floor.p50).toFixed(2)} (target at most 4)`);
+  console.log(`floor: the same rows in one db_batch call ${ms(oneCall.p50)} ${ms(oneCall.p95)}   1 native call`);
+  console.log(`ratio at p50 to the db_run floor: ${(sale.p50 / floor.p50).toFixed(2)} (target at most 4)`);
+  console.log(`ratio at p50 to the one-call floor: ${(sale.p50 / oneCall.p50).toFixed(2)} (target at most 2); native round trips a sale: ${callsPerSale} (target at most 4)`);
   console.log(`one line by product id (${byId.n})           ${ms(byId.p50)} ${ms(byId.p95)}`);
   console.log(`one line by barcode only (${byBarcode.n})        ${ms(byBarcode.p50)} ${ms(byBarcode.p95)}`);
   console.log(`barcode minus id at p50: ${(byBarcode.p50 - byId.p50).toFixed(2)} ms (target at most 2)`);
-  console.log(JSON.stringify({ sale, floor, ratioP50: sale.p50 / floor.p50, byId, byBarcode, callsPerSale, statementsPerFloor }));
+  console.log(
+    JSON.stringify({ sale, floor, oneCall, ratioP50: sale.p50 / floor.p50, oneCallRatioP50: sale.p50 / oneCall.p50, byId, byBarcode, callsPerSale, statementsPerFloor }),
+  );
 } finally {
   await host.close();
 }

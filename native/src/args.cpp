@@ -90,4 +90,29 @@ std::optional<Json> ArgReader::opt_array(const char* key) const {
   return *v;
 }
 
+std::vector<SqlStatement> ArgReader::statement_list(const char* key) const {
+  const Json* v = find(key);
+  if (!v) missing(key);
+  if (!v->is_array()) mismatch(key, *v, "a sequence");
+  std::vector<SqlStatement> out;
+  out.reserve(v->size());
+  for (const auto& item : *v) {
+    if (!item.is_object()) mismatch(key, item, "a map");
+    auto sql = item.find("sql");
+    if (sql == item.end()) missing("sql");
+    if (!sql->is_string()) mismatch("sql", *sql, "a string");
+    SqlStatement statement{sql->get<std::string>(), Json(nullptr), false};
+    if (auto params = item.find("params"); params != item.end() && !params->is_null()) {
+      if (!params->is_array()) mismatch("params", *params, "a sequence");
+      statement.params = *params;
+    }
+    if (auto rows = item.find("rows"); rows != item.end() && !rows->is_null()) {
+      if (!rows->is_boolean()) mismatch("rows", *rows, "a boolean");
+      statement.rows = rows->get<bool>();
+    }
+    out.push_back(std::move(statement));
+  }
+  return out;
+}
+
 }  // namespace kavra

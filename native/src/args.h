@@ -17,6 +17,13 @@ struct ArgError {
   std::string text;
 };
 
+// One statement of a batch: its SQL text, its parameters and whether its rows are wanted.
+struct SqlStatement {
+  std::string sql;
+  Json params;  // null or an array; the elements are checked when bound
+  bool rows = false;
+};
+
 class ArgReader {
  public:
   ArgReader(std::string_view command, const Json& args);
@@ -28,6 +35,8 @@ class ArgReader {
   std::optional<std::vector<std::string>> opt_text_list(const char* key) const;
   // An array of JSON values (statement parameters); its elements are checked by the command.
   std::optional<Json> opt_array(const char* key) const;
+  // A list of statements, each a map {sql, params?, rows?}.
+  std::vector<SqlStatement> statement_list(const char* key) const;
 
  private:
   const Json* find(const char* key) const;

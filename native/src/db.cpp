@@ -342,11 +342,10 @@ std::optional<fs::path> DbState::open_path() {
   return open_->path;
 }
 
-Expected<std::int64_t> DbState::run(const std::string& sql, const Json& params) {
-  Lock held(mutex_);
-  if (!open_) return fail(kNotOpen);
-  sqlite3* c = open_->conn.get();
+namespace {
 
+// One statement on a connection whose lock the caller holds: its change count.
+Expected<std::int64_t> run_on(sqlite3* c, const std::string& sql, const Json& params) {
   auto values = to_sql_params(params);
   if (!values) return fail(values.error());
 
@@ -372,11 +371,8 @@ Expected<std::int64_t> DbState::run(const std::string& sql, const Json& params) 
   return static_cast<std::int64_t>(sqlite3_changes64(c));
 }
 
-Result DbState::all(const std::string& sql, const Json& params) {
-  Lock held(mutex_);
-  if (!open_) return fail(kNotOpen);
-  sqlite3* c = open_->conn.get();
-
+// One query on a connection whose lock the caller holds: its rows as JSON objects.
+Result all_on(sqlite3* c, const std::string& sql, const Json& params) {
   auto values = to_sql_params(params);
   if (!values) return fail(values.error());
 
@@ -418,6 +414,58 @@ Result DbState::all(const std::string& sql, const Json& params) {
   return rows;
 }
 
+Json changes_reply(std::int64_t changes) {
+  Json reply = Json::object();
+  reply["changes"] = changes;
+  return reply;
+}
+
+}  // namespace
+
+Expected<std::int64_t> DbState::run(const std::string& sql, const Json& params) {
+  Lock held(mutex_);
+  if (!open_) return fail(kNotOpen);
+  return run_on(open_->conn.get(), sql, params);
+}
+
+Result DbState::all(const std::string& sql, const Json& params) {
+  Lock held(mutex_);
+  if (!open_) return fail(kNotOpen);
+  return all_on(open_->conn.get(), sql, params);
+}
+
+Result DbState::batch(const std::vector<SqlStatement>& statements, bool begin, bool commit) {
+  // One lock for the whole list: no other command's statement can come between.
+  Lock held(mutex_);
+  if (!open_) return fail(kNotOpen);
+  sqlite3* c = open_->conn.get();
+  if (begin) {
+    if (auto error = exec_batch(c, "BEGIN IMMEDIATE")) return fail(*error);
+  }
+  Json reply = Json::object();
+  Json& results = reply["results"] = Json::array();
+  auto failed = [&](std::size_t index, const std::string& error) {
+    reply["failed"] = Json{{"index", index}, {"error", error}};
+    return reply;
+  };
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const auto& statement = statements[i];
+    if (statement.rows) {
+      auto rows = all_on(c, statement.sql, statement.params);
+      if (!rows) return failed(i, rows.error());
+      results.push_back(std::move(rows).value());
+    } else {
+      auto changes = run_on(c, statement.sql, statement.params);
+      if (!changes) return failed(i, changes.error());
+      results.push_back(changes_reply(*changes));
+    }
+  }
+  if (commit) {
+    if (auto error = exec_batch(c, "COMMIT")) return failed(statements.size(), *error);
+  }
+  return reply;
+}
+
 Result DbState::exec(const std::string& sql) {
   Lock held(mutex_);
   if (!open_) return fail(kNotOpen);
@@ -440,13 +488,15 @@ Result db_close(DbState& state) {
 Result db_run(DbState& state, const std::string& sql, const std::optional<Json>& params) {
   auto changes = state.run(sql, params.value_or(Json(nullptr)));
   if (!changes) return fail(changes.error());
-  Json reply = Json::object();
-  reply["changes"] = *changes;
-  return reply;
+  return changes_reply(*changes);
 }
 
 Result db_all(DbState& state, const std::string& sql, const std::optional<Json>& params) {
   return state.all(sql, params.value_or(Json(nullptr)));
+}
+
+Result db_batch(DbState& state, const std::vector<SqlStatement>& statements, bool begin, bool commit) {
+  return state.batch(statements, begin, commit);
 }
 
 Result db_begin(DbState& state) { return state.exec("BEGIN IMMEDIATE"); }

@@ -17,6 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "args.h"
 #include "result.h"
 
 namespace kavra::db {
@@ -106,6 +109,15 @@ class DbState {
   Expected<std::int64_t> run(const std::string& sql, const Json& params);
   // Runs the first statement of `sql` and returns its rows as JSON objects.
   Result all(const std::string& sql, const Json& params);
+  // Runs `statements` in order under one hold of the lock, each as `run` or
+  // `all` would, stopping at the first failure. `begin` opens a transaction
+  // first and `commit` commits it after the last statement. The reply is
+  // {results, failed?: {index, error}}: one result per statement that ran
+  // (its change count as {changes}, or its rows) and, on a failure, the
+  // failing statement's index (the statement count for the commit) and the
+  // same error text `run` or `all` gives. The transaction is left open on a
+  // failure for the caller to roll back; a failing `begin` fails the whole.
+  Result batch(const std::vector<SqlStatement>& statements, bool begin, bool commit);
   // Runs `sql` as a batch of statements.
   Result exec(const std::string& sql);
 
@@ -125,6 +137,7 @@ Result db_open(DbState& state, const std::filesystem::path& data_dir, const std:
 Result db_close(DbState& state);
 Result db_run(DbState& state, const std::string& sql, const std::optional<Json>& params);
 Result db_all(DbState& state, const std::string& sql, const std::optional<Json>& params);
+Result db_batch(DbState& state, const std::vector<SqlStatement>& statements, bool begin, bool commit);
 Result db_begin(DbState& state);
 Result db_commit(DbState& state);
 Result db_rollback(DbState& state);

@@ -40,7 +40,7 @@ Work plain(F f) {
   return [f = std::move(f)](const fs::path&) { return f(); };
 }
 
-const std::array<Command, 32> kCommands{{
+const std::array<Command, 33> kCommands{{
     {"db_open", Runs::PoolWithDataDir,
      [](const ArgReader& a, Context& c) -> Work {
        auto path = a.text("path");
@@ -61,6 +61,15 @@ const std::array<Command, 32> kCommands{{
        auto sql = a.text("sql");
        auto params = a.opt_array("params");
        return plain([c, sql, params] { return db::db_all(c.state.db, sql, params); });
+     }},
+    {"db_batch", Runs::Pool,
+     [](const ArgReader& a, Context& c) -> Work {
+       auto statements = a.statement_list("statements");
+       const bool begin = a.opt_boolean("begin").value_or(false);
+       const bool commit = a.opt_boolean("commit").value_or(false);
+       return plain([c, statements = std::move(statements), begin, commit] {
+         return db::db_batch(c.state.db, statements, begin, commit);
+       });
      }},
     {"db_begin", Runs::Pool,
      [](const ArgReader&, Context& c) -> Work { return plain([c] { return db::db_begin(c.state.db); }); }},

@@ -64,10 +64,10 @@ TEST(Dispatcher, MatchesNamesByteForByte) {
   EXPECT_TRUE(h.call("app_info").ok());
 }
 
-TEST(Dispatcher, TableHoldsTheThirtyTwoCommandsOnce) {
+TEST(Dispatcher, TableHoldsEachCommandOnce) {
   auto names = Dispatcher::command_names();
-  EXPECT_EQ(names.size(), 32u);
-  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 32u);
+  EXPECT_EQ(names.size(), 33u);
+  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 33u);
 }
 
 TEST(Dispatcher, OptionalNullAndExtraKeysAreIgnored) {

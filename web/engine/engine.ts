@@ -336,6 +336,32 @@ export class Engine {
     this.announce({ collections: outcome.collections, commands: true, inbox: outcome.inbox }, outcome.rebuilt);
   }
 
+  /**
+   * Settles a pushed batch's verdicts in order in one transaction ("retry"
+   * only counts an attempt), and tells of them in one change notice.
+   */
+  async recordResults(verdicts: readonly CommandVerdict[]): Promise<void> {
+    if (verdicts.length === 0) return;
+    const now = this.clock.now();
+    const outcomes = await this.driver.transaction(async (tx) => {
+      const settled: { verdict: CommandVerdict; outcome: Awaited<ReturnType<typeof settleCommand>> }[] = [];
+      for (const verdict of verdicts) {
+        if (verdict.status === 'retry') await countRetry(tx, verdict);
+        else settled.push({ verdict, outcome: await settleCommand(tx, verdict, now) });
+      }
+      return settled;
+    });
+    const collections = new Set<string>();
+    const rebuilt: RebuildReport = { written: [], copied: new Set() };
+    for (const { verdict, outcome } of outcomes) {
+      if (outcome.unknownStatus !== null) console.warn(`Command ${verdict.command_id}: ${unknownVerdictError(verdict.status)}`);
+      for (const collection of outcome.collections) collections.add(collection);
+      rebuilt.written.push(...(outcome.rebuilt?.written ?? []));
+      for (const collection of outcome.rebuilt?.copied ?? []) rebuilt.copied.add(collection);
+    }
+    this.announce({ collections: [...collections], commands: true, inbox: outcomes.some(({ outcome }) => outcome.inbox) }, rebuilt);
+  }
+
   async listInbox(options: InboxListOptions = {}): Promise<InboxEntry[]> {
     return listInbox(this.driver, options);
   }

@@ -14,7 +14,9 @@ import type { DocHint, Payload, PlanContext, Planner, PlanResult } from './plan-
 import { isShiftCommand } from './planners';
 import { returnedByEffects } from './sale-planners';
 import { recordShiftEntry, runShiftCommand, shiftForSale } from './shift-commands';
-import { parseShiftSettings } from './shift-store';
+
+type ShiftRow = Record<string, unknown>;
+import { newestOpenShift, parseShiftSettings } from './shift-store';
 import { isRecord, operatorJson, parseJson, type Doc, type DocRow, type OperatorRef } from './types';
 
 export interface EnqueueJob {
@@ -46,6 +48,8 @@ const MAX_CANDIDATES = 500;
 /** Reads and caches documents within one transaction, so a planner's reads and the effects share them. */
 class TxDocs {
   private readonly cache = new Map<string, Doc | null>();
+  /** Whole-collection reads made ahead of the planner, dropped once the collection is written. */
+  private readonly scans = new Map<string, Promise<{ id: string; data: string }[]>>();
   readonly productsWritten = new Map<string, Doc | null>();
 
   constructor(
@@ -66,6 +70,7 @@ class TxDocs {
   }
 
   async put(collection: string, id: string, doc: Doc | null): Promise<void> {
+    this.scans.delete(collection);
     await txWriteDoc(this.tx, 'docs', collection, id, doc);
     this.cache.set(this.key(collection, id), doc);
     if (collection === 'inventory_items') this.productsWritten.set(id, doc);
@@ -92,7 +97,19 @@ class TxDocs {
    * row is written as JSON.stringify text, so a field equal to a value
    * contains exactly that form.
    */
+  /** Reads every document of the collection now, for a later `find` without a hint. */
+  async readAhead(collection: string): Promise<void> {
+    if (!this.scans.has(collection)) this.scans.set(collection, this.scanRows(collection));
+    await this.scans.get(collection);
+  }
+
+  private scanRows(collection: string): Promise<{ id: string; data: string }[]> {
+    return this.tx.all<{ id: string; data: string }>(`SELECT id, data FROM docs WHERE collection = ? ORDER BY id`, [collection]);
+  }
+
   private async scan(collection: string, predicate: (data: Doc) => boolean, hint?: DocHint): Promise<DocRow[]> {
+    const early = hint ? undefined : this.scans.get(collection);
+    if (early) return this.keep(collection, await early, predicate);
     const values = hint?.values ?? [];
     const narrow = hint ? ` AND (${values.map(() => 'instr(data, ?) > 0').join(' OR ') || '0'})` : '';
     const rows = await this.tx.all<{ id: string; data: string }>(
@@ -113,14 +130,45 @@ class TxDocs {
   }
 }
 
+const isSale = (type: string): boolean => type === 'sale.create' || type === 'sale.return';
+
+/** The product ids a sale's or a return's lines name. */
+function lineItemIds(payload: Payload): string[] {
+  const items = Array.isArray(payload.items) ? payload.items : [];
+  const ids = items.map((line) => (isRecord(line) && typeof line.item_id === 'string' && line.item_id !== '' ? line.item_id : null));
+  return [...new Set(ids.filter((id): id is string => id !== null))];
+}
+
+/**
+ * The reads every command starts with and, for a sale or a return, the ones
+ * its planner will make first (the open shift, the tax settings, promotions,
+ * the products its lines name, the sale it names), asked for together: a
+ * driver that gathers statements answers them all in one native call, and the
+ * planner then finds them in the transaction's cache.
+ */
+async function readAhead(tx: TxHandle, docs: TxDocs, job: EnqueueJob): Promise<{ meta: Map<string, string>; openShift?: ShiftRow | null }> {
+  if (!isSale(job.type)) return { meta: await readMetaKeys(tx, META_KEYS) };
+  const saleId = job.payload.sale_id;
+  const [meta, openShift] = await Promise.all([
+    readMetaKeys(tx, META_KEYS),
+    newestOpenShift(tx),
+    docs.readAhead('tax_config'),
+    docs.readAhead('discounts'),
+    ...lineItemIds(job.payload).map((id) => docs.get('inventory_items', id)),
+    typeof saleId === 'string' ? docs.get('sales', saleId) : null,
+  ]);
+  return { meta, openShift };
+}
+
 /** The caller's payload with the shift the engine chose; a shift_id of the caller's own never passes. */
 async function withChosenShift(
   tx: TxHandle,
   job: EnqueueJob,
   settingsText: string | null,
+  openShift: ShiftRow | null | undefined,
 ): Promise<{ input: Payload; shiftId: string | null }> {
-  if (job.type !== 'sale.create' && job.type !== 'sale.return') return { input: job.payload, shiftId: null };
-  const shiftId = await shiftForSale(tx, job.operator, parseShiftSettings(settingsText));
+  if (!isSale(job.type)) return { input: job.payload, shiftId: null };
+  const shiftId = await shiftForSale(tx, job.operator, parseShiftSettings(settingsText), openShift);
   const { shift_id: _callers, ...rest } = job.payload;
   return { input: shiftId !== null ? { ...rest, shift_id: shiftId } : rest, shiftId };
 }
@@ -191,6 +239,8 @@ async function applyEffects(
   movements: MovementContext,
   touch: (collection: string) => void,
 ): Promise<void> {
+  // The documents the effects change, read together before the first is written.
+  await Promise.all(effects.map((effect) => docs.get(effect.collection, effect.id)));
   for (const [idx, effect] of effects.entries()) {
     await tx.run('INSERT INTO effects (seq, idx, collection, doc_id, effect) VALUES (?, ?, ?, ?, ?)', [
       seq,
@@ -257,12 +307,12 @@ export async function recordCommand(tx: TxHandle, job: EnqueueJob): Promise<Enqu
   const touch = (collection: string) => {
     if (!changed.includes(collection)) changed.push(collection);
   };
-  const meta = await readMetaKeys(tx, META_KEYS);
+  const docs = new TxDocs(tx, job.codes);
+  const { meta, openShift } = await readAhead(tx, docs, job);
   const seq = (Number(meta.get('device_seq') ?? 0) || 0) + 1;
   const settingsText = meta.get('shift_settings') ?? null;
-  const { input, shiftId } = await withChosenShift(tx, job, settingsText);
+  const { input, shiftId } = await withChosenShift(tx, job, settingsText, openShift);
 
-  const docs = new TxDocs(tx, job.codes);
   const deviceRef = deviceRefOf(job.deviceId);
   const snapshot = parseJson<unknown>(meta.get('snapshot_collections') ?? null, []);
   const context: PlanContext = {

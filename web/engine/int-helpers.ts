@@ -33,29 +33,55 @@ export async function openDatabase(host: KavraHost, path = 'engine-test.db'): Pr
   await host.invoke('db_open', { path, key: TEST_KEY });
 }
 
-/** An invoke that can be told to fail one statement, to test what a failure mid-transaction leaves. */
+/**
+ * An invoke that can be told to fail one statement, to test what a failure
+ * mid-transaction leaves. A statement inside a "db_batch" call fails the way
+ * the native batch reports it: the statements before it run, and the reply
+ * names the failing one.
+ */
 function failingInvoke(host: KavraHost) {
   const traps: { start: string; error: string; skip: number }[] = [];
-  const invoke: InvokeNative = async (cmd, args) => {
-    const sql = typeof args?.sql === 'string' ? args.sql.trimStart() : undefined;
-    const index = sql === undefined ? -1 : traps.findIndex((t) => sql.startsWith(t.start));
-    if (index >= 0) {
-      const trap = traps[index];
-      if (trap.skip > 0) trap.skip -= 1;
-      else {
-        traps.splice(index, 1);
-        throw trap.error;
-      }
+  const springs = (sqlText: unknown): string | undefined => {
+    if (typeof sqlText !== 'string') return undefined;
+    const sql = sqlText.trimStart();
+    const index = traps.findIndex((t) => sql.startsWith(t.start));
+    if (index < 0) return undefined;
+    const trap = traps[index];
+    if (trap.skip > 0) {
+      trap.skip -= 1;
+      return undefined;
     }
+    traps.splice(index, 1);
+    return trap.error;
+  };
+  const invoke: InvokeNative = async (cmd, args) => {
+    if (cmd === 'db_batch' && Array.isArray(args?.statements)) {
+      const statements = args.statements as { sql: string }[];
+      for (const [index, statement] of statements.entries()) {
+        const error = springs(statement.sql);
+        if (error === undefined) continue;
+        const before = (await host.invoke('db_batch', { ...args, statements: statements.slice(0, index), commit: false })) as {
+          results: unknown[];
+          failed?: unknown;
+        };
+        return before.failed ? before : { results: before.results, failed: { index, error } };
+      }
+      return host.invoke(cmd, args);
+    }
+    const error = springs(args?.sql);
+    if (error !== undefined) throw error;
     return host.invoke(cmd, args);
   };
   return { invoke, trap: (start: string, error: string, skip: number) => traps.push({ start, error, skip }) };
 }
 
+/** Engines in these tests gather statements into "db_batch" calls, as the application's do; KAVRA_DRIVER_BATCH=0 runs them one call a statement. */
+const batchStatements = process.env.KAVRA_DRIVER_BATCH !== '0';
+
 export async function openStore(host = new KavraHost(), path = 'engine-test.db'): Promise<OpenStore> {
   await openDatabase(host, path);
   const { invoke, trap } = failingInvoke(host);
-  const driver = new DesktopDriver(invoke);
+  const driver = new DesktopDriver(invoke, { batch: batchStatements });
   const clock = new TestClock();
   const engine = await Engine.open({ driver, deviceId: DEVICE_ID, clock });
   const events: ChangeEvent[] = [];

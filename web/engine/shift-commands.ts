@@ -36,9 +36,10 @@ export async function shiftForSale(
   tx: TxHandle,
   operator: OperatorRef | null,
   settings?: ShiftSettings,
+  openShift?: ShiftRow | null,
 ): Promise<string | null> {
   const current = settings ?? (await readShiftSettings(tx));
-  const shift = await newestOpenShift(tx);
+  const shift = openShift !== undefined ? openShift : await newestOpenShift(tx);
   if (!shift) {
     if (current.requireShift) {
       throw new PlanError('shift_required', 'Start your shift to sell. Count the cash in your drawer first.');

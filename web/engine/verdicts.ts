@@ -243,15 +243,18 @@ const docKey = (collection: string, id: string): string => `${collection}/${id}`
 /** Folds a command's effects into the server state, each document read and written once. */
 async function foldIntoServerState(tx: TxHandle, effects: Effect[], skip: Set<string>): Promise<void> {
   const folded = new Map<string, { key: DocKey; doc: Doc | null }>();
-  for (const effect of effects) {
+  const kept = effects.filter((effect) => !skip.has(docKey(effect.collection, effect.id)));
+  // Every document's server state read together, then folded in the effects' order.
+  for (const effect of kept) {
     const key = docKey(effect.collection, effect.id);
-    if (skip.has(key)) continue;
-    const entry = folded.get(key) ?? {
-      key: { collection: effect.collection, id: effect.id },
-      doc: await txGetDoc(tx, effect.collection, effect.id, 'base_docs'),
-    };
+    if (!folded.has(key)) folded.set(key, { key: { collection: effect.collection, id: effect.id }, doc: null });
+  }
+  const entries = [...folded.values()];
+  const bases = await Promise.all(entries.map((entry) => txGetDoc(tx, entry.key.collection, entry.key.id, 'base_docs')));
+  entries.forEach((entry, i) => (entry.doc = bases[i]));
+  for (const effect of kept) {
+    const entry = folded.get(docKey(effect.collection, effect.id))!;
     entry.doc = applyEffect(entry.doc, effect);
-    folded.set(key, entry);
   }
   for (const { key, doc } of folded.values()) await txWriteDoc(tx, 'base_docs', key.collection, key.id, doc);
 }
@@ -271,6 +274,12 @@ async function hasEarlierEffects(tx: TxHandle, key: DocKey, seq: number): Promis
   return rows.length > 0;
 }
 
+/** `hasEarlierEffects` for several documents, asked together. */
+async function earlierEffects(tx: TxHandle, keys: DocKey[], seq: number): Promise<Map<string, boolean>> {
+  const answers = await Promise.all(keys.map((key) => hasEarlierEffects(tx, key, seq)));
+  return new Map(keys.map((key, i) => [docKey(key.collection, key.id), answers[i]]));
+}
+
 function adjustmentKind(adjustment: unknown): string {
   const type = isRecord(adjustment) ? adjustment.type : undefined;
   return type === undefined || type === null || type === '' ? 'adjustment' : String(type);
@@ -283,19 +292,21 @@ export function unknownVerdictError(status: unknown): string {
 
 /** Settles one pending command by a final verdict, inside the caller's transaction. */
 export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: Date): Promise<VerdictOutcome> {
-  const rows = await tx.all<{ seq: number; type: string; payload: string; status: string }>(
-    'SELECT seq, type, payload, status FROM commands WHERE command_id = ?',
-    [verdict.command_id],
-  );
+  // The command and its effects in one go: the effects are found through the command's seq.
+  const [rows, effectRows] = await Promise.all([
+    tx.all<{ seq: number; type: string; payload: string; status: string }>(
+      'SELECT seq, type, payload, status FROM commands WHERE command_id = ?',
+      [verdict.command_id],
+    ),
+    tx.all<{ effect: string; collection: string; doc_id: string }>(
+      'SELECT collection, doc_id, effect FROM effects WHERE seq = (SELECT seq FROM commands WHERE command_id = ?) ORDER BY idx',
+      [verdict.command_id],
+    ),
+  ]);
   const row = rows[0];
   if (!row || row.status !== 'pending') return { collections: [], inbox: false, rebuilt: null, unknownStatus: null };
   const seq = Number(row.seq);
-  const effects = (
-    await tx.all<{ effect: string; collection: string; doc_id: string }>(
-      'SELECT collection, doc_id, effect FROM effects WHERE seq = ? ORDER BY idx',
-      [seq],
-    )
-  ).map((effect) => parseJson<Effect>(effect.effect, { op: 'merge', collection: effect.collection, id: effect.doc_id, fields: {} }));
+  const effects = effectRows.map((effect) => parseJson<Effect>(effect.effect, { op: 'merge', collection: effect.collection, id: effect.doc_id, fields: {} }));
 
   const touched = new Touched();
   for (const effect of effects) touched.add(effect.collection, effect.id);
@@ -308,10 +319,17 @@ export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: 
   const result = isRecord(verdict.result) ? verdict.result : null;
   const itemId = typeof payload.item_id === 'string' ? payload.item_id : null;
 
+  let earlier: Map<string, boolean> | null = null;
   if (confirmed) {
     const moved = retargetedDocKeys(adjustments);
-    await foldIntoServerState(tx, effects, moved);
-    for (const move of retargetsFromAdjustments(adjustments)) {
+    const moves = retargetsFromAdjustments(adjustments);
+    // Without a move of ids nothing below changes which earlier effects a
+    // document has, so that question is asked together with the fold's reads.
+    [, earlier] = await Promise.all([
+      foldIntoServerState(tx, effects, moved),
+      moves.length === 0 ? earlierEffects(tx, touched.list(), seq) : null,
+    ]);
+    for (const move of moves) {
       await retarget(tx, move);
       touched.add(move.collection, move.to);
       touched.add(move.collection, move.from);
@@ -354,7 +372,8 @@ export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: 
   if (confirmed) {
     const needed: DocKey[] = [];
     for (const key of rebuild) {
-      if (mustRebuild.has(docKey(key.collection, key.id)) || (await hasEarlierEffects(tx, key, seq))) needed.push(key);
+      const known = earlier?.get(docKey(key.collection, key.id));
+      if (mustRebuild.has(docKey(key.collection, key.id)) || (known ?? (await hasEarlierEffects(tx, key, seq)))) needed.push(key);
     }
     rebuild = needed;
   }

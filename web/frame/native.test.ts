@@ -23,6 +23,12 @@ describe('nativeCommands', () => {
     ['secretDelete', (n) => n.secretDelete('token'), 'secret_delete', { name: 'token' }],
     ['dbOpen', (n) => n.dbOpen('offline.db', 'ab'.repeat(32)), 'db_open', { path: 'offline.db', key: 'ab'.repeat(32) }],
     ['dbClose', (n) => n.dbClose(), 'db_close', {}],
+    [
+      'dbBatch',
+      (n) => n.dbBatch([{ sql: 'SELECT ?', params: [1], rows: true }], { begin: true }),
+      'db_batch',
+      { statements: [{ sql: 'SELECT ?', params: [1], rows: true }], begin: true },
+    ],
     ['dbRenameFile', (n) => n.dbRenameFile('a.db', 'b.db'), 'db_rename_file', { from: 'a.db', to: 'b.db' }],
     ['dbDeleteReplaced', (n) => n.dbDeleteReplaced('a.db'), 'db_delete_replaced', { name: 'a.db' }],
     ['dbFileExists', (n) => n.dbFileExists('a.db'), 'db_file_exists', { name: 'a.db' }],

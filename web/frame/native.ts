@@ -35,6 +35,20 @@ export interface BackupCreateOptions {
   storeName?: string;
 }
 
+/** One statement of a "db_batch" call; `rows` asks for its rows rather than its change count. */
+export interface BatchStatement {
+  sql: string;
+  params?: ReadonlyArray<string | number | null>;
+  rows?: boolean;
+}
+
+export interface BatchReply {
+  /** One per statement that ran: {changes} for a write, the rows for a statement marked `rows`. */
+  results: unknown[];
+  /** The statement that failed (the statement count for the commit) and its own error text. */
+  failed?: { index: number; error: string };
+}
+
 export interface AppInfo {
   version: string;
   buildDate: string;
@@ -57,6 +71,8 @@ export function nativeCommands(invoke: Invoke) {
     dbOpen: (path: string, key: string, options: { create?: boolean } = {}) =>
       invoke<null>('db_open', present({ path, key, create: options.create })),
     dbClose: () => invoke<null>('db_close', {}),
+    dbBatch: (statements: BatchStatement[], options: { begin?: boolean; commit?: boolean } = {}) =>
+      invoke<BatchReply>('db_batch', present({ statements, begin: options.begin, commit: options.commit })),
     dbRenameFile: (from: string, to: string) => invoke<null>('db_rename_file', present({ from, to })),
     dbDeleteReplaced: (name: string) => invoke<null>('db_delete_replaced', present({ name })),
     dbFileExists: (name: string) => invoke<boolean>('db_file_exists', present({ name })),

@@ -43,7 +43,7 @@ import { signInOwnerByUsername } from '../access/setup/wizard';
 import { DEFAULT_STORE_SESSION, type StoreSessionValue } from '../frame/contracts/store-session';
 
 const native = nativeCommands(invokeNative);
-const makeDriver = () => new DesktopDriver(invokeNative);
+const makeDriver = () => new DesktopDriver(invokeNative, { batch: true });
 const BACKUP_WARNING_REFRESH_MS = 300_000;
 
 type Mode = DesktopRuntime['mode'];

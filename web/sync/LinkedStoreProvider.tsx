@@ -41,7 +41,7 @@ function defaultDeps(markStale: (key: string[]) => void, creatorName: () => stri
     native,
     settings: settingsStore,
     deviceIdFor: (businessId) => deviceIdFor(businessId),
-    makeDriver: () => new DesktopDriver(invokeNative),
+    makeDriver: () => new DesktopDriver(invokeNative, { batch: true }),
     openEngine: (driver, deviceId) => Engine.open({ driver, deviceId }),
     makeKey: (deviceId) => nativeDeviceKey(deviceId),
     setUpDevice: (businessId, deviceId, key) => setUpDevice(businessId, deviceId, key),

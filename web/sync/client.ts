@@ -78,6 +78,7 @@ export type SyncEngine = Pick<
   | 'setHistoryDays'
   | 'pendingCommands'
   | 'recordResult'
+  | 'recordResults'
   | 'pendingCount'
   | 'cursor'
   | 'resnapshotRequested'
@@ -240,6 +241,8 @@ export class SyncClient {
       const reply = await this.transport.pushCommands(pushBody(this.engine.deviceId, batch, this.options.linkId));
       result.pushed += batch.length;
       const verdicts = verdictsById(reply?.results);
+      // The batch's verdicts in order, up to the first command without one or the first "retry".
+      const settled: CommandVerdict[] = [];
       for (const [index, command] of batch.entries()) {
         const verdict = verdicts.get(command.commandId);
         if (!verdict) {
@@ -247,10 +250,12 @@ export class SyncClient {
           if (index === 0) throw new TransportError('server', NOT_APPLIED_YET);
           break;
         }
-        await this.engine.recordResult(verdict);
-        countVerdict(result, verdict.status);
-        if (verdict.status === 'retry') throw new TransportError('server', NOT_APPLIED_YET);
+        settled.push(verdict);
+        if (verdict.status === 'retry') break;
       }
+      await this.engine.recordResults(settled);
+      for (const verdict of settled) countVerdict(result, verdict.status);
+      if (settled.at(-1)?.status === 'retry') throw new TransportError('server', NOT_APPLIED_YET);
     }
   }
 
