@@ -70,7 +70,9 @@ Expected<std::monostate> copy_pages(sqlite3* src, sqlite3* dst) {
     rc = sqlite3_backup_step(job, kPagesPerStep);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-    std::this_thread::sleep_for(kStepPause);
+    // The read transaction keeps writers and this copy apart, so only a lock
+    // held elsewhere is worth waiting for; between plain steps nothing is.
+    if (rc != SQLITE_OK) std::this_thread::sleep_for(kStepPause);
   }
   const int finish_rc = sqlite3_backup_finish(job);
   sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);  // ends the read transaction
