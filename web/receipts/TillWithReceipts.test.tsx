@@ -161,6 +161,21 @@ describe('the till with receipts and the customer display', () => {
     expect(fake.toast.mock.calls.filter(([, type]) => type === 'error')).toEqual([]);
   });
 
+  it('paints the receipt before the display hears of the finished sale, and draws the printed copy after it', async () => {
+    const atDone: { onScreen: boolean }[] = [];
+    fake.publish.mockImplementation((state: CustomerDisplayState) => {
+      if (state.stage !== 'done') return;
+      atDone.push({ onScreen: document.querySelector('[data-receipt]:not(#printable-receipt [data-receipt])') !== null });
+    });
+    saveReceiptSettings({ autoPrint: false });
+    const user = userEvent.setup();
+    renderTill();
+    await sellSoapForCash(user);
+    await waitFor(() => expect(atDone).toHaveLength(1));
+    expect(atDone[0].onScreen).toBe(true);
+    await waitFor(() => expect(document.getElementById('printable-receipt')).not.toBeNull());
+  });
+
   it('prints nothing by itself with automatic printing off, and prints when asked', async () => {
     saveReceiptSettings({ autoPrint: false });
     const user = userEvent.setup();

@@ -492,7 +492,7 @@ export function TillScreen() {
     focusSearch,
   });
 
-  const { lastSale, done, saving, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale } = completion;
+  const { lastSale, printable, done, saving, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale } = completion;
   savingSaleId.current = completion.savingSaleId;
 
   // ------------------------------------------------------------ scanner and shortcuts
@@ -1008,7 +1008,7 @@ export function TillScreen() {
           focusSearch();
         }}
       />
-      {lastSale ? (
+      {lastSale && printable ? (
         <div id="printable-receipt" aria-hidden="true" style={{ position: 'fixed', left: -10000, top: 0, width: 360 }}>
           {extras.renderReceipt(lastSale.receipt, { printable: true })}
         </div>

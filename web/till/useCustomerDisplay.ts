@@ -52,10 +52,25 @@ export function useCustomerDisplay(inputs: DisplayInputs) {
   const latestFeed = useRef(feed);
   latestFeed.current = feed;
   useEffect(() => {
-    const text = JSON.stringify(feed);
-    if (text === feedText.current) return;
-    feedText.current = text;
-    extras.publishDisplay(feed);
+    const send = () => {
+      const text = JSON.stringify(feed);
+      if (text === feedText.current) return;
+      feedText.current = text;
+      extras.publishDisplay(feed);
+    };
+    if (!feed.done) {
+      send();
+      return undefined;
+    }
+    // A sale was just completed: its receipt is painted first, then the display is told.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(send, 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [feed, extras]);
   useEffect(() => extras.onDisplayHello(() => extras.publishDisplay(latestFeed.current)), [extras]);
   useEffect(() => () => extras.publishIdle(latestFeed.current.store), [extras]);

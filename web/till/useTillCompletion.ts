@@ -15,7 +15,7 @@ import type { TillDoneSummary, TillExtras } from './extras';
 import { toKobo } from './money';
 import type { LastSale } from './ReceiptPanel';
 import { CartChangedError, receiptChange, takeSaleRequest, toNewSale, type SaleRequest } from './sale-request';
-import { errorCode, messageOf, nextFrame } from './screen-helpers';
+import { errorCode, messageOf } from './screen-helpers';
 import type { OpenSalesHook } from './useOpenSales';
 
 const NOT_SAVED = 'This sale was not saved and nothing was charged. Your items are still here, so you can try again.';
@@ -84,6 +84,22 @@ export function useTillCompletion(inputs: CompletionInputs) {
     }
   };
 
+  // The off-screen copy that gets printed is drawn a frame after the receipt
+  // on screen, so completing a sale paints one receipt, not two at once.
+  const [printable, setPrintable] = useState(false);
+  const printWhenReady = useRef(false);
+  useEffect(() => {
+    setPrintable(false);
+    if (!lastSale) return undefined;
+    const frame = requestAnimationFrame(() => setPrintable(true));
+    return () => cancelAnimationFrame(frame);
+  }, [lastSale]);
+  useEffect(() => {
+    if (!printable || !printWhenReady.current) return;
+    printWhenReady.current = false;
+    void printLastReceipt();
+  }, [printable, printLastReceipt]);
+
   const doneTimer = useOwnTimer();
   const completion = useMutation({
     mutationFn: async (request: SaleRequest): Promise<SaleView> => {
@@ -91,8 +107,7 @@ export function useTillCompletion(inputs: CompletionInputs) {
       if (notes.length > 0) throw new CartChangedError();
       return salesApi.create(toNewSale(request) as NewSale);
     },
-    onSuccess: async (sale, request) => {
-      await refreshAfterSale();
+    onSuccess: (sale, request) => {
       const cash = request.method === 'cash';
       const receipt = extras.makeReceipt({
         sale,
@@ -125,7 +140,9 @@ export function useTillCompletion(inputs: CompletionInputs) {
         now.current.onCurrentDone();
       }
       now.current.focusSearch();
-      if (print) nextFrame(() => void printLastReceipt());
+      if (print) printWhenReady.current = true;
+      // The receipt goes up first; lists that show sales, stock and transfers catch up behind it.
+      void refreshAfterSale();
     },
     onError: async (error, request) => {
       now.current.closeConfirm();
@@ -184,5 +201,6 @@ export function useTillCompletion(inputs: CompletionInputs) {
     }
   }, [inputs.lineCount]);
 
-  return { lastSale, done, saving, savingSaleId, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale };
+  const printCopy = printable && lastSale !== null;
+  return { lastSale, printable: printCopy, done, saving, savingSaleId, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale };
 }
