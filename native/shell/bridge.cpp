@@ -7,6 +7,7 @@
 
 #include "acl.h"
 #include "bridge_protocol.h"
+#include "main_thread.h"
 
 namespace kavra::shell {
 
@@ -51,7 +52,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  window->app->handle_call(*window, call->cmd, call->args, [pending](Result result) { pending->send(result); });
+  // A reply given while WebKit is still inside this handler reached the page
+  // later than one given from the main loop after it returned (a main-thread
+  // command answered slower than a command that went to the pool and back),
+  // so a reply ready at once is sent from the main loop's next turn.
+  auto inside = std::make_shared<bool>(true);
+  window->app->handle_call(*window, call->cmd, call->args, [pending, inside](Result result) {
+    if (!*inside) return pending->send(result);
+    post_to_main_later([pending, result = std::move(result)] { pending->send(result); });
+  });
+  *inside = false;
   return TRUE;
 }
 
