@@ -206,39 +206,6 @@ function returnInPeriodSql(from: TimeInput | undefined, to: TimeInput | undefine
   return `EXISTS (SELECT 1 FROM json_each(data, '$.returns') r WHERE ${bounds.join(' AND ')})`;
 }
 
-/** A field of the sale as JSON, its type kept ("->" yields JSON; a missing field is null, which the rows read as missing). */
-const field = (path: string) => `data -> '$.${path}'`;
-
-/** A sale line with only what a report line reads; its tax with only whether it is added and its amounts. */
-const REPORT_LINE_SQL = `json_object('item_id', i.value -> '$.item_id', 'sku', i.value -> '$.sku', 'name', i.value -> '$.name',
-    'variant', i.value -> '$.variant', 'quantity', i.value -> '$.quantity', 'price', i.value -> '$.price',
-    'discount', i.value -> '$.discount', 'subtotal', i.value -> '$.subtotal', 'cost_price', i.value -> '$.cost_price',
-    'tax', CASE WHEN json_type(i.value, '$.tax') = 'object' THEN json_object(
-      'prices_include_tax', i.value -> '$.tax.prices_include_tax',
-      'lines', CASE WHEN json_type(i.value, '$.tax.lines') = 'array' THEN (
-        SELECT json_group_array(json_object('amount_kobo', l.value -> '$.amount_kobo') ORDER BY l.key)
-        FROM json_each(i.value, '$.tax.lines') l WHERE l.type = 'object') END) END)`;
-
-/**
- * The part of a sale document that the report feed reads, built in the
- * database: a year of sales crosses to the page as a fraction of its
- * documents' size, and the rows are built from it exactly as from the whole
- * document.
- */
-export const REPORT_DOC_SQL = `json_object(
-  'created_at', ${field('created_at')}, 'status', ${field('status')}, 'total', ${field('total')},
-  'subtotal', ${field('subtotal')}, 'total_discount', ${field('total_discount')},
-  'payment', json_object('method', ${field('payment.method')}), 'payment_unverified', ${field('payment_unverified')},
-  'operator', json_object('id', ${field('operator.id')}, 'name', ${field('operator.name')}),
-  'customer_id', ${field('customer_id')},
-  'customer_info', json_object('id', ${field('customer_info.id')}, 'customer_id', ${field('customer_info.customer_id')},
-    'name', ${field('customer_info.name')}, 'phone_no', ${field('customer_info.phone_no')}, 'phone', ${field('customer_info.phone')},
-    'email', ${field('customer_info.email')}),
-  'local_ref', ${field('local_ref')}, 'reference', ${field('reference')},
-  'returned_total', ${field('returned_total')}, 'returned_items', ${field('returned_items')}, 'returns', ${field('returns')},
-  'items', CASE WHEN json_type(data, '$.items') = 'array' THEN (
-    SELECT json_group_array(${REPORT_LINE_SQL} ORDER BY i.key) FROM json_each(data, '$.items') i WHERE i.type = 'object') END)`;
-
 export interface ReportPageOptions {
   limit?: number;
   after?: string | null;
@@ -263,7 +230,7 @@ export async function reportSalesPage(
   const inPeriod = newWhere();
   addPeriod(inPeriod, period.from, period.to);
   if (after) addAfter(inPeriod, after);
-  let text = `SELECT id, ${REPORT_DOC_SQL} AS data, ${SALE_TIME} AS t FROM docs INDEXED BY docs_sales_time WHERE ${whereText(inPeriod)} ${order}`;
+  let text = `SELECT id, data, ${SALE_TIME} AS t FROM docs INDEXED BY docs_sales_time WHERE ${whereText(inPeriod)} ${order}`;
   let params: SqlParam[] = [...inPeriod.params, limit + 1];
 
   const bounded = present(period.from) || present(period.to);
@@ -280,7 +247,7 @@ export async function reportSalesPage(
     text = `SELECT id, data, t FROM (
         SELECT * FROM (${text})
         UNION ALL
-        SELECT * FROM (SELECT id, ${REPORT_DOC_SQL} AS data, ${SALE_TIME} AS t FROM docs INDEXED BY docs_sales_returned WHERE ${whereText(returned)} ${order})
+        SELECT * FROM (SELECT id, data, ${SALE_TIME} AS t FROM docs INDEXED BY docs_sales_returned WHERE ${whereText(returned)} ${order})
       ) ORDER BY t, id LIMIT ?`;
     params = [...params, ...returned.params, limit + 1, limit + 1];
   }
