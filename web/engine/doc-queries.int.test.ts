@@ -17,8 +17,8 @@ beforeAll(async () => {
   store = await openStore();
   const changes: ServerChange[] = Object.entries(PRODUCTS).map(([doc_id, payload]) => ({ op: 'upsert', collection: 'inventory_items', doc_id, payload }));
   changes.push(
-    { op: 'upsert', collection: 'customers', doc_id: 'c1', payload: { name: 'bola', phone: '0803 555' } },
-    { op: 'upsert', collection: 'customers', doc_id: 'c2', payload: { name: 'Ada', email: 'ada@example.com', phone_no: '0701' } },
+    { op: 'upsert', collection: 'customers', doc_id: 'c1', payload: { name: 'bola', phone: '0803 555 1234' } },
+    { op: 'upsert', collection: 'customers', doc_id: 'c2', payload: { name: 'Ada', email: 'ada@example.com', phone_no: '+234 701 111 2222' } },
     { op: 'upsert', collection: 'customers', doc_id: 'c3', payload: { email: 'x_y@example.com' } },
     { op: 'upsert', collection: 'categories', doc_id: 'k2', payload: { name: 'dry goods' } },
     { op: 'upsert', collection: 'categories', doc_id: 'k1', payload: { name: 'Drinks' } },
@@ -63,6 +63,10 @@ describe('queryCustomers and categories', () => {
   it.each<[string, { search?: string; limit?: number; offset?: number }, string[], number]>([
     ['all by lower-cased name', {}, ['c3', 'c2', 'c1'], 3],
     ['a phone in either field', { search: '0803' }, ['c1'], 1],
+    ['a phone written without the spaces it was stored with', { search: '08035551234' }, ['c1'], 1],
+    ['a phone with the country code, stored without it', { search: '+234 803-555-1234' }, ['c1'], 1],
+    ['a phone without the country code, stored with it', { search: '0701 111 2222' }, ['c2'], 1],
+    ['part of a phone spaced differently', { search: '5551 234' }, ['c1'], 1],
     ['an e-mail with a literal underscore', { search: 'x_y' }, ['c3'], 1],
     ['a literal percent matches nothing', { search: '%' }, [], 0],
     ['past the end with a search', { search: 'example', offset: 9 }, [], 2],

@@ -15,6 +15,7 @@ import {
   LOW_STOCK_SQL,
   SEARCH_SEPARATOR,
 } from './sql-exprs';
+import { looksLikePhone, normalizePhone, normalizedPhoneSql } from './phone';
 import { taxConfigFromDoc, type TaxConfig } from './tax';
 import { parseJson, type Doc, type DocRow } from './types';
 
@@ -153,8 +154,15 @@ export async function queryCustomers(sql: SqlHandle, query: { search?: string; l
   const params: SqlParam[] = [];
   const pattern = searchOf(query.search);
   if (pattern !== null) {
-    conditions.push(`(${['name', 'email', 'phone_no', 'phone'].map((path) => likeSql(jsonField(path))).join(' OR ')})`);
+    const matches = ['name', 'email', 'phone_no', 'phone'].map((path) => likeSql(jsonField(path)));
     params.push(pattern, pattern, pattern, pattern);
+    // A number finds its customer however either side spaced it or wrote the country code.
+    const phone = typeof query.search === 'string' && looksLikePhone(query.search) ? normalizePhone(query.search) : '';
+    if (phone !== '') {
+      for (const path of ['phone_no', 'phone']) matches.push(likeSql(normalizedPhoneSql(jsonField(path))));
+      params.push(likePattern(phone), likePattern(phone));
+    }
+    conditions.push(`(${matches.join(' OR ')})`);
   }
   return page(
     sql,

@@ -1,6 +1,7 @@
 // Customers: the form record, and which of the store's sales were theirs.
 
 import type { SaleReportRow } from '../engine';
+import { normalizePhone } from '../engine/phone';
 
 export interface CustomerRecord {
   id: string;
@@ -67,13 +68,7 @@ export function addressLine(address: CustomerRecord['address']): string {
     .join(', ');
 }
 
-/** Digits only, with the country code 234 written as a leading 0. */
-export function normalizePhone(phone: string | null | undefined): string {
-  const digits = (phone ?? '').replace(/\D/g, '');
-  if (digits.length === 13 && digits.startsWith('234')) return `0${digits.slice(3)}`;
-  if (digits.length === 10 && /^[789]/.test(digits)) return `0${digits}`;
-  return digits;
-}
+export { normalizePhone };
 
 export type CustomerSale = Pick<
   SaleReportRow,

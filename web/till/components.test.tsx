@@ -105,10 +105,10 @@ describe('CustomerPicker', () => {
     customers.create.mockReset();
   });
 
-  it('warns about a phone already on the list, digits compared, and creates nothing', async () => {
+  it('warns about a phone already on the list, normalised numbers compared, and creates nothing', async () => {
     const user = userEvent.setup();
     customers.list.mockImplementation(async ({ search_term }: { search_term?: string }) => ({
-      customers: search_term === undefined || search_term.includes('080')
+      customers: search_term === undefined || /\d/.test(search_term)
         ? [{ id: 'c1', name: 'Ada Obi', phone_no: '08031234567', email: null, address: 'Lagos' }]
         : [],
     }));
@@ -118,7 +118,7 @@ describe('CustomerPicker', () => {
     await screen.findByText('No one with that name or number.');
     await user.click(screen.getByRole('button', { name: '+ New customer' }));
     expect(screen.getByLabelText('Name')).toHaveValue('Chidi');
-    await user.type(screen.getByLabelText('Phone number (optional)'), '0803 123 4567');
+    await user.type(screen.getByLabelText('Phone number (optional)'), '+234 803 123 4567');
     await user.click(screen.getByRole('button', { name: 'Use this customer' }));
     await screen.findByText(/Ada Obi already has this phone number\./);
     expect(customers.create).not.toHaveBeenCalled();

@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState, type FormEvent } from 'react';
 import styled from 'styled-components';
 import { customersApi } from '../cloud/endpoints';
+import { normalizePhone } from '../engine/phone';
 import type { TaxConfig } from '../engine/tax';
 import type { CustomerView } from '../store-api/types';
 import { Button } from '../ui/buttons';
@@ -74,7 +75,6 @@ export function toCartCustomer(record: CustomerView): CartCustomer {
   };
 }
 
-const digitsOf = (text: string | null | undefined): string => (text ?? '').replace(/\D/g, '');
 
 export interface CustomerPickerProps {
   open: boolean;
@@ -129,7 +129,8 @@ function OpenCustomerPicker({ onClose, onSelect, canSave, title = 'Who is this s
     try {
       if (customer.phone_no && !skipDuplicateCheck) {
         const found = await customersApi.list({ page_size: 5, search_term: customer.phone_no });
-        const match = (found.customers ?? []).find((c) => digitsOf(c.phone_no) === digitsOf(customer.phone_no));
+        const phone = normalizePhone(customer.phone_no);
+        const match = phone === '' ? undefined : (found.customers ?? []).find((c) => normalizePhone(c.phone_no) === phone);
         if (match) {
           setDuplicate(match);
           return;
