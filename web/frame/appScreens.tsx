@@ -1,17 +1,20 @@
 // The screens of the application's subsystems, handed to the frame by name.
-// This is the one place where the frame meets them: a screen that lands is
-// added here, and the frame routes to it without changing.
+// This is the one place where the frame meets them; the type asks for every
+// screen and gate piece the frame routes to, so none can be left out.
 //
 // The gate pieces come with the page's main script, since the window starts on
 // one of them. Every routed screen loads on first use (lazyScreen): one chunk
 // per subsystem, so an offline shop never fetches the online-only screens and
 // the start screen does not wait for the till or the reports.
 
+import { AppLockProvider } from '../access/lock/AppLockProvider';
 import { LockScreen } from '../access/lock/LockScreen';
+import { SetPinModal } from '../access/lock/SetPinModal';
 import { LocalGate } from '../access/screens/LocalGate';
 import { ModeChooser } from '../access/screens/ModeChooser';
 import { SignInScreen } from '../cloud/screens/SignInScreen';
 import { SyncStatusArea } from '../sync/SyncStatusArea';
+import { LoadingView } from '../ui/start';
 import type { FrameScreens } from './contracts/screens';
 import { lazyScreen } from './lazyScreen';
 
@@ -30,7 +33,8 @@ const firstDownload = () => import('../sync/FirstDownloadScreen');
 const syncStatus = () => import('../sync/SyncStatusScreen');
 const linkToCloud = () => import('../sync/LinkToCloudScreen');
 
-export const APP_SCREENS: Partial<FrameScreens> = {
+export const APP_SCREENS: FrameScreens = {
+  AppLockProvider,
   BackupScreen: lazyScreen(() => store().then((m) => m.BackupScreen)),
   BusinessSettings: lazyScreen(() => online().then((m) => m.BusinessSettings)),
   CustomOrdersScreen: lazyScreen(() => online().then((m) => m.CustomOrdersScreen)),
@@ -43,6 +47,7 @@ export const APP_SCREENS: Partial<FrameScreens> = {
   InventoryScreen: lazyScreen(() => products().then((m) => m.InventoryScreen)),
   LedgerScreen: lazyScreen(() => online().then((m) => m.LedgerScreen)),
   LinkToCloudScreen: lazyScreen(() => linkToCloud().then((m) => m.LinkToCloudScreen)),
+  LoadingView,
   LocalGate,
   LocationsScreen: lazyScreen(() => online().then((m) => m.LocationsScreen)),
   LockScreen,
@@ -52,8 +57,11 @@ export const APP_SCREENS: Partial<FrameScreens> = {
   OnboardingFlow: lazyScreen(() => onboarding().then((m) => m.OnboardingFlow)),
   OrderScreen: lazyScreen(() => online().then((m) => m.OrderScreen)),
   OrdersScreen: lazyScreen(() => online().then((m) => m.OrdersScreen)),
+  ProductScreen: lazyScreen(() => products().then((m) => m.ProductScreen)),
+  ReportsScreen: lazyScreen(() => reports().then((m) => m.ReportsScreen)),
   SalePage: lazyScreen(() => sales().then((m) => m.SalePage)),
   SalesListScreen: lazyScreen(() => sales().then((m) => m.SalesListScreen)),
+  SetPinModal,
   SettingsSections: lazyScreen(() => settings().then((m) => m.SettingsSections)),
   ShiftPage: lazyScreen(() => shifts().then((m) => m.ShiftPage)),
   ShiftsScreen: lazyScreen(() => shifts().then((m) => m.ShiftsScreen)),

@@ -1,5 +1,9 @@
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { KavraHost } from './kavra-host';
+import { hostPath, KavraHost } from './kavra-host';
 
 describe('kavra-host', () => {
   const host = new KavraHost();
@@ -12,5 +16,52 @@ describe('kavra-host', () => {
     expect(info.platform).toBe('linux');
     expect(info.dataDir).toBe(host.dataDir);
     await expect(host.invoke('app_inf')).rejects.toBe('Command app_inf not found');
+  });
+});
+
+// The request-line protocol itself, spoken raw: what goes in on standard
+// input, byte for byte, and every line that comes back.
+describe('kavra-host request lines', () => {
+  function run(input: string): Promise<{ lines: Record<string, unknown>[]; status: number | null }> {
+    const dataHome = mkdtempSync(join(tmpdir(), 'kavra-host-lines-'));
+    const child = spawn(hostPath(), ['--data-dir', dataHome, '--secrets', 'memory'], { stdio: ['pipe', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (chunk: string) => (out += chunk));
+    child.stdin.end(input);
+    return new Promise((done) =>
+      child.on('close', (status) => {
+        rmSync(dataHome, { recursive: true, force: true });
+        done({ lines: out.split('\n').filter((line) => line !== '').map((line) => JSON.parse(line)), status });
+      }),
+    );
+  }
+
+  it.each([
+    ['a number id', '{"id":7,"cmd":"app_inf"}\n', [{ id: 7, ok: false, error: 'Command app_inf not found' }]],
+    ['a text id', '{"id":"a-1","cmd":"app_inf","args":{}}\n', [{ id: 'a-1', ok: false, error: 'Command app_inf not found' }]],
+    ['no id', '{"cmd":"app_inf"}\n', [{ id: null, ok: false, error: 'Command app_inf not found' }]],
+    ['a line that is not JSON', '{"id":1,"cmd":\n', [{ id: null, ok: false, error: 'Request is not valid JSON' }]],
+    ['no command', '{"id":2,"args":{}}\n', [{ id: 2, ok: false, error: 'Request needs a "cmd" text' }]],
+    ['a command that is not text', '{"id":3,"cmd":5}\n', [{ id: 3, ok: false, error: 'Request needs a "cmd" text' }]],
+    ['a request that is not an object', '[1,2]\n', [{ id: null, ok: false, error: 'Request needs a "cmd" text' }]],
+    ['blank lines between requests', '\n\n{"id":4,"cmd":"app_inf"}\n\n', [{ id: 4, ok: false, error: 'Command app_inf not found' }]],
+    ['a Windows line end', '{"id":5,"cmd":"app_inf"}\r\n', [{ id: 5, ok: false, error: 'Command app_inf not found' }]],
+    ['a last line without its line end', '{"id":6,"cmd":"app_inf"}', [{ id: 6, ok: false, error: 'Command app_inf not found' }]],
+  ])('answers %s', async (_what, input, expected) => {
+    const { lines, status } = await run(input);
+    expect(lines).toEqual(expected);
+    expect(status).toBe(0);
+  });
+
+  it('answers every request of one write by its id, and ends only once all are answered', async () => {
+    const requests = Array.from({ length: 20 }, (_, i) => JSON.stringify({ id: i, cmd: i % 2 ? 'app_info' : 'nope' }));
+    const { lines, status } = await run(requests.join('\n') + '\n');
+    expect(status).toBe(0);
+    expect(lines.map((line) => line.id).sort((a, b) => Number(a) - Number(b))).toEqual(Array.from({ length: 20 }, (_, i) => i));
+    for (const line of lines) {
+      if (Number(line.id) % 2) expect(line).toMatchObject({ ok: true, value: { platform: 'linux' } });
+      else expect(line).toEqual({ id: line.id, ok: false, error: 'Command nope not found' });
+    }
   });
 });

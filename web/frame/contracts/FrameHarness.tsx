@@ -1,5 +1,6 @@
 // A provider stack for rendering frame pieces in tests: every context the
-// frame reads, with the defaults overridden per test, inside a memory router.
+// frame reads, with the defaults overridden per test, inside a memory router;
+// screens a test does not supply are neutral stand-ins.
 
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { useState, type ReactNode } from 'react';
@@ -11,6 +12,7 @@ import { DEFAULT_DESKTOP, DesktopContext, type DesktopContextValue } from './des
 import { IDLE_LINK_FLOW, LinkFlowContext, type LinkFlowStore } from './link-flow';
 import { DEFAULT_OPERATOR, OperatorContext, type OperatorContextValue } from './operator';
 import { FrameScreensProvider, type FrameScreens } from './screens';
+import { STAND_IN_SCREENS } from './standInScreens';
 import { DEFAULT_SHIFT, ShiftContext, type ShiftContextValue } from './shift';
 import { DEFAULT_STORE_SESSION, StoreSessionContext, type StoreSessionValue } from './store-session';
 
@@ -54,7 +56,7 @@ export function FrameHarness({ values = {}, children }: { values?: HarnessValues
                   <AppLockContext.Provider value={{ ...DEFAULT_APP_LOCK, ...values.appLock }}>
                     <LinkFlowContext.Provider value={values.linkFlow ?? IDLE_LINK_FLOW}>
                       <BusinessSourceContext.Provider value={values.business ?? NO_BUSINESS_SOURCE}>
-                        <FrameScreensProvider screens={values.screens ?? {}}>
+                        <FrameScreensProvider screens={{ ...STAND_IN_SCREENS, ...values.screens }}>
                           {children}
                           <Probe />
                         </FrameScreensProvider>

@@ -6,6 +6,7 @@ import { DEFAULT_DESKTOP, DesktopContext, type DesktopMode } from '../contracts/
 import { LinkFlowContext, type LinkFlowStore } from '../contracts/link-flow';
 import { DEFAULT_OPERATOR, OperatorContext } from '../contracts/operator';
 import { FrameScreensProvider, type FrameScreens } from '../contracts/screens';
+import { STAND_IN_SCREENS } from '../contracts/standInScreens';
 import { DEFAULT_STORE_SESSION, StoreSessionContext } from '../contracts/store-session';
 import type { Role } from '../permissions';
 import { ROUTE_ROWS } from './AppRoutes';
@@ -13,7 +14,8 @@ import { KNOWN_PATHS } from './decide';
 import { RouteDecision } from './RouteDecision';
 
 const stub = (name: string) => () => <p>screen:{name}</p>;
-const STUBS: Partial<FrameScreens> = {
+const STUBS: FrameScreens = {
+  ...STAND_IN_SCREENS,
   DashboardPage: stub('dashboard'),
   TillScreen: stub('till'),
   MySalesScreen: stub('my-sales'),
