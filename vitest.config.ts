@@ -27,6 +27,7 @@ export default defineConfig({
           include: ['web/**/*.int.test.ts', 'native/tests/**/*.int.test.ts'],
           environment: 'node',
           testTimeout: 60_000,
+          hookTimeout: 60_000,
         },
       },
     ],

@@ -369,7 +369,7 @@ export async function shellSuite(t, h) {
     assertEqual((await app.invoke('app_info')).ok, true, 'the window answers after the dialog');
   });
 
-  await t.test('the kit page renders without errors', async () => {
+  await t.test('the shipped application has no kit page: "#/kit" shows the application', async () => {
     const outcome = await session.executeAsync(`
       const done = arguments[0];
       const errors = [];
@@ -378,9 +378,14 @@ export async function shellSuite(t, h) {
       window.addEventListener('error', (e) => errors.push(e.message));
       window.addEventListener('unhandledrejection', (e) => errors.push(String(e.reason)));
       location.hash = '#/kit';
-      setTimeout(() => done({ errors, text: document.getElementById('root')?.innerText.length ?? 0 }), 2500);`);
+      setTimeout(() => {
+        const text = document.getElementById('root')?.innerText ?? '';
+        const scripts = performance.getEntriesByType('resource').map((r) => r.name).filter((n) => /KitDemo/.test(n));
+        done({ errors, kit: text.includes('The kit'), shows: text.length, scripts });
+      }, 1500);`);
     assertEqual(outcome.errors, [], 'console errors');
-    assert(outcome.text > 100, 'the kit page shows nothing');
+    assertEqual({ kit: outcome.kit, scripts: outcome.scripts }, { kit: false, scripts: [] }, 'the kit page');
+    assert(outcome.shows > 20, 'the window shows nothing');
     await session.execute(`location.hash = '';`);
   });
 

@@ -35,6 +35,25 @@ export const stripTrailingSlashes = (address: string): string => address.replace
 export const CONFIGURED_API_BASE_URL = stripTrailingSlashes(configured('VITE_API_BASE_URL'));
 export const CONFIGURED_CLIENT_ID = configured('VITE_API_CLIENT_ID');
 
+/**
+ * The customer-facing web application that shows an order's tracking page,
+ * and the Code 128 barcode image service. Both come from the build, beside
+ * the server address; without them a tracking link goes to the cloud server's
+ * own address and barcodes are drawn on this computer.
+ */
+export const CONFIGURED_ORDER_TRACKING_BASE = stripTrailingSlashes(configured('VITE_ORDER_TRACKING_BASE'));
+export const CONFIGURED_BARCODE_IMAGE_BASE = configured('VITE_BARCODE_IMAGE_BASE');
+
+/** The tracking base: the build's, else the origin of the current server address ('' when there is none). */
+export function orderTrackingBase(): string {
+  if (CONFIGURED_ORDER_TRACKING_BASE) return CONFIGURED_ORDER_TRACKING_BASE;
+  try {
+    return new URL(getApiBaseUrl()).origin;
+  } catch {
+    return '';
+  }
+}
+
 export const BASE_URL_REFUSAL = 'The server address must begin with https://.';
 
 const LOOPBACK_HOSTS = new Set(['localhost', '127.0.0.1', '[::1]']);

@@ -6,20 +6,25 @@ import { FrameScreensProvider } from './contracts/screens';
 import { linkFlow } from '../sync/link-wizard';
 import { RootGate } from './routing/RootGate';
 
-const KitDemo = lazy(() => import('./kit/KitDemo'));
+// The kit's own page is a development tool: a production build leaves it out
+// altogether (the condition is fixed at build time, so its code is not even
+// bundled), and "#/kit" then goes to the root gate like any unknown path.
+const KitDemo = import.meta.env.DEV ? lazy(() => import('./kit/KitDemo')) : null;
 
-/** The main window's routes: the kit's own page at "#/kit", everything else to the root gate. */
+/** The main window's routes: in development the kit's page at "#/kit", everything else to the root gate. */
 export function App() {
   return (
     <Routes>
-      <Route
-        path="/kit"
-        element={
-          <Suspense fallback={null}>
-            <KitDemo />
-          </Suspense>
-        }
-      />
+      {KitDemo ? (
+        <Route
+          path="/kit"
+          element={
+            <Suspense fallback={null}>
+              <KitDemo />
+            </Suspense>
+          }
+        />
+      ) : null}
       <Route
         path="*"
         element={

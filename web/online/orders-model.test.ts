@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { resetApiBaseUrl } from '../cloud/config';
+import { code128Svg } from './code128';
 import {
   barcodeAnswerSrc,
   barcodeImageSrc,
@@ -121,6 +123,15 @@ describe('links and pictures', () => {
     expect(trackingUrl('o1', 'https://shop.example.test//')).toBe('https://shop.example.test/tracking/o1');
   });
 
+  it('without a tracking base of its own, links under the cloud server, never relative', () => {
+    resetApiBaseUrl('https://api.example.test/api/v1');
+    try {
+      expect(trackingUrl('o 1')).toBe('https://api.example.test/tracking/o%201');
+    } finally {
+      resetApiBaseUrl();
+    }
+  });
+
   it.each([
     ['', ''],
     ['https://img.example.test/b.png', 'https://img.example.test/b.png'],
@@ -134,8 +145,10 @@ describe('links and pictures', () => {
     expect(barcodeImageSrc(code, SERVICE)).toBe(src);
   });
 
-  it('draws nothing from the service while no service is configured', () => {
-    expect(barcodeImageSrc('ABC', '')).toBe('');
+  it('draws the code on this computer while no service is configured', () => {
+    expect(barcodeImageSrc('AB 12', '')).toBe(code128Svg('AB12'));
+    expect(barcodeAnswerSrc(null, 'REF1', '')).toBe(code128Svg('REF1'));
+    expect(barcodeImageSrc('AB 12', '')).toMatch(/^data:image\/svg\+xml;charset=utf-8,/);
   });
 
   it.each<[unknown, string]>([

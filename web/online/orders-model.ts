@@ -4,7 +4,8 @@
 
 import { guardCsvFormula } from '../products/csv';
 import { formatCount, formatDate } from '../ui/format';
-import { BARCODE_IMAGE_BASE, ORDER_TRACKING_BASE } from './config';
+import { BARCODE_IMAGE_BASE, orderTrackingBase } from './config';
+import { code128Svg } from './code128';
 
 export type Place = string | Record<string, unknown> | null | undefined;
 
@@ -172,7 +173,7 @@ export function orderDueText(order: CloudOrder, now = Date.now()): string {
   return orderDueLine(order, now).text;
 }
 
-export function trackingUrl(orderId: string, base: string = ORDER_TRACKING_BASE): string {
+export function trackingUrl(orderId: string, base: string = orderTrackingBase()): string {
   return `${base.replace(/\/+$/, '')}/tracking/${encodeURIComponent(orderId)}`;
 }
 
@@ -182,7 +183,7 @@ const isImageAddress = (value: string): boolean => /^(data:image\/|https?:\/\/)/
 const isPngBase64 = (value: string): boolean => value.startsWith('iVBOR') || (value.length > 80 && /^[A-Za-z0-9+/=]+$/.test(value));
 const pngData = (value: string): string => `data:image/png;base64,${value}`;
 
-/** An image source for a barcode value: an address, PNG data, or a drawing of the code by the barcode service. */
+/** An image source for a barcode value: an address, PNG data, or a drawing of the code (by the barcode service when one is set up). */
 export function barcodeImageSrc(code: unknown, serviceBase: string = BARCODE_IMAGE_BASE): string {
   const value = text(code);
   if (!value) return '';
@@ -190,7 +191,8 @@ export function barcodeImageSrc(code: unknown, serviceBase: string = BARCODE_IMA
   if (isPngBase64(value)) return pngData(value);
   // Only these characters reach the service, so a value cannot add to its query.
   const reduced = value.replace(/[^A-Za-z0-9_-]/g, '') || '12345678';
-  if (!serviceBase) return '';
+  // Without a barcode image service the code is drawn on this computer.
+  if (!serviceBase) return code128Svg(reduced);
   return `${serviceBase}?bcid=code128&text=${encodeURIComponent(reduced)}`;
 }
 

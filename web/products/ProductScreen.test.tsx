@@ -1,4 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Route, Routes } from 'react-router-dom';
 import { routerProbe } from '../frame/contracts/FrameHarness';
@@ -45,6 +46,16 @@ describe('ProductScreen', () => {
     expect(await screen.findByRole('heading', { name: 'Rice' })).toBeInTheDocument();
     await waitFor(() => expect(routerProbe.path).toBe('/inventory/p1'));
     expect(screen.queryByRole('dialog', { name: 'Add stock' }) !== null).toBe(opens);
+  });
+
+  it('shows a drawn Code 128 barcode when the cloud has no image for the product', async () => {
+    fakeStore();
+    renderPage(page(), { operator: { can: MANAGER }, entries: ['/inventory/p1'] });
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'More' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Show barcode' }));
+    const image = await within(await screen.findByRole('dialog', { name: 'Barcode' })).findByRole('img', { name: 'Barcode for Rice' });
+    expect(image.getAttribute('src')).toMatch(/^data:image\/svg\+xml;charset=utf-8,/);
   });
 
   it('needs a variant before restocking a product with variants', async () => {

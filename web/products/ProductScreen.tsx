@@ -27,19 +27,19 @@ import { ProductForm } from './ProductForm';
 import { failureText, useRefresh } from './screen-kit';
 import { pluralUnit, stockLevel, stockValue } from './stock';
 import { StockBadge, StockMovementsTable } from './StockMovements';
+import { barcodeAnswerSrc } from '../online/orders-model';
 import { variantLabel } from './variations';
 import { categoryKey } from './CategoriesDialog';
 import { COUNT_NOTE_MAX } from '../store-api/limits';
 
 /**
  * The image source of a product's barcode: the cloud's answer when it is an
- * image, else a drawn image of the code. The barcode image service is set up
- * with the online business features; until then, without an image answer,
- * nothing is drawn and the dialog shows the code as text.
+ * image, else a Code 128 drawing of the code (by the configured barcode image
+ * service, or on this computer).
  */
 export type BarcodeSource = (answer: string | null, code: string) => string | null;
 
-export const defaultBarcodeSource: BarcodeSource = (answer) => (answer && /^(data:image\/|https?:\/\/)/i.test(answer) ? answer : null);
+export const defaultBarcodeSource: BarcodeSource = (answer, code) => barcodeAnswerSrc(answer, code) || null;
 
 let barcodeSource: BarcodeSource = defaultBarcodeSource;
 /** Lets the online business features supply their barcode image rule. */

@@ -6,35 +6,16 @@
 
 import { hasShell } from '../frame/shell/transport';
 import { printInHiddenFrame, standalonePrintDocument } from '../ui/print-frame';
+import { printFaceRules } from './print-faces';
 import { RECEIPT_BODY_FACES } from './Receipt';
 import { readReceiptSettings, type ReceiptSettings } from './settings';
 
 export const PRINT_BLOCK_ID = 'kavra-print';
 export const PRINT_FAILED_TEXT = 'This computer could not open the printer. Use Save as a file instead.';
 
-const BODY_FACE_FILE = '/assets/GeneralSans-Variable-p1VyP7gg.woff2';
-const DISPLAY_FACE_FILE = '/assets/Satoshi-Variable-ChAXbpFa.ttf';
 /** How long a print waits for pictures and faces before it goes ahead anyway. */
 const READY_WAIT_MS = 1000;
 const TITLE_BACK_MS = 1500;
-
-function assetUrl(path: string, base: string): string {
-  try {
-    return new URL(path, base).href;
-  } catch {
-    return path;
-  }
-}
-
-function faceRules(base: string): string {
-  const face = (family: string, file: string, format: string, weights: string) =>
-    `@font-face { font-family: "${family}"; src: url("${assetUrl(file, base)}") format("${format}"); ` +
-    `font-weight: ${weights}; font-display: block; }`;
-  return [
-    face('General Sans', BODY_FACE_FILE, 'woff2', '200 700'),
-    face('Satoshi', DISPLAY_FACE_FILE, 'truetype', '300 900'),
-  ].join('\n');
-}
 
 const paperWidth = (settings: Pick<ReceiptSettings, 'paper'>): string => (settings.paper === '58' ? '48mm' : '72mm');
 
@@ -48,7 +29,7 @@ function paperText(settings: Pick<ReceiptSettings, 'font' | 'paper'>): string {
 export function inPagePrintStyles(settings: Pick<ReceiptSettings, 'font' | 'paper'>, base: string): string {
   return `#${PRINT_BLOCK_ID} { display: none; }
 @media print {
-${faceRules(base)}
+${printFaceRules(base)}
 @page { margin: 4mm; }
 html, body { height: auto !important; min-height: 0 !important; overflow: visible !important; background: #fff !important; }
 body > *:not(#${PRINT_BLOCK_ID}) { display: none !important; }
@@ -60,7 +41,7 @@ body > *:not(#${PRINT_BLOCK_ID}) { display: none !important; }
 
 /** The style sheet of a receipt printed as a document of its own. */
 export function standalonePrintStyles(settings: Pick<ReceiptSettings, 'font' | 'paper'>, base: string): string {
-  return `${faceRules(base)}
+  return `${printFaceRules(base)}
 @page { margin: 4mm; }
 body { ${paperText(settings)} margin: 0; }
 body > * { padding: 0 !important; }

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '../frame/shell/testShell';
+import { PRINT_FACES } from './print-faces';
 import { inPagePrintStyles, PRINT_BLOCK_ID, printReceipt, standalonePrintDocument } from './print';
 import type { ReceiptData } from './receipt-data';
 import { receiptText } from './receipt-text';
@@ -129,7 +130,10 @@ describe('print documents', () => {
     const css = inPagePrintStyles({ font: 'sans', paper: '80' }, 'kavra://localhost/index.html');
     expect(css.startsWith('#kavra-print { display: none; }')).toBe(true);
     expect(css).toContain('body > *:not(#kavra-print) { display: none !important; }');
-    expect(css).toContain('url("kavra://localhost/assets/GeneralSans-Variable-p1VyP7gg.woff2")');
+    // Every face file the printout names is one the build ships.
+    const files = [...css.matchAll(/url\("([^"]+)"\)/g)].map((m) => m[1]);
+    expect(files).toEqual(PRINT_FACES.map((face) => new URL(face.file, 'kavra://localhost/index.html').href));
+    expect(files.every((file) => file.startsWith('kavra://localhost/') && file.endsWith('.woff2'))).toBe(true);
   });
 
   it('keeps a title from opening markup in the frame document', () => {

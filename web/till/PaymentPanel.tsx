@@ -7,7 +7,7 @@ import { taxLineLabel } from '../engine/tax';
 import { KeyCap } from '../ui/heldKeys';
 import { RefreshCw } from '../ui/icons';
 import { Field, Input, Label, Select } from '../ui/fields';
-import { Switch } from '../ui/Switch';
+import { LabelledSwitch } from '../ui/Switch';
 import { Tooltip } from '../ui/tooltip';
 import { quickCashAmounts, type Cart, type CartTotals, type CashChange } from './cart';
 import { discountLabel, formatNaira, formatNairaAmount, groupNaira } from './money';
@@ -284,7 +284,7 @@ export function PaymentPanel(props: PaymentPanelProps) {
           </div>
         ) : null}
       </div>
-      <Switch id="pos-autoprint" label="Print the receipt" checked={props.autoPrint} onChange={(on) => props.saveAutoPrint(on)} />
+      <LabelledSwitch id="pos-autoprint" label="Print the receipt" checked={props.autoPrint} onChange={(on) => props.saveAutoPrint(on)} />
       <div role="status" style={{ color: TILL.red, minHeight: '1.25rem' }}>
         {statusMessage}
       </div>

@@ -1,12 +1,30 @@
 // The last sale's panel: the change to give, the receipt, and print or save.
 
 import { useRef, type ReactNode } from 'react';
+import styled from 'styled-components';
 import { KeyCap } from '../ui/heldKeys';
 import type { SaleView } from '../store-api/types';
 import type { TillReceipt } from './extras';
 import { formatNaira } from './money';
 import type { PayMethod } from './open-sales';
 import { Hint, TILL, ToneButton } from './parts';
+
+// The receipt scrolls inside its own paper: a long sale must not push the
+// change, the print buttons and the next-sale hint out of the window. The
+// room left is the window less the till's header, the change, the buttons and
+// the sale's footer.
+const Paper = styled.div`
+  flex: 0 1 auto;
+  min-height: 8rem;
+  max-height: max(8rem, calc(100vh - 24rem));
+  overflow-y: auto;
+  overscroll-behavior: contain;
+  background: #fff;
+  padding: 1rem;
+  border-radius: 8px;
+  font-size: 1.0625em;
+  &:focus-visible { outline: 2px solid #000; outline-offset: 2px; }
+`;
 
 export interface LastSale {
   receipt: TillReceipt;
@@ -53,7 +71,7 @@ export function ReceiptPanel({
           {formatNaira(showChange ? last.changeKobo : last.totalKobo)}
         </div>
       </div>
-      {render ? <div style={{ background: '#fff', padding: '1rem', borderRadius: 8, fontSize: '1.0625em' }}>{render}</div> : null}
+      {render ? <Paper role="region" tabIndex={0} aria-label="Receipt">{render}</Paper> : null}
       <div style={{ display: 'flex', gap: '0.5rem' }}>
         <ToneButton type="button" $tone="plain" onClick={onPrint}>
           {autoPrint ? 'Print again' : 'Print receipt'}

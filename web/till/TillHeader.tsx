@@ -2,11 +2,13 @@
 // hint, and the cashier's shift with its cash in the drawer or why selling is
 // blocked. The shift's own dialogs belong to the shift context.
 
+import { useRef } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import styled from 'styled-components';
 import { useShift } from '../frame/contracts/shift';
 import { HeldKeysHint, KeyCap } from '../ui/heldKeys';
 import { Menu, MenuItem } from '../ui/menu';
+import { useToastClearance } from '../ui/toast';
 import { formatNaira } from './money';
 
 const Bar = styled.header`
@@ -128,8 +130,10 @@ export function TillHeader() {
   const { pathname } = useLocation();
   const navigate = useNavigate();
   const onTill = pathname === '/pos';
+  const band = useRef<HTMLElement>(null);
+  useToastClearance(band);
   return (
-    <Bar>
+    <Bar ref={band}>
       <Side>
         <Switcher role="group" aria-label="Till and my sales">
           {ROUTES.map((route) => {

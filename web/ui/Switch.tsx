@@ -1,6 +1,14 @@
+import { useId } from 'react';
 import styled from 'styled-components';
 
+// Doubled class: a screen's own rule for its buttons (a 44 px minimum height,
+// say) must not turn the track into a square.
 const Track = styled.button`
+  && {
+    min-height: 0;
+    min-width: 0;
+    padding: 0;
+  }
   position: relative;
   flex: none;
   width: 44px;
@@ -56,5 +64,27 @@ export function Switch({ checked, onChange, disabled, label, labelledBy, id }: S
     >
       <Knob />
     </Track>
+  );
+}
+
+const Line = styled.label`
+  display: flex;
+  align-items: center;
+  justify-content: space-between;
+  gap: 0.75rem;
+  min-height: 44px;
+  cursor: pointer;
+`;
+
+/** A switch with its label beside it; the label is its accessible name and a click on it flips the switch too. */
+export function LabelledSwitch({ label, className, ...props }: Omit<SwitchProps, 'labelledBy'> & { label: string; className?: string }) {
+  const own = useId();
+  const id = props.id ?? own;
+  const labelId = `${id}-label`;
+  return (
+    <Line htmlFor={id} className={className}>
+      <span id={labelId}>{label}</span>
+      <Switch {...props} id={id} labelledBy={labelId} />
+    </Line>
   );
 }

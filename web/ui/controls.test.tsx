@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { chartLabel, SimpleBarChart } from './BarChart';
 import { Field, Label, PasswordInput } from './fields';
-import { Switch } from './Switch';
+import { LabelledSwitch, Switch } from './Switch';
 import { TabStrip, tabForKey } from './TabStrip';
 import { Tooltip } from './tooltip';
 import { randomHexId, useDebouncedValue } from './utils';
@@ -69,6 +69,15 @@ describe('Switch', () => {
     await userEvent.click(toggle);
     expect(onChange).toHaveBeenCalledTimes(2);
     expect(toggle).toHaveAttribute('aria-checked', 'true');
+  });
+
+  it('shows its label, which names it and flips it once per click', async () => {
+    const onChange = vi.fn();
+    render(<LabelledSwitch checked={false} onChange={onChange} label="Print the receipt" />);
+    const toggle = screen.getByRole('switch', { name: 'Print the receipt' });
+    await userEvent.click(screen.getByText('Print the receipt'));
+    await userEvent.click(toggle);
+    expect(onChange.mock.calls).toEqual([[true], [true]]);
   });
 });
 

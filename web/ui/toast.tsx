@@ -1,4 +1,4 @@
-import { createContext, useContext, useMemo, useRef, type FocusEvent, type KeyboardEvent, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, useRef, type FocusEvent, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { Toaster, toast as sonner } from 'sonner';
 import { createGlobalStyle } from 'styled-components';
 import { CheckCircle2, CircleAlert, Info, X } from './icons';
@@ -160,6 +160,31 @@ const icons = {
   close: <X size={18} aria-hidden="true" />,
 };
 
+// The notices keep their top-right corner, but start below the header band of
+// the page in view so they never cover its actions ("+ New sale", "Add staff
+// member", the shift status). The band reports its bottom edge here.
+const HEADER_BOTTOM = '--kavra-header-bottom';
+const TOASTER_OFFSET = { top: `max(16px, calc(var(${HEADER_BOTTOM}, 0px) + 8px))`, right: 16 };
+
+/** Keeps the notices below this header while it is shown. */
+export function useToastClearance(header: RefObject<HTMLElement | null>): void {
+  useEffect(() => {
+    const element = header.current;
+    if (!element) return undefined;
+    const root = document.documentElement;
+    const place = () => root.style.setProperty(HEADER_BOTTOM, `${Math.max(0, Math.round(element.getBoundingClientRect().bottom))}px`);
+    place();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(place) : null;
+    observer?.observe(element);
+    window.addEventListener('resize', place);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener('resize', place);
+      root.style.removeProperty(HEADER_BOTTOM);
+    };
+  }, [header]);
+}
+
 // No key focuses the notices: Alt+T belongs to the till's payment shortcuts.
 const NO_HOTKEY: string[] = [];
 
@@ -202,7 +227,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
       <div {...noticeFocus}>
         <Toaster
           position="top-right"
-          offset={16}
+          offset={TOASTER_OFFSET}
           gap={8}
           visibleToasts={3}
           expand

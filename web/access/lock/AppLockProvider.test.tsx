@@ -1,7 +1,8 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { AppLockProvider, PIN_OFFER_INTRO, resetPinOfferForTests } from './AppLockProvider';
-import { LockSettings } from './LockSettings';
+import { FrameHarness } from '../../frame/contracts/FrameHarness';
+import { LockSettings, NO_SHELL_LOCK_HINT, OFFLINE_LOCK_HINT } from './LockSettings';
 import { markSessionUnlocked, takeSessionUnlocked } from './lock-rules';
 import { approversFor } from './PinResetByManager';
 import { MemorySettings } from '../../store/memory-settings';
@@ -151,6 +152,20 @@ describe('lock settings', () => {
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Remove PIN' })));
     expect(settings.record.pinHash).toBeUndefined();
     expect(screen.getByRole('button', { name: 'Set a PIN' })).toBeInTheDocument();
+  });
+});
+
+describe('lock settings without a PIN lock', () => {
+  it.each([
+    ['an offline store in the desktop app', 'offline', true, OFFLINE_LOCK_HINT],
+    ['a plain browser', 'linked', false, NO_SHELL_LOCK_HINT],
+  ] as const)('words the row for %s', (_where, mode, inShell, hint) => {
+    render(
+      <FrameHarness values={{ desktop: { mode } }}>
+        <LockSettings inShell={inShell} />
+      </FrameHarness>,
+    );
+    expect(screen.getByText(hint)).toBeInTheDocument();
   });
 });
 

@@ -1,8 +1,9 @@
 // Settings > Lock in a linked store: the holder's PIN, the idle minutes and
-// locking at once.
+// locking at once. Elsewhere it says where locking lives instead.
 
 import { useState } from 'react';
-import { messageOf } from '../../frame/contracts';
+import { messageOf, useDesktop } from '../../frame/contracts';
+import { inDesktopShell } from '../../frame/native';
 import { Button, Field, FieldError, Input, Label, Modal, Select, SettingsRow, showToast } from '../../ui';
 import { useOptionalAppLock } from './AppLockContext';
 import { LOCK_MINUTE_CHOICES } from './lock-rules';
@@ -11,13 +12,19 @@ import { SetPinModal } from './SetPinModal';
 
 const minutesLabel = (m: number) => `${m} ${m === 1 ? 'minute' : 'minutes'}`;
 
-export function LockSettings() {
+export const OFFLINE_LOCK_HINT =
+  'A store kept on this computer only locks with each person’s own password, not a PIN. Choose when it locks under Password and recovery, in Locking this computer.';
+export const NO_SHELL_LOCK_HINT = 'The PIN lock is part of the desktop app.';
+
+export function LockSettings({ inShell = inDesktopShell }: { inShell?: boolean }) {
   const lock = useOptionalAppLock();
+  const { mode } = useDesktop();
   const [pinOpen, setPinOpen] = useState(false);
   const [removing, setRemoving] = useState(false);
 
   if (!lock || !lock.available) {
-    return <SettingsRow id="pin-lock" title="PIN lock" hint="The PIN lock is part of the desktop app." />;
+    const hint = inShell && mode === 'offline' ? OFFLINE_LOCK_HINT : NO_SHELL_LOCK_HINT;
+    return <SettingsRow id="pin-lock" title="PIN lock" hint={hint} />;
   }
 
   const saveMinutes = async (minutes: number) => {

@@ -2,11 +2,12 @@
 // with an optional back button and the page's actions over a scrolling body,
 // and on settings pages the settings side list at the left.
 
-import { useState, type ReactNode, type UIEvent } from 'react';
+import { useRef, useState, type ReactNode, type UIEvent } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import styled, { css } from 'styled-components';
 import { IconButton } from '../../ui/buttons';
 import { ArrowLeft } from '../../ui/icons';
+import { useToastClearance } from '../../ui/toast';
 import { DISPLAY_FONT } from '../../ui/theme';
 import { Tooltip } from '../../ui/tooltip';
 import { groupBySection, type SettingsNavItem } from '../app-shell/nav';
@@ -120,8 +121,10 @@ function PageHeader({
   limit,
 }: PageLayoutProps & { sticky: boolean; scrolled: boolean; limit: boolean }) {
   const navigate = useNavigate();
+  const band = useRef<HTMLElement>(null);
+  useToastClearance(band);
   return (
-    <Header $sticky={sticky} $scrolled={scrolled} $limit={limit} data-scrolled={scrolled ? '' : undefined}>
+    <Header ref={band} $sticky={sticky} $scrolled={scrolled} $limit={limit} data-scrolled={scrolled ? '' : undefined}>
       {showBack && (
         <Tooltip label="Back">
           <BackButton type="button" aria-label="Back" onClick={() => navigate(-1)}>
