@@ -5,6 +5,7 @@ import { FrameHarness } from '../../frame/contracts/FrameHarness';
 import { LockSettings, NO_SHELL_LOCK_HINT, OFFLINE_LOCK_HINT } from './LockSettings';
 import { markSessionUnlocked, takeSessionUnlocked } from './lock-rules';
 import { approversFor } from './PinResetByManager';
+import { SetPinModal } from './SetPinModal';
 import { MemorySettings } from '../../store/memory-settings';
 import { fakeHasher } from './test-fakes';
 
@@ -152,6 +153,13 @@ describe('lock settings', () => {
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Remove PIN' })));
     expect(settings.record.pinHash).toBeUndefined();
     expect(screen.getByRole('button', { name: 'Set a PIN' })).toBeInTheDocument();
+  });
+});
+
+describe('the set-PIN dialog outside a PIN lock', () => {
+  it('shows nothing in a store without a PIN lock, where a page may still hold it', () => {
+    const { container } = render(<SetPinModal open={false} onClose={() => undefined} />);
+    expect(container).toBeEmptyDOMElement();
   });
 });
 

@@ -4,11 +4,19 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { messageOf, type SetPinModalProps } from '../../frame/contracts';
 import { Button, Field, FieldError, Input, Label, Modal, showToast } from '../../ui';
-import { useAppLock } from './AppLockContext';
+import { useOptionalAppLock, type AppLockState } from './AppLockContext';
 import { newPinProblem, pinInputProps } from './pin-fields';
 
-export function SetPinModal({ open, onClose, intro, onSaved }: SetPinModalProps) {
-  const lock = useAppLock();
+/**
+ * Only a linked store has a PIN lock: without one (an offline store, whose
+ * pages may still hold this dialog closed) there is nothing to show.
+ */
+export function SetPinModal(props: SetPinModalProps) {
+  const lock = useOptionalAppLock();
+  return lock ? <SetPinDialog {...props} lock={lock} /> : null;
+}
+
+function SetPinDialog({ open, onClose, intro, onSaved, lock }: SetPinModalProps & { lock: AppLockState }) {
   const changing = lock.hasPin;
   const [current, setCurrent] = useState('');
   const [next, setNext] = useState('');
