@@ -88,6 +88,11 @@ describe('parseProductsCsv', () => {
       'Salt,100,,-3,-5',
       'Sugar,100,4,4.7,',
     ].join('\n');
+    const barcodes = 'Name,Price,Barcode\nMilo,100,6.15E+12\nTea,100,6154000123456\n';
+    expect(parseProductsCsv(barcodes).errors).toEqual([
+      'Line 2 (Milo): the barcode 6.15E+12 lost its digits in a spreadsheet (format the barcode column as text, type the full barcode again, then import), skipped.',
+    ]);
+    expect(parseProductsCsv(barcodes).rows.map((r) => r.barcode)).toEqual(['6154000123456']);
     const parse = parseProductsCsv(text);
     expect(parse.totalRows).toBe(8);
     expect(parse.issues.map((i) => [i.line, i.reason])).toEqual([

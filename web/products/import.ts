@@ -197,6 +197,9 @@ function mapHeader(header: string[]): { map: Map<ImportField, number>; columns: 
 }
 
 const BAD_NUMBER = 'a number is not valid (stock must be a whole number)';
+const SCIENTIFIC = /^[+-]?\d+(\.\d+)?e[+-]?\d+$/i;
+const LOST_BARCODE = (cell: string) =>
+  `the barcode ${cell} lost its digits in a spreadsheet (format the barcode column as text, type the full barcode again, then import)`;
 
 function readRow(cells: string[], line: number, map: Map<ImportField, number>): ImportRow | ImportIssue {
   const cell = (field: ImportField) => {
@@ -215,6 +218,8 @@ function readRow(cells: string[], line: number, map: Map<ImportField, number>): 
   const reorderQuantity = counted('reorderQuantity');
   if (costPrice === null || reorderPoint === null || reorderQuantity === null) return issue(BAD_NUMBER);
   if (quantity === null || quantity < 0 || !Number.isInteger(quantity)) return issue(BAD_NUMBER);
+  // A spreadsheet shows a long barcode as "6.15E+12" and saves it that way: the digits are gone.
+  if (SCIENTIFIC.test(cell('barcode'))) return issue(LOST_BARCODE(cell('barcode')));
   const given = IMPORT_COLUMNS.map((c) => c.field).filter((field) => cell(field) !== '');
   return {
     line,
