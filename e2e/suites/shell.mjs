@@ -342,6 +342,50 @@ export async function shellSuite(t, h) {
     await waitFor(async () => (await app.value('plugin:window|get_all_windows')).length === 1, { what: 'the close' });
   });
 
+  await t.test("the customer window's page may hear the till but not call the application's commands", async () => {
+    await app.value('plugin:webview|create_webview_window', {
+      options: { label: 'customer', url: 'index.html', title: 'Customer display', focus: false },
+    });
+    const main = await session.call('GET', '/window');
+    let customer = null;
+    await waitFor(
+      async () => {
+        customer = (await session.windowHandles()).find((handle) => handle !== main) ?? null;
+        return customer !== null;
+      },
+      { what: 'the customer window under automation' },
+    );
+    await session.call('POST', '/window', { handle: customer });
+    try {
+      await waitFor(async () => (await session.execute('return window.__KAVRA__?.label ?? null')) === 'customer', {
+        what: "the customer page's bridge",
+      });
+      // The same session now drives the customer window's page.
+      for (const cmd of ['secret_get', 'db_open', 'backup_restore', 'app_exit']) {
+        assertEqual(
+          await app.invoke(cmd, { name: 'db-offline-0000000000000000', path: 'x.db', passphrase: 'p' }),
+          { ok: false, error: `Command ${cmd} not allowed by ACL` },
+          cmd,
+        );
+      }
+      assertEqual(
+        await app.invoke('plugin:store|load', { path: 'kavra-desktop-store.json' }),
+        { ok: false, error: 'Command plugin:store|load not allowed by ACL' },
+        'the settings file',
+      );
+      assertEqual(
+        (await app.invoke('plugin:event|emit_to', { target: 'main', event: 'kavra:customer-display-hello', payload: null })).ok,
+        true,
+        'the hello to the till',
+      );
+    } finally {
+      await session.call('POST', '/window', { handle: main });
+    }
+    assertEqual((await app.invoke('app_info')).ok, true, 'the main window still calls commands');
+    await app.value('plugin:window|close', { label: 'customer' });
+    await waitFor(async () => (await app.value('plugin:window|get_all_windows')).length === 1, { what: 'the close' });
+  });
+
   await t.test('the window cannot be made smaller than 1024 x 560', async () => {
     const rect = await session.call('POST', '/window/rect', { width: 800, height: 400 });
     assertEqual([rect.width, rect.height], [1024, 560], 'size');

@@ -58,8 +58,19 @@ class ScriptedDialogs : public kavra::FileDialogs {
   std::deque<std::optional<std::string>> answers_;
 };
 
+// U+2028 and U+2029 are line ends to some readers (Node's readline among
+// them); escaped, a reply that carries them still reads as one line.
+void escape_line_separators(std::string& text) {
+  for (std::size_t at = text.find("\xE2\x80"); at != std::string::npos; at = text.find("\xE2\x80", at + 1)) {
+    if (at + 2 >= text.size()) break;
+    const char last = text[at + 2];
+    if (last == '\xA8' || last == '\xA9') text.replace(at, 3, last == '\xA8' ? "\\u2028" : "\\u2029");
+  }
+}
+
 void write_line(const Json& line) {
   std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  escape_line_separators(text);
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
@@ -97,6 +108,28 @@ class HostApp : public kavra::AppHandle {
   std::atomic<int> exit_status_{0};
 };
 
+// Command arguments are flat; anything nested deeper than this is refused
+// before it is built, so no later copy or walk of it can exhaust the stack.
+constexpr int kMaxRequestDepth = 64;
+
+struct TooDeep {};
+
+// The request in `text`, or the one error its line is answered with.
+kavra::Expected<Json> parse_request(const std::string& text) {
+  const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
+    if (depth > kMaxRequestDepth) throw TooDeep{};
+    return true;
+  };
+  try {
+    return Json::parse(text, limit_depth);
+  } catch (const TooDeep&) {
+    return kavra::fail("Request is nested too deeply");
+  } catch (const Json::exception&) {
+    // Not JSON, or a number JSON allows but a double cannot hold (1e999).
+    return kavra::fail("Request is not valid JSON");
+  }
+}
+
 struct Host {
   GMainLoop* loop;
   kavra::Dispatcher* dispatcher;
@@ -108,14 +141,13 @@ struct Host {
   }
 
   void handle_line(const std::string& text) {
-    Json request;
-    try {
-      request = Json::parse(text);
-    } catch (const Json::parse_error&) {
-      write_line(Json{{"id", nullptr}, {"ok", false}, {"error", "Request is not valid JSON"}});
+    auto parsed = parse_request(text);
+    if (!parsed) {
+      write_line(Json{{"id", nullptr}, {"ok", false}, {"error", parsed.error()}});
       return;
     }
-    Json id = request.is_object() && request.contains("id") ? request["id"] : Json(nullptr);
+    const Json& request = parsed.value();
+    const Json id = request.is_object() && request.contains("id") ? request["id"] : Json(nullptr);
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       write_line(Json{{"id", id}, {"ok", false}, {"error", "Request needs a \"cmd\" text"}});
       return;
@@ -213,6 +245,9 @@ int main(int argc, char** argv) {
 
     GIOChannel* channel = g_io_channel_unix_new(0);
     g_io_channel_set_encoding(channel, nullptr, nullptr);  // raw bytes; JSON is UTF-8
+    // Only "\n" ends a request: left to itself GLib also splits at "\r" and at
+    // U+2029, which may stand raw inside a JSON text.
+    g_io_channel_set_line_term(channel, "\n", 1);
     guint watch = g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_stdin, &host);
     g_main_loop_run(loop);
     if (!host.input_closed) g_source_remove(watch);

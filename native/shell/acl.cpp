@@ -31,7 +31,21 @@ constexpr std::array<ShellOpName, 21> kGranted{{
     {"plugin:opener|open_url", ShellOp::OpenerOpenUrl},
 }};
 
-constexpr std::array<std::string_view, 2> kGrantedWindows{"main", "customer"};
+constexpr std::string_view kMainWindow = "main";
+constexpr std::string_view kCustomerWindow = "customer";
+
+// The customer display only hears the till's records and says hello back:
+// it has no use for the store, the network, windows or the rest.
+constexpr std::array<ShellOp, 3> kCustomerGranted{ShellOp::EventListen, ShellOp::EventUnlisten, ShellOp::EventEmitTo};
+
+bool granted_to(std::string_view label, ShellOp op) {
+  if (label == kMainWindow) return true;
+  if (label != kCustomerWindow) return false;
+  for (auto granted : kCustomerGranted) {
+    if (granted == op) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -42,14 +56,14 @@ bool is_shell_operation(std::string_view name) { return name.substr(0, 7) == "pl
 std::string not_allowed_by_acl(std::string_view name) { return "Command " + std::string(name) + " not allowed by ACL"; }
 
 Expected<ShellOp> check_shell_call(std::string_view name, std::string_view label, bool local_page) {
-  bool window_granted = false;
-  for (auto granted : kGrantedWindows) window_granted = window_granted || granted == label;
-  if (window_granted && local_page) {
+  if (local_page) {
     for (const auto& entry : kGranted) {
-      if (entry.name == name) return entry.op;
+      if (entry.name == name && granted_to(label, entry.op)) return entry.op;
     }
   }
   return fail(not_allowed_by_acl(name));
 }
+
+bool may_call_commands(std::string_view label, bool local_page) { return local_page && label == kMainWindow; }
 
 }  // namespace kavra::shell

@@ -1,5 +1,7 @@
 // The page's one capability: the shell operations that windows "main" and
 // "customer" may call, only from pages served by the application's own scheme.
+// The main window may call every granted operation and the application's own
+// commands; the customer display only the events it lives on.
 #pragma once
 
 #include <span>
@@ -46,10 +48,14 @@ std::span<const ShellOpName> granted_operations();
 // every other name is an application command.
 bool is_shell_operation(std::string_view name);
 
-// The operation when `label` is "main" or "customer", the calling page is the
-// application's own and the name is granted; otherwise
-// "Command <name> not allowed by ACL".
+// The operation when the calling page is the application's own and the name is
+// granted to the window `label`; otherwise "Command <name> not allowed by ACL".
 Expected<ShellOp> check_shell_call(std::string_view name, std::string_view label, bool local_page);
+
+// Whether the application's commands (database, secrets, backups, files)
+// answer the window `label`: only the main window's own page may call them;
+// any other call is refused with "Command <name> not allowed by ACL".
+bool may_call_commands(std::string_view label, bool local_page);
 
 // The text for a call refused by the capability.
 std::string not_allowed_by_acl(std::string_view name);

@@ -78,7 +78,7 @@ void ShellApp::handle_call(ShellWindow& window, const std::string& cmd, const Js
     if (!op) return reply(fail(op.error()));
     return run_shell_operation(window, static_cast<int>(op.value()), args, std::move(reply));
   }
-  if (!local) return reply(fail(not_allowed_by_acl(cmd)));
+  if (!may_call_commands(window.label, local)) return reply(fail(not_allowed_by_acl(cmd)));
   if (!dispatcher_->dispatch(cmd, args, reply)) reply(fail(command_not_found(cmd)));
 }
 

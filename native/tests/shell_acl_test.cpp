@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// What the page calls; each is granted to both windows, from local pages only.
+// What the page calls; each is granted to the main window, from local pages only.
 const std::set<std::string> kPageCalls{
     "plugin:event|listen",
     "plugin:event|unlisten",
@@ -35,16 +35,27 @@ const std::set<std::string> kPageCalls{
     "plugin:opener|open_url",
 };
 
-TEST(Capability, GrantsExactlyThePageCallsToBothWindows) {
+// The customer display lives on the till's events and nothing else.
+const std::set<std::string> kCustomerCalls{"plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit_to"};
+
+TEST(Capability, GrantsThePageCallsToMainAndOnlyTheEventsToTheCustomerDisplay) {
   std::set<std::string> granted;
   for (const auto& entry : granted_operations()) granted.insert(std::string(entry.name));
   EXPECT_EQ(granted, kPageCalls);
   for (const auto& name : kPageCalls) {
-    for (const char* label : {"main", "customer"}) {
-      const auto checked = check_shell_call(name, label, true);
-      EXPECT_TRUE(checked.ok()) << name << " from " << label;
-    }
+    EXPECT_TRUE(check_shell_call(name, "main", true).ok()) << name;
+    const auto from_customer = check_shell_call(name, "customer", true);
+    EXPECT_EQ(from_customer.ok(), kCustomerCalls.contains(name)) << name;
+    if (!from_customer.ok()) EXPECT_EQ(from_customer.error(), "Command " + name + " not allowed by ACL");
   }
+}
+
+TEST(Capability, AnswersApplicationCommandsForTheMainWindowsOwnPageOnly) {
+  EXPECT_TRUE(may_call_commands("main", true));
+  EXPECT_FALSE(may_call_commands("main", false));
+  EXPECT_FALSE(may_call_commands("customer", true));
+  EXPECT_FALSE(may_call_commands("", true));
+  EXPECT_FALSE(may_call_commands("Main", true));
 }
 
 struct Refusal {

@@ -65,3 +65,60 @@ describe('kavra-host request lines', () => {
     }
   });
 });
+
+/** Writes raw lines to a fresh host, closes its input and returns its reply lines. */
+async function replyLines(lines: (string | Buffer)[]): Promise<{ replies: string[]; code: number | null }> {
+  const dataHome = mkdtempSync(join(tmpdir(), 'kavra-host-raw-'));
+  const child = spawn(hostPath(), ['--data-dir', dataHome, '--secrets', 'memory'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const chunks: Buffer[] = [];
+  child.stdout.on('data', (chunk: Buffer) => chunks.push(chunk));
+  const code = await new Promise<number | null>((done) => {
+    child.on('exit', done);
+    child.stdin.end(Buffer.concat(lines.flatMap((line) => [Buffer.from(line), Buffer.from('\n')])));
+  });
+  rmSync(dataHome, { recursive: true, force: true });
+  // Split on "\n" only: that alone ends a line of the protocol.
+  const replies = Buffer.concat(chunks).toString('utf8').split('\n').filter((line) => line !== '');
+  return { replies, code };
+}
+
+describe('kavra-host line protocol', () => {
+  const deep = (n: number) => '['.repeat(n) + ']'.repeat(n);
+  const cases: [what: string, line: string | Buffer, reply: Record<string, unknown>][] = [
+    ['not JSON', 'hello', { id: null, ok: false, error: 'Request is not valid JSON' }],
+    ['a number beyond a double', '{"id":1e999,"cmd":"app_exit"}', { id: null, ok: false, error: 'Request is not valid JSON' }],
+    ['a cut-off request', '{"id":2,"cmd":"app_exit"', { id: null, ok: false, error: 'Request is not valid JSON' }],
+    ['invalid UTF-8', Buffer.from('{"id":3,"cmd":"\xff"}', 'latin1'), { id: null, ok: false, error: 'Request is not valid JSON' }],
+    ['a raw carriage return inside a text', '{"id":4,"cmd":"app\rinfo"}', { id: null, ok: false, error: 'Request is not valid JSON' }],
+    [
+      'arguments nested a hundred thousand deep',
+      `{"id":5,"cmd":"app_info","args":{"a":${deep(100_000)}}}`,
+      { id: null, ok: false, error: 'Request is nested too deeply' },
+    ],
+    ['an unclosed deep nesting', '['.repeat(200_000), { id: null, ok: false, error: 'Request is nested too deeply' }],
+    ['no cmd', '{"id":6}', { id: 6, ok: false, error: 'Request needs a "cmd" text' }],
+    ['a cmd that is no text', '{"id":7,"cmd":["app_info"]}', { id: 7, ok: false, error: 'Request needs a "cmd" text' }],
+    ['a bare text', '"app_info"', { id: null, ok: false, error: 'Request needs a "cmd" text' }],
+    [
+      'a raw U+2029 inside a text',
+      '{"id":8,"cmd":"x\u2029y"}',
+      { id: 8, ok: false, error: 'Command x\u2029y not found' },
+    ],
+    [
+      'arguments that are no object',
+      '{"id":9,"cmd":"db_open","args":[1]}',
+      { id: 9, ok: false, error: 'invalid args `path` for command `db_open`: command db_open missing required key path' },
+    ],
+  ];
+
+  it('answers every malformed line once, in order, and keeps serving', async () => {
+    const { replies, code } = await replyLines([...cases.map(([, line]) => line), '{"id":"last","cmd":"app_info"}']);
+    expect(replies.map((line) => JSON.parse(line))).toEqual([
+      ...cases.map(([, , reply]) => reply),
+      { id: 'last', ok: true, value: expect.objectContaining({ platform: 'linux' }) },
+    ]);
+    expect(code).toBe(0);
+    // A U+2029 in a reply goes out escaped, so readers that split lines there still get one line.
+    expect(replies[cases.findIndex(([what]) => what.includes('U+2029'))]).toContain('\\u2029');
+  });
+});
