@@ -46,7 +46,9 @@ TEST(Capability, GrantsThePageCallsToMainAndOnlyTheEventsToTheCustomerDisplay) {
     EXPECT_TRUE(check_shell_call(name, "main", true).ok()) << name;
     const auto from_customer = check_shell_call(name, "customer", true);
     EXPECT_EQ(from_customer.ok(), kCustomerCalls.contains(name)) << name;
-    if (!from_customer.ok()) EXPECT_EQ(from_customer.error(), "Command " + name + " not allowed by ACL");
+    if (!from_customer.ok()) {
+      EXPECT_EQ(from_customer.error(), "Command " + name + " not allowed by ACL");
+    }
   }
 }
 
