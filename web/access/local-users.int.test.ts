@@ -6,7 +6,7 @@ import { TEST_KEY } from '../engine/int-helpers';
 import { nativeCommands } from '../frame/native';
 import { KavraHost } from '../testing/kavra-host';
 import { AppMeta, ensureAppSchema, META, readIdentity } from './app-schema';
-import { LocalUsers, UserError, type SignInResult } from './local-users';
+import { LocalUsers, UserError, type PasswordHasher, type SignInResult } from './local-users';
 import { UsersRepo } from './users-repo';
 
 const START = Date.parse('2026-03-09T10:00:00.000Z');
@@ -20,10 +20,10 @@ let clock: { time: number };
 let ids: number;
 let dbCount = 0;
 
-function service(allowPin = false): LocalUsers {
+function service(allowPin = false, hasher: PasswordHasher = nativeCommands(host.invoke).hasher): LocalUsers {
   return new LocalUsers({
     repo,
-    hasher: nativeCommands(host.invoke).hasher,
+    hasher,
     allowPin,
     now: () => clock.time,
     newId: () => `user-${++ids}`,
@@ -196,6 +196,23 @@ describe('creating and editing users', () => {
     expect((await users.listSignInChoices()).map((u) => u.id)).toEqual([chidi.id]);
     expect((await users.listAll()).map((u) => u.id)).toEqual([chidi.id, ada.id]);
   });
+
+  it('keeps an owner when owners demote and switch off each other at the same moment', async () => {
+    const ada = await addOwner();
+    const chidi = await service().createUser({ name: 'Chidi', username: 'chidi', password: GOOD, role: 'owner' });
+    // Two screens, two services, one store.
+    const [here, there] = [service(), service()];
+    const outcomes = await Promise.allSettled([
+      here.updateUser(ada.id, { role: 'manager' }),
+      there.updateUser(chidi.id, { role: 'cashier' }),
+      here.updateUser(chidi.id, { active: false }),
+      there.updateUser(ada.id, { active: false }),
+    ]);
+    expect(await repo.activeOwnerCount()).toBe(1);
+    const refusals = outcomes.flatMap((o) => (o.status === 'rejected' ? [(o.reason as Error).message] : []));
+    expect(refusals.length).toBeGreaterThan(0);
+    expect(new Set(refusals)).toEqual(new Set(['The store needs at least one active owner. Make someone else an owner first.']));
+  });
 });
 
 describe('signing in', () => {
@@ -270,6 +287,56 @@ describe('signing in', () => {
       [900_000, 'Wrong password. Wait 15 minutes before trying again.'],
     ]);
     expect(await repo.get(ada.id)).toMatchObject({ failedCount: 11 });
+  });
+
+  function countingHasher(): PasswordHasher & { checked: number } {
+    const native = nativeCommands(host.invoke).hasher;
+    const counted = {
+      checked: 0,
+      hash: (secret: string) => native.hash(secret),
+      verify: (secret: string, hash: string) => {
+        counted.checked += 1;
+        return native.verify(secret, hash);
+      },
+    };
+    return counted;
+  }
+
+  it('checks a burst of tries one at a time, and checks no secret once locked, the right one included', async () => {
+    const hasher = countingHasher();
+    const users = service(false, hasher);
+    const ada = await addOwner(users);
+    const burst = [...Array<string>(40).fill(BAD), GOOD];
+    const results = await Promise.all(burst.map((secret) => users.signIn(ada.id, secret)));
+    expect(results.map((r) => (r.ok ? 'ok' : r.reason))).toEqual([...Array(4).fill('wrong'), ...Array(37).fill('locked')]);
+    expect(results.at(-1)).toEqual({
+      ok: false, reason: 'locked', waitMs: 30_000, message: 'Too many wrong passwords. Wait 30 seconds and try again.',
+    });
+    expect(hasher.checked).toBe(5);
+    expect(await repo.get(ada.id)).toMatchObject({ failedCount: 5, lockedUntil: new Date(START + 30_000).toISOString() });
+  });
+
+  it('leaves no count behind a success in a burst, and holds a burst of password changes to the same lock', async () => {
+    const hasher = countingHasher();
+    const users = service(false, hasher);
+    const ada = await addOwner(users);
+    const results = await Promise.all([BAD, BAD, GOOD].map((secret) => service(false, hasher).signIn(ada.id, secret)));
+    expect(results.map((r) => r.ok)).toEqual([false, false, true]);
+    expect(await repo.get(ada.id)).toMatchObject({ failedCount: 0, lockedUntil: null });
+
+    hasher.checked = 0;
+    const changes = await Promise.allSettled(
+      Array.from({ length: 8 }, () => users.changeOwnPassword(ada.id, BAD, 'new-pass-word-9')),
+    );
+    expect(changes.map((c) => (c.status === 'rejected' ? (c.reason as Error).message : 'changed'))).toEqual([
+      'The current password is wrong. 4 tries left before a short wait.',
+      'The current password is wrong. 3 tries left before a short wait.',
+      'The current password is wrong. 2 tries left before a short wait.',
+      'The current password is wrong. 1 try left before a short wait.',
+      'The current password is wrong. Wait 30 seconds before trying again.',
+      ...Array(3).fill('Too many wrong passwords. Wait 30 seconds and try again.'),
+    ]);
+    expect(hasher.checked).toBe(5);
   });
 
   it('counts two wrong tries sent at once as two', async () => {

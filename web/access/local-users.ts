@@ -55,6 +55,25 @@ export function canResetFor(approverRole: Role, targetRole: Role): boolean {
   return approverRole === 'manager' && targetRole === 'cashier';
 }
 
+// Attempts still running, per person. Every check of a person's secret waits
+// for the one before it, so the lock a wrong secret sets holds back the tries
+// sent with it, and a locked account has no secret checked at all.
+const attemptsInFlight = new Map<string, Promise<void>>();
+
+function onePerPerson<T>(userId: string, attempt: () => Promise<T>): Promise<T> {
+  const before = attemptsInFlight.get(userId) ?? Promise.resolve();
+  const result = before.then(attempt);
+  const settled = result.then(
+    () => undefined,
+    () => undefined,
+  );
+  attemptsInFlight.set(userId, settled);
+  void settled.then(() => {
+    if (attemptsInFlight.get(userId) === settled) attemptsInFlight.delete(userId);
+  });
+  return result;
+}
+
 function sameUsername(a: string, b: string): boolean {
   return a.trim().toLowerCase() === b.trim().toLowerCase();
 }
@@ -74,7 +93,12 @@ export class LocalUsers {
     this.newId = options.newId ?? (() => crypto.randomUUID());
   }
 
-  async signIn(userId: string, secret: string): Promise<SignInResult> {
+  /** Sign-in, unlock and approval: one attempt at a time per person. */
+  signIn(userId: string, secret: string): Promise<SignInResult> {
+    return onePerPerson(userId, () => this.attemptSignIn(userId, secret));
+  }
+
+  private async attemptSignIn(userId: string, secret: string): Promise<SignInResult> {
     const user = await this.repo.get(userId);
     if (!user) return { ok: false, reason: 'unknown', message: USER_NOT_FOUND };
     if (!user.active) {
@@ -110,20 +134,27 @@ export class LocalUsers {
   }
 
   async updateUser(id: string, changes: UserChanges): Promise<void> {
-    const user = await this.mustGet(id);
+    // One transaction from the owner count to the change: two owners demoting
+    // each other at once cannot both see the other still an owner.
+    await this.repo.inTransaction((repo) => this.applyUserChanges(repo, id, changes));
+  }
+
+  private async applyUserChanges(repo: UsersRepo, id: string, changes: UserChanges): Promise<void> {
+    const user = await repo.get(id);
+    if (!user) throw new UserError(USER_NOT_FOUND);
     if (changes.name !== undefined && changes.name.trim().length < 2) throw new UserError(NAME_NEEDED);
     // A change of capitals alone needs no checks: the name is still this user's.
     if (changes.username !== undefined && !sameUsername(changes.username, user.username)) {
       this.refuse(usernameProblem(changes.username));
-      const other = await this.repo.getByUsername(changes.username);
+      const other = await repo.getByUsername(changes.username);
       if (other && other.id !== user.id) throw new UserError(USERNAME_USED);
     }
     const losesOwner =
       (changes.role !== undefined && changes.role !== 'owner') || changes.active === false;
-    if (user.role === 'owner' && user.active && losesOwner && (await this.repo.activeOwnerCount()) <= 1) {
+    if (user.role === 'owner' && user.active && losesOwner && (await repo.activeOwnerCount()) <= 1) {
       throw new UserError(LAST_OWNER);
     }
-    await this.repo.update(id, changes);
+    await repo.update(id, changes);
   }
 
   async resetPassword(id: string, newSecret: string): Promise<void> {
@@ -142,7 +173,11 @@ export class LocalUsers {
     await this.setSecret(target, newSecret);
   }
 
-  async changeOwnPassword(userId: string, current: string, next: string): Promise<void> {
+  changeOwnPassword(userId: string, current: string, next: string): Promise<void> {
+    return onePerPerson(userId, () => this.attemptPasswordChange(userId, current, next));
+  }
+
+  private async attemptPasswordChange(userId: string, current: string, next: string): Promise<void> {
     const user = await this.mustGet(userId);
     const waitMs = lockRemainingMs(user.lockedUntil, this.now());
     if (waitMs > 0) throw new UserError(lockedText(waitMs));

@@ -67,6 +67,14 @@ export function userFromRow(row: UserRow): LocalUser {
 export class UsersRepo {
   constructor(private readonly driver: AccountsDriver) {}
 
+  /** Runs body with a repo whose statements all belong to one transaction. */
+  inTransaction<T>(body: (repo: UsersRepo) => Promise<T>): Promise<T> {
+    return this.driver.transaction((tx) => {
+      const joined: AccountsDriver = { run: tx.run, all: tx.all, transaction: (inner) => inner(tx) };
+      return body(new UsersRepo(joined));
+    });
+  }
+
   async list(): Promise<LocalUser[]> {
     const rows = await this.driver.all<UserRow>(`SELECT ${COLUMNS} FROM app_users ORDER BY ${ORDER}`);
     return rows.map(userFromRow);
