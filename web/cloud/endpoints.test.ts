@@ -16,7 +16,8 @@ import {
   twoFactorApi,
   walletApi,
 } from './endpoints';
-import { fakeTransport, json, memorySettings, pointCloudAtFake, type SentRequest, TEST_BASE } from './fakes';
+import { errorStatus } from './errors';
+import { failureOf, fakeTransport, json, memorySettings, pointCloudAtFake, type SentRequest, TEST_BASE } from './fakes';
 import { setLocalStoreApi } from './local-store';
 import { setFetchImplementation } from './transport';
 
@@ -178,6 +179,35 @@ describe('answers of the endpoint groups', () => {
       'PUT /business/operators?operator_id=o1',
       'PUT /users/o1',
     ]);
+  });
+
+  it.each([
+    [404, true],
+    [405, true],
+    [403, false],
+    [422, false],
+    [500, false],
+  ])('repeats a team change at the user path after a %i only when the business path does not exist', async (status, repeated) => {
+    transport.answer((request) => (request.address.includes('/business/operators') ? json({ message: 'no' }, status) : json({ id: 'u1' })));
+    const calls = [
+      () => businessApi.addOperator({ email: 'a@b.ng' }),
+      () => businessApi.updateOperator('o1', { role: 'x' }),
+      () => businessApi.deleteOperator('o1'),
+    ];
+    for (const call of calls) {
+      if (repeated) await expect(call()).resolves.toEqual({ id: 'u1' });
+      else expect(errorStatus(await failureOf(call()))).toBe(status);
+    }
+    const userPath = ['POST /users/', 'PUT /users/o1', 'DELETE /users/o1'];
+    expect(transport.sent.map(route).filter((sent) => userPath.includes(sent))).toEqual(repeated ? userPath : []);
+  });
+
+  it('does not repeat a team change when no answer came', async () => {
+    transport.answer(async () => {
+      throw new TypeError('network down');
+    });
+    await failureOf(businessApi.deleteOperator('o1'));
+    expect(transport.sent.map(route)).toEqual(['DELETE /business/operators/o1']);
   });
 
   it('wraps a single location in a list', async () => {

@@ -4,37 +4,42 @@
 // store or account is shown.
 
 import { setStoreOpening } from '../frame/native';
-import { guardLocalStoreApi, type PermissionCheck } from '../frame/permissions';
+import { guardLocalStoreApi, isGuardedStoreApi, type GuardedStoreApi, type PermissionCheck } from '../frame/permissions';
 import { bumpQueryScope } from '../frame/query';
 import type { LocalStoreApi } from '../store-api/types';
 
-const allowAll: PermissionCheck = () => true;
+/** The local store API as the endpoint groups see it: guarded, without the engine. */
+export type InstalledStoreApi = GuardedStoreApi<LocalStoreApi>;
 
-let given: LocalStoreApi | null = null;
-let installed: LocalStoreApi | null = null;
-let permissionCheck: PermissionCheck = allowAll;
+// Until an operator is acting, the store may be read but not changed.
+const readsOnly: PermissionCheck = () => false;
+
+let given: LocalStoreApi | InstalledStoreApi | null = null;
+let installed: InstalledStoreApi | null = null;
+let permissionCheck: PermissionCheck = readsOnly;
 
 /**
  * Installs (or, with null, removes) the local store API of the open store. One
- * without a business part (a linked store's) is wrapped in the permission
+ * that is not guarded yet (a linked store's) is wrapped in the permission
  * guard, which asks the current predicate at every call; an offline store's
- * comes guarded already and is installed as it is.
+ * comes guarded with the signed-in user's role and is installed as it is.
  */
-export function setLocalStoreApi(api: LocalStoreApi | null): void {
+export function setLocalStoreApi(api: LocalStoreApi | InstalledStoreApi | null): void {
   const changed = api !== given;
   given = api;
   if (api === null) installed = null;
-  else installed = api.business ? api : guardLocalStoreApi(api, (permission) => permissionCheck(permission));
+  else if (isGuardedStoreApi(api)) installed = api;
+  else installed = guardLocalStoreApi(api as LocalStoreApi, (permission) => permissionCheck(permission));
   if (changed) bumpQueryScope();
   if (api !== null) setStoreOpening(false);
 }
 
 /** The installed local store API, or null. */
-export function getLocalStoreApi(): LocalStoreApi | null {
+export function getLocalStoreApi(): InstalledStoreApi | null {
   return installed;
 }
 
-/** The predicate of the role in effect in linked mode; null allows everything again. */
+/** The predicate of the role in effect in linked mode; null (nobody acting) allows reads only. */
 export function setLocalApiPermissionCheck(predicate: PermissionCheck | null): void {
-  permissionCheck = predicate ?? allowAll;
+  permissionCheck = predicate ?? readsOnly;
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isStoreOpening, setStoreOpening } from '../frame/native';
 import { queryScopeKey } from '../frame/query';
+import { guardLocalStoreApi } from '../frame/permissions';
 import type { LocalStoreApi } from '../store-api/types';
 import { setOfflineOnlyMode, setSettingsService } from './config';
 import { connectivity, OfflineUnavailableError } from './connectivity';
@@ -33,7 +34,8 @@ beforeEach(() => {
   pointCloudAtFake(transport);
   setSettingsService(memorySettings({ businessId: 'B' }));
   setLocalStoreApi(null);
-  setLocalApiPermissionCheck(null);
+  // Somebody who may do everything is acting, unless a test says otherwise.
+  setLocalApiPermissionCheck(() => true);
   setStoreOpening(false);
 });
 
@@ -41,6 +43,7 @@ afterEach(() => {
   setFetchImplementation(null);
   setSettingsService(null);
   setLocalStoreApi(null);
+  setLocalApiPermissionCheck(null);
   setStoreOpening(false);
 });
 
@@ -118,7 +121,7 @@ describe('local-first routing', () => {
 
   it('in an offline store, a declined call ends at the offline-only block, never at the cloud', async () => {
     setOfflineOnlyMode(true);
-    setLocalStoreApi(fakeStore({ business: true }));
+    setLocalStoreApi(guardLocalStoreApi(fakeStore({ business: true }), () => true));
     await expect(inventoryApi.import(new FormData())).rejects.toThrow('This is not available without a Kavra account.');
     expect(transport.sent).toHaveLength(0);
   });
@@ -140,19 +143,30 @@ describe('setLocalStoreApi', () => {
     expect(getLocalStoreApi()).toBeNull();
   });
 
-  it("guards a linked store's writes with the predicate in effect at each call", async () => {
+  it("guards a linked store's writes with the predicate in effect at each call, and allows only reads with nobody acting", async () => {
     const store = fakeStore();
+    setLocalApiPermissionCheck(null);
     setLocalStoreApi(store);
+    await expect(customersApi.create({ name: 'Ada' })).rejects.toThrow('Your role does not allow this. Ask the owner.');
+    await expect(customersApi.list()).resolves.toBe('local:customers.list');
+    setLocalApiPermissionCheck(() => true);
     await expect(customersApi.create({ name: 'Ada' })).resolves.toBe('local:customers.create');
     setLocalApiPermissionCheck((permission) => permission !== 'customer:create');
     await expect(customersApi.create({ name: 'Bea' })).rejects.toThrow('Your role does not allow this. Ask the owner.');
-    await expect(customersApi.list()).resolves.toBe('local:customers.list');
+    setLocalApiPermissionCheck(null);
+    await expect(customersApi.create({ name: 'Bea' })).rejects.toThrow('Your role does not allow this. Ask the owner.');
     expect(store.customers.create).toHaveBeenCalledTimes(1);
   });
 
-  it('installs an offline store (which guards itself) as it is', () => {
-    const store = fakeStore({ business: true });
-    setLocalStoreApi(store);
-    expect(getLocalStoreApi()).toBe(store);
+  it('installs an API guarded already (an offline store, by its signed-in role) as it is, and guards any other', async () => {
+    const guarded = guardLocalStoreApi(fakeStore({ business: true }), () => true);
+    setLocalStoreApi(guarded);
+    expect(getLocalStoreApi()).toBe(guarded);
+    // A business part alone does not make an API trusted.
+    const unguarded = fakeStore({ business: true });
+    setLocalApiPermissionCheck(null);
+    setLocalStoreApi(unguarded);
+    expect(getLocalStoreApi()).not.toBe(unguarded);
+    await expect(customersApi.create({ name: 'Ada' })).rejects.toThrow('Your role does not allow this. Ask the owner.');
   });
 });

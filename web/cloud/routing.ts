@@ -4,11 +4,10 @@
 // open or the local side cannot serve the call while the cloud is reachable.
 
 import { isOfflineUnavailable, isStoreOpening, StoreNotReadyError } from '../frame/native';
-import type { LocalStoreApi } from '../store-api/types';
 import { connectivity } from './connectivity';
-import { getLocalStoreApi } from './local-store';
+import { getLocalStoreApi, type InstalledStoreApi } from './local-store';
 
-export type LocalPath<T> = ((store: LocalStoreApi) => Promise<T>) | null;
+export type LocalPath<T> = ((store: InstalledStoreApi) => Promise<T>) | null;
 
 /** Answers from the local store API when one is installed, else from the cloud. */
 export async function withLocalStore<T>(local: LocalPath<T>, cloud: () => Promise<T>, isWrite = false): Promise<T> {

@@ -40,12 +40,13 @@ describe('ImportProductsDialog', () => {
   });
 
   it('imports through the store and reports the result; the stock option follows the update option', async () => {
-    const { inventory } = fakeStore();
     const result = { created: 1, updated: 0, skipped: 0, failed: 0, issues: [], header: ['Name', 'Price'] };
-    (inventory as unknown as Record<string, unknown>).import = async (form: FormData, hasSku: boolean) => {
-      expect([form.get('update_existing'), form.get('set_stock'), hasSku]).toEqual(['0', '0', false]);
-      return { message: 'Imported 1 product.', result };
-    };
+    fakeStore({
+      import: async (form: FormData, hasSku: boolean) => {
+        expect([form.get('update_existing'), form.get('set_stock'), hasSku]).toEqual(['0', '0', false]);
+        return { message: 'Imported 1 product.', result };
+      },
+    });
     renderPage(<ImportProductsDialog open onClose={() => undefined} />, {
       desktop: { mode: 'offline' },
       session: { ready: true, engine: emptyEngine },

@@ -6,6 +6,7 @@ import { toast as sonner } from 'sonner';
 import type { ReactElement } from 'react';
 import { vi } from 'vitest';
 import { setLocalStoreApi } from '../cloud/local-store';
+import { guardLocalStoreApi } from '../frame/permissions';
 import { FrameHarness, type HarnessValues } from '../frame/contracts/FrameHarness';
 import type { LocalStoreApi, ProductView } from '../store-api/types';
 import { ToastProvider } from '../ui/toast';
@@ -62,9 +63,14 @@ export function productView(extra: Partial<ProductView> = {}): ProductView {
   };
 }
 
-/** A local store API whose groups are mocks; the test sets their answers. */
-export function fakeStore() {
+/**
+ * A local store API whose groups are mocks; the test sets their answers.
+ * Members the API has only sometimes (an offline store's import) are given
+ * here, before it is installed behind the guard.
+ */
+export function fakeStore(extraInventory: Record<string, unknown> = {}) {
   const inventory = {
+    ...extraInventory,
     list: vi.fn(async (_query?: unknown) => ({ total_items: 0, inventory: [] as ProductView[] })),
     get: vi.fn(async (id: string) => productView({ id })),
     create: vi.fn(async (form: unknown) => productView(form as Partial<ProductView>)),
@@ -87,9 +93,9 @@ export function fakeStore() {
     update: vi.fn(async (id: string, form: Record<string, unknown>) => ({ id, ...form })),
     remove: vi.fn(async () => ({ message: 'Customer deleted' })),
   };
-  // A business part marks it as already guarded, so it is installed as it is.
   const api = { inventory, customers, sales: {}, business: { get: async () => ({}) }, syncSoon: () => undefined } as unknown as LocalStoreApi;
-  setLocalStoreApi(api);
+  // Installed as an offline store installs its own: guarded, here for a role that may do everything.
+  setLocalStoreApi(guardLocalStoreApi(api, () => true));
   return { inventory, customers, api };
 }
 

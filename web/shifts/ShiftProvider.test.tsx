@@ -43,7 +43,8 @@ function tree(engine: FakeShiftEngine, operator: Person | null, permissions: str
       <FrameHarness
         values={{
           session: { ready: true, engine },
-          operator: { operator, can: (p: string) => permissions.includes(p) },
+          // Every role keeps its own shift; anything more is listed.
+          operator: { operator, can: (p: string) => p === 'shifts:own' || permissions.includes(p) },
         }}
       >
         <ShiftProvider closeDeps={closeDeps}>{children}</ShiftProvider>

@@ -16,6 +16,7 @@ import { CloseShiftDialog } from './CloseShiftDialog';
 import { CashMovementDialog, LeaveShiftDialog, OtherShiftDialog, StaleShiftDialog, StartShiftDialog } from './dialogs';
 import { actionErrorText, leaveRules, shiftPrompt, type ShiftUser } from './rules';
 import { useShiftEngine, useShiftServices, useStoreName, type ShiftEngine } from './services';
+import { FIRST_RUN_SHIFT_SETTINGS } from './shift-guard';
 
 export const CLOSE_REQUESTED_EVENT = 'kavra://close-requested';
 export const DEFAULT_SHIFT_SETTINGS: ShiftSettings = Object.freeze({
@@ -146,7 +147,7 @@ export function ShiftProvider({ children, closeDeps }: { children: ReactNode; cl
   useEffect(() => {
     if (!settingsLoaded || configured !== false || !engine) return;
     ignore(() =>
-      engine.setShiftSettings({ requireShift: true, sharedTills: false, tolerance: 0 }).then(() => invalidate()),
+      engine.setShiftSettings({ ...FIRST_RUN_SHIFT_SETTINGS }).then(() => invalidate()),
     );
   }, [settingsLoaded, configured, engine, invalidate]);
 

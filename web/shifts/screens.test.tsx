@@ -36,7 +36,8 @@ function renderWith(
         values={{
           entries,
           session: { ready: true, engine },
-          operator: { operator, can: (p: string) => permissions.includes(p) },
+          // Every role keeps its own shift; anything more is listed.
+          operator: { operator, can: (p: string) => p === 'shifts:own' || permissions.includes(p) },
         }}
       >
         <ShiftServicesProvider services={services}>
@@ -169,7 +170,7 @@ describe('shift settings', () => {
   ])('typing %j saves %s kobo and shows %j', async (typed, kobo, shown) => {
     const engine = storeWith([]);
     engine.settings.tolerance = 20_000;
-    renderWith(<ShiftSettingsSection />, { engine });
+    renderWith(<ShiftSettingsSection />, { engine, permissions: ['shifts:view_all'] });
     const input = await screen.findByDisplayValue('200');
     fireEvent.change(input, { target: { value: typed } });
     fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
@@ -180,7 +181,7 @@ describe('shift settings', () => {
 
   it('an unreadable amount cannot be saved; a refusal keeps the typed text', async () => {
     const engine = storeWith([]);
-    renderWith(<ShiftSettingsSection />, { engine });
+    renderWith(<ShiftSettingsSection />, { engine, permissions: ['shifts:view_all'] });
     const input = await screen.findByDisplayValue('0');
     fireEvent.change(input, { target: { value: '5.555' } });
     expect(screen.getByText('Type an amount in naira, like 500.')).toBeInTheDocument();
@@ -197,7 +198,7 @@ describe('shift settings', () => {
 
   it('the switches save at once', async () => {
     const engine = storeWith([]);
-    renderWith(<ShiftSettingsSection />, { engine });
+    renderWith(<ShiftSettingsSection />, { engine, permissions: ['shifts:view_all'] });
     const shared = await screen.findByRole('switch', { name: 'Shared tills' });
     fireEvent.click(shared);
     await waitFor(() => expect(engine.settings.sharedTills).toBe(true));

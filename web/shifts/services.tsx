@@ -2,12 +2,14 @@
 // store, the printer and the day's report data. Each comes through here, so
 // tests can hand in fakes and the application hands in the real ones.
 import { useQuery } from '@tanstack/react-query';
-import { createContext, useContext, useMemo, type ReactNode } from 'react';
+import { createContext, useContext, useMemo, useRef, type ReactNode } from 'react';
 import { useBusinessSource } from '../frame/contracts/business';
 import type { Engine } from '../engine/engine';
 import type { ReportEngine } from '../reports/data';
 import type { ReportView } from '../reports/figures';
 import { useStoreSession } from '../frame/contracts/store-session';
+import { useOperator } from '../frame/contracts/operator';
+import { guardShiftEngine } from './shift-guard';
 import type { DayView, StaffRow } from './end-of-day';
 
 /** The engine operations the shift screens call. */
@@ -41,10 +43,32 @@ export function isShiftEngine(value: unknown): value is ShiftEngine {
   return SHIFT_ENGINE_METHODS.every((name) => typeof record[name] === 'function');
 }
 
-/** The open store's engine while the store is ready, else null. */
+/**
+ * The open store's shift operations while the store is ready, else null. Its
+ * writes ask the role in effect at the time of each call.
+ */
 export function useShiftEngine(): ShiftEngine | null {
   const session = useStoreSession();
-  return session.ready && isShiftEngine(session.engine) ? session.engine : null;
+  const { can, operator } = useOperator();
+  const acting = useRef({ can, operatorId: operator?.id ?? null });
+  acting.current = { can, operatorId: operator?.id ?? null };
+  const engine = session.ready && isShiftEngine(session.engine) ? session.engine : null;
+  return useMemo(
+    () =>
+      engine
+        ? guardShiftEngine(engine, {
+            can: (permission) => acting.current.can(permission),
+            operatorId: () => engineOperatorId(engine) ?? acting.current.operatorId,
+          })
+        : null,
+    [engine],
+  );
+}
+
+/** Who the engine records as acting, when it says. */
+function engineOperatorId(engine: ShiftEngine): string | null | undefined {
+  const withOperator = engine as ShiftEngine & { getOperator?: () => { id: string } | null };
+  return typeof withOperator.getOperator === 'function' ? (withOperator.getOperator()?.id ?? null) : undefined;
 }
 
 export interface DayRange {

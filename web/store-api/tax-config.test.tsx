@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { TaxConfig } from '../engine';
 import { DEFAULT_DESKTOP, DesktopContext } from '../frame/contracts/desktop';
+import { DEFAULT_OPERATOR, OperatorContext } from '../frame/contracts/operator';
 import { DEFAULT_STORE_SESSION, StoreSessionContext, type StoreSessionValue } from '../frame/contracts/store-session';
 import { useTaxConfig, type TaxesCloud } from './tax-config';
 
@@ -16,8 +17,10 @@ function wrapper(
 ) {
   return ({ children }: { children: ReactNode }) => (
     <QueryClientProvider client={client}>
-      <DesktopContext.Provider value={{ ...DEFAULT_DESKTOP, can }}>
-        <StoreSessionContext.Provider value={{ ...DEFAULT_STORE_SESSION, ...session }}>{children}</StoreSessionContext.Provider>
+      <DesktopContext.Provider value={{ ...DEFAULT_DESKTOP, mode: session.mode ?? 'offline', can }}>
+        <OperatorContext.Provider value={{ ...DEFAULT_OPERATOR, can }}>
+          <StoreSessionContext.Provider value={{ ...DEFAULT_STORE_SESSION, ...session }}>{children}</StoreSessionContext.Provider>
+        </OperatorContext.Provider>
       </DesktopContext.Provider>
     </QueryClientProvider>
   );
@@ -40,15 +43,17 @@ describe('useTaxConfig', () => {
     expect(result.current.saving).toBe(false);
   });
 
-  it('refuses an offline save without the right to change taxes', async () => {
+  it.each(['offline', 'linked'] as const)('refuses a %s save without the right to change taxes, before writing', async (mode) => {
     const engine = { taxConfig: vi.fn(async () => null), setLocalTaxConfig: vi.fn() };
-    const { result } = renderHook(() => useTaxConfig(null), {
-      wrapper: wrapper({ engine, ready: true, mode: 'offline' }, () => false),
+    const cloud: TaxesCloud = { get: vi.fn(async () => null), save: vi.fn() };
+    const { result } = renderHook(() => useTaxConfig(cloud), {
+      wrapper: wrapper({ engine, ready: true, mode }, () => false),
     });
     await act(async () => {
       await expect(result.current.save(config(true))).rejects.toThrow('Your role does not allow this. Ask the owner.');
     });
     expect(engine.setLocalTaxConfig).not.toHaveBeenCalled();
+    expect(cloud.save).not.toHaveBeenCalled();
   });
 
   it("reads the cloud's settings while no store is ready, and saves to the cloud with a sync after", async () => {

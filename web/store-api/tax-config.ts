@@ -5,6 +5,7 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { isRecord, taxConfigFromDoc, type Engine, type TaxConfig } from '../engine';
 import { useDesktop } from '../frame/contracts/desktop';
+import { useCan } from '../frame/contracts/operator';
 import { useStoreSession } from '../frame/contracts/store-session';
 import { authorizeWrite, type PermissionCheck } from '../frame/permissions';
 
@@ -54,10 +55,10 @@ export async function loadTaxConfig(source: TaxSource): Promise<TaxConfig | null
 
 /** Stores the settings; a refused configuration rejects with the engine's own message. */
 export async function storeTaxConfig(source: TaxSource, config: TaxConfig): Promise<TaxConfig> {
-  if (source.mode === 'offline' && source.engine) {
-    authorizeWrite('taxes.save', source.can);
-    return source.engine.setLocalTaxConfig(config);
-  }
+  // Checked here, where the write is made, in both modes: the page that edits
+  // the settings is not the only way to reach this.
+  authorizeWrite('taxes.save', source.can);
+  if (source.mode === 'offline' && source.engine) return source.engine.setLocalTaxConfig(config);
   if (!source.cloud) throw new Error('The tax settings cannot be saved right now. Try again in a moment.');
   const saved = await source.cloud.save(config);
   try {
@@ -87,13 +88,16 @@ export interface TaxConfigState {
 export function useTaxConfig(cloud: TaxesCloud | null = registeredCloud): TaxConfigState {
   const session = useStoreSession();
   const desktop = useDesktop();
+  const operatorCan = useCan();
+  // An offline store's role in effect is the signed-in user's; a linked store's the operator's.
+  const can = session.mode === 'offline' ? desktop.can : operatorCan;
   const queryClient = useQueryClient();
   const source: TaxSource = {
     engine: isTaxEngine(session.engine) ? session.engine : null,
     ready: session.ready,
     mode: session.mode,
     syncNow: session.syncNow,
-    can: desktop.can,
+    can,
     cloud,
   };
   const query = useQuery({ queryKey: taxConfigKey(source), queryFn: () => loadTaxConfig(source) });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { inventoryApi, salesApi } from '../cloud/endpoints';
-import { setLocalStoreApi } from '../cloud/local-store';
+import { setLocalApiPermissionCheck, setLocalStoreApi } from '../cloud/local-store';
 import { openStore, type OpenStore } from '../engine/int-helpers';
 import { createLocalStoreApi } from '../store-api/local-store-api';
 import type { NewSale } from '../store-api/types';
@@ -25,11 +25,14 @@ beforeEach(async () => {
   const general = (await api.inventory.createCategory({ name: 'general' })).id;
   await api.inventory.create({ name: 'Soap', price: 1000, quantity_in_stock: 10, category_id: general, tax_group_id: 'std', SKU: 'SOAP' });
   await api.inventory.create({ name: 'Rice', price: 333.33, quantity_in_stock: 10, category_id: general, SKU: 'RICE' });
+  // The owner is at the till.
+  setLocalApiPermissionCheck(() => true);
   setLocalStoreApi(api);
 });
 
 afterEach(async () => {
   setLocalStoreApi(null);
+  setLocalApiPermissionCheck(null);
   await store.host.close();
 });
 

@@ -7,6 +7,7 @@ import type { SessionBusiness } from '../../frame/contracts/desktop';
 import { CACHED_READ_TIMEOUT_MS, cachedRead } from '../cache';
 import { api } from '../client';
 import { OfflineUnavailableError } from '../connectivity';
+import { errorStatus } from '../errors';
 import { withLocalStore } from '../routing';
 import { body, seg, type Body, type Challenged } from './helpers';
 
@@ -82,11 +83,18 @@ export const twoFactorApi = {
   },
 };
 
-/** Tries the business-scoped path first and the older user path when that fails. */
+/**
+ * Tries the business-scoped path first and the older user path only when the
+ * cloud says the first does not exist. Any other failure (a refusal, a bad
+ * request, a server error, no answer) is the answer: repeating a team change
+ * at the user path could delete an account outright or add a person twice.
+ */
 async function withFallback<T>(first: () => Promise<T>, second: () => Promise<T>): Promise<T> {
   try {
     return await first();
-  } catch {
+  } catch (error) {
+    const status = errorStatus(error);
+    if (status !== 404 && status !== 405) throw error;
     return second();
   }
 }

@@ -6,7 +6,6 @@ import type {
   CorrectStockOptions,
   CustomerInput,
   InventoryGroup,
-  LocalStoreApi,
   NewSale,
   ProductInput,
   ReturnRequest,
@@ -15,6 +14,7 @@ import type {
 } from '../../store-api/types';
 import { api, binaryToDataUrl } from '../client';
 import { OfflineUnavailableError } from '../connectivity';
+import type { InstalledStoreApi } from '../local-store';
 import { withLocalStore } from '../routing';
 import { serverTransactionToMovement } from '../../store-api/movement-wording';
 import { body, seg, type Params } from './helpers';
@@ -33,7 +33,7 @@ export const DEFAULT_RETURN_MESSAGE = 'Return recorded.';
 
 const salesAreLocal = (): Promise<never> => Promise.reject(new OfflineUnavailableError(SALES_ARE_LOCAL_TEXT));
 
-const local = <T>(path: (store: LocalStoreApi) => Promise<T>) => path;
+const local = <T>(path: (store: InstalledStoreApi) => Promise<T>) => path;
 
 interface CloudSaleLine {
   item_id: string;

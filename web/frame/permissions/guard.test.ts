@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearApproval, grantApproval, takeApproval, type Approver } from './approval';
-import { DISCOUNT_REFUSAL, ROLE_REFUSAL, guardLocalStoreApi } from './guard';
+import { DISCOUNT_REFUSAL, ROLE_REFUSAL, guardLocalStoreApi, isGuardedStoreApi } from './guard';
 import { hasPermission, Permission, type Role } from './permissions';
 
 const boss: Approver = { id: 'u1', name: 'Ada', role: 'manager' };
@@ -145,10 +145,17 @@ describe('guardLocalStoreApi', () => {
     expect(guarded.sales.list()).toBe('sales-this');
   });
 
-  it('carries business as it is and forwards syncSoon', () => {
+  it('reads business through, forwards syncSoon, and offers no member it does not know', () => {
     const { api } = fakeApi();
-    const guarded = guardLocalStoreApi(api, byRole('cashier'));
-    expect(guarded.business).toBe(api.business);
+    const extra = { ...api, engine: { enqueue: vi.fn() }, inventory: { ...api.inventory, categoryFinder: vi.fn() } };
+    const guarded = guardLocalStoreApi(extra, byRole('cashier'));
+    void guarded.business?.get();
+    expect(api.business.get).toHaveBeenCalledTimes(1);
+    expect(Object.keys(guarded.business ?? {})).toEqual(['get']);
+    expect('engine' in guarded).toBe(false);
+    expect('categoryFinder' in guarded.inventory).toBe(false);
+    expect(isGuardedStoreApi(guarded)).toBe(true);
+    expect(isGuardedStoreApi(api)).toBe(false);
     guarded.syncSoon();
     expect(api.syncSoon).toHaveBeenCalledTimes(1);
     expect(guarded).not.toBe(api);

@@ -1,6 +1,7 @@
-// The permission guard around the local store API. Every write checks the role
-// in effect (or spends a one-shot approval) before it reaches the store; reads
-// and every other member pass through untouched.
+// The permission guard around the local store API. It offers only members it
+// knows: reads pass through, every write checks the role in effect (or spends
+// a one-shot approval) before it reaches the store, and anything else (the
+// engine underneath, helpers of the groups) is simply not there.
 
 import { takeApproval } from './approval';
 import { ACTION_PERMISSIONS, Permission, type StoreWrite } from './permissions';
@@ -41,7 +42,11 @@ export interface GuardableStoreApi {
  * pending approval for that permission can be spent; throws otherwise.
  */
 export function authorizeWrite(action: StoreWrite, can: PermissionCheck): void {
-  const permission = ACTION_PERMISSIONS[action];
+  authorizePermission(ACTION_PERMISSIONS[action], can);
+}
+
+/** The same check for a write named by the permission it needs. */
+export function authorizePermission(permission: string, can: PermissionCheck): void {
   if (can(permission)) return;
   if (takeApproval(permission)) return;
   throw new PermissionError(ROLE_REFUSAL);
@@ -62,8 +67,19 @@ export function saleHasDiscount(request: unknown): boolean {
   });
 }
 
-// Which member of which group is checked as which write.
-const WRAPPED: Record<'inventory' | 'customers' | 'sales' | 'taxes', Record<string, StoreWrite>> = {
+type GroupName = 'inventory' | 'customers' | 'sales' | 'taxes';
+
+// The members the guarded API offers, and nothing else: each group's reads,
+// and its writes with the permission each is checked as. A member missing
+// here (a helper, the engine underneath) cannot be reached through the guard.
+const READS: Record<GroupName, readonly string[]> = {
+  inventory: ['list', 'get', 'movements', 'movementOperators', 'categories'],
+  customers: ['list', 'get'],
+  sales: ['list', 'get', 'report', 'find', 'insight', 'facets', 'byCardReference'],
+  taxes: ['get'],
+};
+
+const WRITES: Record<GroupName, Record<string, StoreWrite>> = {
   inventory: {
     create: 'inventory.create',
     update: 'inventory.update',
@@ -93,6 +109,26 @@ const WRAPPED: Record<'inventory' | 'customers' | 'sales' | 'taxes', Record<stri
   },
 };
 
+// Reads of the API itself besides its groups.
+const API_READS = ['categoryNames', 'mappedItem'] as const;
+
+const GUARDED = Symbol('guarded store API');
+
+/** True for an API that came out of guardLocalStoreApi. */
+export function isGuardedStoreApi(api: unknown): boolean {
+  return typeof api === 'object' && api !== null && (api as Record<symbol, unknown>)[GUARDED] === true;
+}
+
+function memberOf(target: Group, member: string): AnyFn | null {
+  const fn = (target as Record<string, unknown>)[member];
+  return typeof fn === 'function' ? (fn as AnyFn) : null;
+}
+
+/** A read called on its own group, so `this` stays the group. */
+function readCall(target: Group, member: string): (...args: unknown[]) => unknown {
+  return (...args: unknown[]) => (memberOf(target, member) as (...a: unknown[]) => unknown).apply(target, args);
+}
+
 function guardedCall(
   target: Group,
   member: string,
@@ -110,41 +146,39 @@ function guardedCall(
   };
 }
 
-/**
- * A view of one group in which the listed writes are guarded and everything
- * else (reads, getters, members of class instances) reads through to the
- * group itself, with `this` kept.
- */
-function guardGroup<G extends Group>(group: G, writes: Record<string, StoreWrite>, can: PermissionCheck): G {
-  const overrides = new Map<PropertyKey, unknown>();
-  for (const [member, action] of Object.entries(writes)) {
-    if (typeof (group as Record<string, unknown>)[member] === 'function') {
-      overrides.set(member, guardedCall(group, member, action, can));
-    }
+/** The group's known reads and guarded writes, as a frozen object of its own. */
+function guardGroup(group: Group, name: GroupName, can: PermissionCheck): Group {
+  const view: Record<string, unknown> = {};
+  for (const member of READS[name]) {
+    if (memberOf(group, member)) view[member] = readCall(group, member);
   }
-  return new Proxy(group, {
-    get(target, prop) {
-      if (overrides.has(prop)) return overrides.get(prop);
-      const value = Reflect.get(target, prop, target) as unknown;
-      return typeof value === 'function' ? (value as AnyFn).bind(target) : value;
-    },
-  });
+  for (const [member, action] of Object.entries(WRITES[name])) {
+    if (memberOf(group, member)) view[member] = guardedCall(group, member, action, can);
+  }
+  return Object.freeze(view);
 }
 
-/** Wraps the writes of a local store API with the permission check of the role in effect. */
-export function guardLocalStoreApi<T extends GuardableStoreApi>(api: T, can: PermissionCheck): T {
-  const groups = new Map<PropertyKey, unknown>();
+/** What the guarded API offers: the store API without the engine underneath it. */
+export type GuardedStoreApi<T> = Omit<T, 'engine'>;
+
+/**
+ * The local store API as the screens may use it: every read, every write
+ * behind the permission check of the role in effect, and nothing else.
+ */
+export function guardLocalStoreApi<T extends GuardableStoreApi>(api: T, can: PermissionCheck): GuardedStoreApi<T> {
+  const view: Record<PropertyKey, unknown> = { [GUARDED]: true };
   for (const name of ['inventory', 'customers', 'sales', 'taxes'] as const) {
     const group = api[name];
-    if (group && typeof group === 'object') groups.set(name, guardGroup(group, WRAPPED[name], can));
+    if (group && typeof group === 'object') view[name] = guardGroup(group, name, can);
   }
-  const syncSoon = () => api.syncSoon?.();
-  return new Proxy(api, {
-    get(target, prop) {
-      if (groups.has(prop)) return groups.get(prop);
-      if (prop === 'syncSoon') return typeof target.syncSoon === 'function' ? syncSoon : target.syncSoon;
-      const value = Reflect.get(target, prop, target) as unknown;
-      return typeof value === 'function' ? (value as AnyFn).bind(target) : value;
-    },
-  });
+  const business = api.business as Group | undefined;
+  if (business && typeof business === 'object' && memberOf(business, 'get')) {
+    view.business = Object.freeze({ get: readCall(business, 'get') });
+  }
+  for (const member of API_READS) {
+    if (memberOf(api, member)) view[member] = readCall(api, member);
+  }
+  if (typeof api.syncSoon === 'function') view.syncSoon = () => api.syncSoon?.();
+  Object.defineProperty(view, 'localOnly', { get: () => (api as { localOnly?: unknown }).localOnly, enumerable: true });
+  return Object.freeze(view) as unknown as GuardedStoreApi<T>;
 }
