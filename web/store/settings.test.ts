@@ -7,6 +7,7 @@ import {
   patchInstall,
   type AppSettings,
   type KeyValueFile,
+  SESSION_NOT_KEPT_TEXT,
   type SettingsStoreDeps,
 } from './settings';
 
@@ -24,11 +25,15 @@ class MemoryFile implements KeyValueFile {
   }
 }
 
-function harness(options: { stored?: AppSettings; keychain?: 'ok' | 'fails'; inShell?: boolean; noFile?: boolean } = {}) {
+function harness(
+  options: { stored?: AppSettings; keychain?: 'ok' | 'fails' | 'cannot-delete'; inShell?: boolean; noFile?: boolean } = {},
+) {
   const file = new MemoryFile();
   if (options.stored) file.data.set('settings', options.stored);
   const secrets = new Map<string, string>();
   const warn = vi.fn();
+  const tell = vi.fn();
+  const keychain = { mode: options.keychain ?? 'ok' };
   const storage = window.localStorage;
   storage.clear();
   const deps: SettingsStoreDeps = {
@@ -38,7 +43,8 @@ function harness(options: { stored?: AppSettings; keychain?: 'ok' | 'fails'; inS
       return file;
     },
     invoke: (async (cmd: string, args: Record<string, string> = {}) => {
-      if (options.keychain === 'fails') throw 'The operating system keychain is unavailable or access was denied: locked';
+      const refused = keychain.mode === 'fails' || (keychain.mode === 'cannot-delete' && cmd === 'secret_delete');
+      if (refused) throw 'The operating system keychain is unavailable or access was denied: locked';
       if (cmd === 'secret_get') return secrets.get(args.name) ?? null;
       if (cmd === 'secret_set') secrets.set(args.name, args.value);
       if (cmd === 'secret_delete') secrets.delete(args.name);
@@ -46,8 +52,9 @@ function harness(options: { stored?: AppSettings; keychain?: 'ok' | 'fails'; inS
     }) as SettingsStoreDeps['invoke'],
     localStorage: () => storage,
     warn,
+    tell,
   };
-  return { store: new SettingsStore(deps), file, secrets, warn, storage };
+  return { store: new SettingsStore(deps), deps, file, secrets, warn, tell, keychain, storage };
 }
 
 const fileRecord = (file: MemoryFile) => file.data.get('settings') as AppSettings;
@@ -74,14 +81,36 @@ describe('settings record', () => {
     expect(await store.load()).toEqual({ businessId: 'b', accessToken: 'a', refreshToken: 'r' });
   });
 
-  it('keeps the tokens in the file when the keychain fails, and says so', async () => {
-    const { store, file, warn } = harness({ stored: { refreshToken: 'r1' }, keychain: 'fails' });
-    await store.load();
-    expect(fileRecord(file)).toEqual({ refreshToken: 'r1' });
+  it('keeps the tokens in memory only when the keychain fails, cleans the file, and says the next start asks again', async () => {
+    const { store, file, warn, tell } = harness({ stored: { refreshToken: 'r1', businessId: 'b' }, keychain: 'fails' });
+    expect(await store.load()).toMatchObject({ refreshToken: 'r1' });
+    expect(fileRecord(file)).toEqual({ businessId: 'b' });
     await store.save({ accessToken: 'a1' });
-    expect(fileRecord(file)).toEqual({ refreshToken: 'r1', accessToken: 'a1' });
-    expect(warn).toHaveBeenCalledWith('Keychain unavailable, keeping the session in the app store:', expect.anything());
-    expect(JSON.stringify(warn.mock.calls)).not.toContain('a1');
+    expect(store.get()).toMatchObject({ accessToken: 'a1', refreshToken: 'r1' });
+    expect(fileRecord(file)).toEqual({ businessId: 'b' });
+    expect(tell.mock.calls).toEqual([[SESSION_NOT_KEPT_TEXT]]);
+    expect(warn).toHaveBeenCalledWith('Keychain unavailable, keeping the session in memory only:', expect.anything());
+    expect(JSON.stringify([warn.mock.calls, tell.mock.calls])).not.toMatch(/a1|r1/);
+  });
+
+  it('does not sign back in at the next start when the keychain could not forget a sign-out', async () => {
+    const first = harness({ stored: { businessId: 'b' } });
+    first.secrets.set(ACCESS_TOKEN_SECRET, 'a');
+    first.secrets.set(REFRESH_TOKEN_SECRET, 'r');
+    await first.store.load();
+    first.keychain.mode = 'cannot-delete';
+    await first.store.save({ accessToken: undefined, refreshToken: undefined });
+    expect(first.secrets.get(ACCESS_TOKEN_SECRET)).toBe('a');
+    expect(fileRecord(first.file)).toEqual({ businessId: 'b', sessionEnded: true });
+
+    // The next start, the keychain still refusing: nobody is signed in.
+    const again = new SettingsStore(first.deps);
+    expect(await again.load()).toEqual({ businessId: 'b', sessionEnded: true });
+    // A start where it works forgets the old tokens and the mark with them.
+    first.keychain.mode = 'ok';
+    expect(await new SettingsStore(first.deps).load()).toEqual({ businessId: 'b' });
+    expect(first.secrets.size).toBe(0);
+    expect(fileRecord(first.file)).toEqual({ businessId: 'b' });
   });
 
   it('clears fields saved as undefined', async () => {
@@ -114,6 +143,7 @@ describe('settings record', () => {
       invoke: (async () => null) as SettingsStoreDeps['invoke'],
       localStorage: () => first.storage,
       warn: () => undefined,
+      tell: () => undefined,
     });
     expect(await again.load()).toEqual({ lockMinutes: 30, accessToken: 't' });
     first.storage.setItem(SETTINGS_FILE, 'not json');

@@ -1,10 +1,12 @@
 // The settings record: everything the page remembers between runs apart from
 // the store's own data. One JSON object under the key "settings" of the
 // shell's key-value store, written back whole after every change, one write
-// at a time. Session tokens live in the system keychain whenever it works.
+// at a time. Session tokens live in the system keychain; when it cannot be
+// used they are kept in memory only, never in the file.
 
 import { inDesktopShell, invokeNative, type Invoke } from '../frame/native';
 import { loadShellService } from '../frame/shellServices';
+import { showToast } from '../ui/toast';
 
 export const SETTINGS_FILE = 'kavra-desktop-store.json';
 export const SETTINGS_KEY = 'settings';
@@ -78,6 +80,11 @@ export interface AppSettings {
    * the next opening of the store.
    */
   restoring?: { tag: string };
+  /** The wait after wrong holder PINs, and after wrong unlock passwords: a restart must not clear them. */
+  pinWait?: { failures: number; blockedUntil: number };
+  unlockPasswordWait?: { failures: number; blockedUntil: number };
+  /** The session was ended while the keychain could not forget it: it is not read back at start. */
+  sessionEnded?: true;
 }
 
 /** What `patchInstall` and the lifecycle need of the settings service. */
@@ -101,7 +108,12 @@ export interface SettingsStoreDeps {
   invoke: Invoke;
   localStorage: () => Storage | null;
   warn: (message: string, error: unknown) => void;
+  /** Tells the person at the computer something they need to know. */
+  tell: (message: string) => void;
 }
+
+export const SESSION_NOT_KEPT_TEXT =
+  'The system keychain could not be used, so your sign-in is kept only while Kavra runs. The next time Kavra starts, it asks you to sign in again.';
 
 function withoutTokens(record: AppSettings): AppSettings {
   const copy = { ...record };
@@ -120,6 +132,7 @@ export function dropUndefined<T extends object>(record: T): T {
 export class SettingsStore implements SettingsAccess {
   private record: AppSettings = {};
   private keychainInUse = false;
+  private toldNotKept = false;
   private chain: Promise<void> = Promise.resolve();
 
   constructor(private readonly deps: SettingsStoreDeps) {}
@@ -157,8 +170,18 @@ export class SettingsStore implements SettingsAccess {
 
   private async settleKeychain(file: KeyValueFile, stored: AppSettings): Promise<void> {
     if (stored.accessToken !== undefined || stored.refreshToken !== undefined) {
+      // Tokens an older run left in the file: into the keychain if it works,
+      // else kept in memory for this run. The file is cleaned either way.
       this.keychainInUse = await this.moveTokensToKeychain();
-      if (this.keychainInUse) {
+      if (!this.keychainInUse) this.tellNotKept();
+      await file.set(SETTINGS_KEY, withoutTokens(this.record));
+      await file.save();
+      return;
+    }
+    if (stored.sessionEnded) {
+      // Signed out while the keychain failed: its old tokens must not sign this computer in again.
+      if (await this.forgetKeychainTokens()) {
+        this.record = dropUndefined({ ...this.record, sessionEnded: undefined });
         await file.set(SETTINGS_KEY, withoutTokens(this.record));
         await file.save();
       }
@@ -178,6 +201,23 @@ export class SettingsStore implements SettingsAccess {
     }
   }
 
+  private async forgetKeychainTokens(): Promise<boolean> {
+    try {
+      await this.deps.invoke('secret_delete', { name: ACCESS_TOKEN_SECRET });
+      await this.deps.invoke('secret_delete', { name: REFRESH_TOKEN_SECRET });
+      return true;
+    } catch (error) {
+      this.deps.warn('Could not remove the session from the keychain:', error);
+      return false;
+    }
+  }
+
+  private tellNotKept(): void {
+    if (this.toldNotKept) return;
+    this.toldNotKept = true;
+    this.deps.tell(SESSION_NOT_KEPT_TEXT);
+  }
+
   private async moveTokensToKeychain(): Promise<boolean> {
     if (!this.deps.inShell()) return false;
     try {
@@ -190,15 +230,16 @@ export class SettingsStore implements SettingsAccess {
       }
       return true;
     } catch (error) {
-      this.deps.warn('Keychain unavailable, keeping the session in the app store:', error);
+      this.deps.warn('Keychain unavailable, keeping the session in memory only:', error);
       return false;
     }
   }
 
   private async write(touchesTokens: boolean): Promise<void> {
-    if (touchesTokens) this.keychainInUse = await this.moveTokensToKeychain();
+    if (touchesTokens) await this.storeTokens();
     // Taken when the write runs, so a later write always carries every earlier patch.
-    const record = this.keychainInUse ? withoutTokens(this.record) : { ...this.record };
+    // Inside the shell the tokens never reach the file, whether the keychain works or not.
+    const record = this.deps.inShell() ? withoutTokens(this.record) : { ...this.record };
     try {
       const file = await this.deps.openFile();
       await file.set(SETTINGS_KEY, record);
@@ -210,6 +251,17 @@ export class SettingsStore implements SettingsAccess {
         // Nowhere left to write; the in-memory copy still holds the change.
       }
     }
+  }
+
+  private async storeTokens(): Promise<void> {
+    this.keychainInUse = await this.moveTokensToKeychain();
+    if (!this.deps.inShell()) return;
+    const signedIn = Boolean(this.record.accessToken || this.record.refreshToken);
+    if (!this.keychainInUse && signedIn) this.tellNotKept();
+    // A sign-out the keychain could not carry out is remembered in the file
+    // until a later start manages it; a session stored properly ends that.
+    const sessionEnded = !this.keychainInUse && !signedIn ? true : this.keychainInUse ? undefined : this.record.sessionEnded;
+    this.record = dropUndefined({ ...this.record, sessionEnded });
   }
 
   private readLocalCopy(): AppSettings {
@@ -261,4 +313,5 @@ export const settingsStore = new SettingsStore({
   invoke: invokeNative,
   localStorage: () => (typeof localStorage === 'undefined' ? null : localStorage),
   warn: (message, error) => console.warn(message, error),
+  tell: (message) => showToast(message, 'info'),
 });

@@ -16,7 +16,16 @@ import { settingsStore, type SettingsAccess } from '../../store/settings';
 import type { PasswordHasher } from '../local-users';
 import { FullAppLockContext, type AppLockState } from './AppLockContext';
 import { clampLockMinutes, isSessionUnlocked, takeSessionUnlocked } from './lock-rules';
-import { clearPin, hasPinHash, hasUnlockPassword, savePin, verifyPin, verifyUnlockPassword } from './pin-lock';
+import {
+  clearPin,
+  hasPinHash,
+  hasUnlockPassword,
+  holderPinAttempts,
+  savePin,
+  unlockPasswordAttempts,
+  verifyPin,
+  verifyUnlockPassword,
+} from './pin-lock';
 import { PinLockScreen } from './PinLockScreen';
 import { SetPinModal } from './SetPinModal';
 import { useIdleLock } from './useIdleLock';
@@ -63,6 +72,8 @@ export function AppLockProvider(props: AppLockProviderProps) {
         ? { id: authUser.id, name: authUser.name || authUser.email || '' }
         : null;
   const store = useMemo(() => ({ settings, hasher }), [settings, hasher]);
+  const attempts = useMemo(() => holderPinAttempts(settings), [settings]);
+  const passwordAttempts = useMemo(() => unlockPasswordAttempts(settings), [settings]);
 
   const [hasPin, setHasPin] = useState(() => hasPinHash(settings));
   // Read without spending the flag so the render stays pure; the effect below spends it.
@@ -144,6 +155,8 @@ export function AppLockProvider(props: AppLockProviderProps) {
             switchTo={operator.switchTo}
             resetStaffPin={operator.resetStaffPin}
             signOutForgotPin={signOutForgotPin}
+            attempts={attempts}
+            passwordAttempts={passwordAttempts}
           />
         ) : null}
       </AppLockContext.Provider>

@@ -45,6 +45,10 @@ export interface PinLockScreenProps {
   resetStaffPin(approverId: string, approverPin: string, targetId: string, newPin: string): Promise<SwitchResult>;
   signOutForgotPin(): Promise<void> | void;
   now?: () => number;
+  /** The wait after wrong PINs typed here; in memory when not given. */
+  attempts?: AttemptLimiter;
+  /** The wait after wrong passwords on the set-a-new-PIN view; in memory when not given. */
+  passwordAttempts?: AttemptLimiter;
 }
 
 type View = 'lock' | 'reset' | 'password' | 'sign-out';
@@ -68,9 +72,12 @@ function lockHint(online: boolean, canUsePassword: boolean): string {
 export function PinLockScreen(props: PinLockScreenProps) {
   const { now = Date.now } = props;
   const [view, setView] = useState<View>('lock');
-  // Kept for the whole time the lock shows, whichever view is open; a reload starts afresh.
-  const limiter = useRef(new AttemptLimiter(now)).current;
-  const passwordLimiter = useRef(new AttemptLimiter(now)).current;
+  // Kept for the whole time the lock shows, whichever view is open; the
+  // provider hands in waits that a restart does not clear.
+  const ownLimiter = useRef(new AttemptLimiter(now)).current;
+  const ownPasswordLimiter = useRef(new AttemptLimiter(now)).current;
+  const limiter = props.attempts ?? ownLimiter;
+  const passwordLimiter = props.passwordAttempts ?? ownPasswordLimiter;
 
   let body;
   if (view === 'reset') {
@@ -83,7 +90,8 @@ export function PinLockScreen(props: PinLockScreenProps) {
         resetStaffPin={props.resetStaffPin}
         onUsePassword={() => setView('password')}
         onDone={() => setView('lock')}
-        limiter={limiter}
+        // The holder's PIN checked there counts in the shared wait already.
+        limiter={ownLimiter}
       />
     );
   } else if (view === 'password') {

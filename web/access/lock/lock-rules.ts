@@ -1,6 +1,6 @@
 // The idle lock's rules, without React: how many minutes, when idle has been
-// reached, and the in-memory throttle of the PIN and password screens that do
-// not keep their counts in the users table.
+// reached, and the throttle of the PIN and password screens that do not keep
+// their counts in the users table.
 
 export const DEFAULT_LOCK_MINUTES = 15;
 export const MAX_LOCK_MINUTES = 1440;
@@ -69,30 +69,70 @@ export class IdleTimer {
 const LIMITER_FIRST_WAIT_MS = 30_000;
 const LIMITER_LONGEST_WAIT_MS = 600_000;
 
-/** Wrong tries kept in memory: from the fifth, a wait of 30 s doubling up to 10 minutes. */
+/** What a limiter keeps between tries. */
+export interface AttemptRecord {
+  failures: number;
+  blockedUntil: number;
+}
+
+/** Where a limiter keeps its record, when a restart must not clear it. */
+export interface AttemptStore {
+  read(): unknown;
+  write(record: AttemptRecord | undefined): void;
+}
+
+function asAttemptRecord(value: unknown): AttemptRecord {
+  const record = (value ?? {}) as Partial<Record<keyof AttemptRecord, unknown>>;
+  const whole = (n: unknown) => (typeof n === 'number' && Number.isFinite(n) && n > 0 ? Math.floor(n) : 0);
+  return { failures: whole(record.failures), blockedUntil: whole(record.blockedUntil) };
+}
+
+/**
+ * Wrong tries: from the fifth, a wait of 30 s doubling up to 10 minutes. Kept
+ * in memory, or in a store that outlives the page when one is given.
+ */
 export class AttemptLimiter {
-  failures = 0;
-  blockedUntil = 0;
+  private own: AttemptRecord = { failures: 0, blockedUntil: 0 };
 
   constructor(
     private readonly now: () => number = () => Date.now(),
     private readonly freeAttempts = 5,
+    private readonly store?: AttemptStore,
   ) {}
 
-  recordFailure(): void {
-    this.failures += 1;
-    if (this.failures < this.freeAttempts) return;
-    const wait = Math.min(LIMITER_FIRST_WAIT_MS * 2 ** (this.failures - this.freeAttempts), LIMITER_LONGEST_WAIT_MS);
-    this.blockedUntil = this.now() + wait;
+  get failures(): number {
+    return this.record().failures;
   }
 
+  get blockedUntil(): number {
+    return this.record().blockedUntil;
+  }
+
+  recordFailure(): void {
+    const failures = this.failures + 1;
+    const blockedUntil =
+      failures < this.freeAttempts
+        ? this.blockedUntil
+        : this.now() + Math.min(LIMITER_FIRST_WAIT_MS * 2 ** (failures - this.freeAttempts), LIMITER_LONGEST_WAIT_MS);
+    this.keep({ failures, blockedUntil });
+  }
+
+  /** Never longer than the longest wait, so a clock set back cannot lock for days. */
   waitMs(): number {
-    return Math.max(0, this.blockedUntil - this.now());
+    return Math.min(Math.max(0, this.blockedUntil - this.now()), LIMITER_LONGEST_WAIT_MS);
   }
 
   recordSuccess(): void {
-    this.failures = 0;
-    this.blockedUntil = 0;
+    this.keep({ failures: 0, blockedUntil: 0 });
+  }
+
+  private record(): AttemptRecord {
+    return this.store ? asAttemptRecord(this.store.read()) : this.own;
+  }
+
+  private keep(record: AttemptRecord): void {
+    if (!this.store) this.own = record;
+    else this.store.write(record.failures === 0 && record.blockedUntil === 0 ? undefined : record);
   }
 }
 

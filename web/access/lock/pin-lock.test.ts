@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { AttemptLimiter } from './lock-rules';
-import { checkHolderPin, clearPin, hasUnlockPassword, savePin, verifyHolderPin, verifyPin, verifyUnlockPassword } from './pin-lock';
+import {
+  checkHolderPin,
+  clearPin,
+  hasUnlockPassword,
+  holderPinAttempts,
+  savePin,
+  verifyHolderPin,
+  verifyPin,
+  verifyUnlockPassword,
+} from './pin-lock';
 import { MemorySettings } from '../../store/memory-settings';
 import { fakeHasher } from './test-fakes';
 
@@ -47,5 +56,42 @@ describe('the holder PIN', () => {
     clock += 30_000;
     expect(await checkHolderPin(store, '4729', 'Wrong PIN.', attempts)).toEqual({ ok: true });
     expect(attempts.failures).toBe(0);
+  });
+
+  it('keeps the wait in the settings record, so a restart does not clear it, and checks a burst one at a time', async () => {
+    const settings = new MemorySettings();
+    const verified: string[] = [];
+    const hasher = { ...fakeHasher, verify: async (pin: string, hash: string) => (verified.push(pin), fakeHasher.verify(pin, hash)) };
+    const store = { settings, hasher };
+    await savePin(store, '4729', 'u1');
+    let clock = 1_000_000;
+    const now = () => clock;
+    const burst = await Promise.all(
+      ['0001', '0002', '0003', '0004', '0005', '0006', '4729'].map((pin) =>
+        checkHolderPin(store, pin, 'Wrong PIN.', holderPinAttempts(settings, now)),
+      ),
+    );
+    expect(burst.map((r) => (r.ok ? 'ok' : r.message))).toEqual([
+      ...Array(5).fill('Wrong PIN.'),
+      ...Array(2).fill('Too many wrong tries. Wait 30 s and try again.'),
+    ]);
+    expect(verified).toEqual(['0001', '0002', '0003', '0004', '0005']);
+    expect(settings.record.pinWait).toEqual({ failures: 5, blockedUntil: 1_030_000 });
+
+    // A restart: the record comes back from the file, and so does the wait.
+    const restarted = new MemorySettings(JSON.parse(JSON.stringify(settings.record)));
+    const afterRestart = holderPinAttempts(restarted, now);
+    expect(afterRestart.waitMs()).toBe(30_000);
+    expect(await checkHolderPin({ settings: restarted, hasher }, '4729', 'Wrong PIN.', afterRestart)).toMatchObject({ ok: false });
+    clock += 30_000;
+    expect(await checkHolderPin({ settings: restarted, hasher }, '4729', 'Wrong PIN.', afterRestart)).toEqual({ ok: true });
+    expect(restarted.record.pinWait).toBeUndefined();
+  });
+
+  it('never waits longer than the longest wait, whatever a stored record or the clock says', () => {
+    const settings = new MemorySettings({ pinWait: { failures: 9, blockedUntil: 9e15 } });
+    expect(holderPinAttempts(settings, () => 0).waitMs()).toBe(600_000);
+    const unreadable = new MemorySettings({ pinWait: { failures: 'x', blockedUntil: null } as never });
+    expect(holderPinAttempts(unreadable, () => 0).waitMs()).toBe(0);
   });
 });

@@ -4,7 +4,7 @@
 import type { SettingsAccess } from '../../store/settings';
 import { pinProblem } from '../credentials';
 import { UserError, type PasswordHasher } from '../local-users';
-import { AttemptLimiter } from './lock-rules';
+import { AttemptLimiter, type AttemptStore } from './lock-rules';
 
 export interface PinStore {
   settings: SettingsAccess;
@@ -36,12 +36,32 @@ export async function verifyHolderPin({ settings, hasher }: PinStore, pin: strin
   return Boolean(hash) && (await hasher.verify(pin, hash as string));
 }
 
+type WaitField = 'pinWait' | 'unlockPasswordWait';
+
+function settingsAttempts(settings: SettingsAccess, field: WaitField): AttemptStore {
+  return {
+    read: () => settings.get()[field],
+    write: (record) => void settings.save({ [field]: record }),
+  };
+}
+
 /**
- * Wrong holder PINs typed outside the lock screen (taking the till back,
- * approving, resetting a staff PIN) share one wait, so the holder's PIN
- * cannot be guessed there without limit.
+ * Wrong holder PINs, on the lock screen and elsewhere (taking the till back,
+ * approving, resetting a staff PIN), share one wait kept in the settings
+ * record, so neither a restart nor another screen lets the PIN be guessed
+ * without limit.
  */
-export const holderPinAttempts = new AttemptLimiter();
+export function holderPinAttempts(settings: SettingsAccess, now?: () => number): AttemptLimiter {
+  return new AttemptLimiter(now, undefined, settingsAttempts(settings, 'pinWait'));
+}
+
+/** The same for the cloud password checked on this computer to set a new PIN. */
+export function unlockPasswordAttempts(settings: SettingsAccess, now?: () => number): AttemptLimiter {
+  return new AttemptLimiter(now, undefined, settingsAttempts(settings, 'unlockPasswordWait'));
+}
+
+// Holder PIN checks run one at a time, so a burst cannot slip past the wait.
+let holderChecks: Promise<unknown> = Promise.resolve();
 
 export type HolderPinCheck = { ok: true } | { ok: false; message: string };
 
@@ -50,12 +70,18 @@ export function holderPinWaitText(waitMs: number): string {
 }
 
 /** The holder's PIN checked under the shared wait; `wrong` is the refusal text. */
-export async function checkHolderPin(
+export function checkHolderPin(
   store: PinStore,
   pin: string,
   wrong: string,
-  attempts: AttemptLimiter = holderPinAttempts,
+  attempts: AttemptLimiter = holderPinAttempts(store.settings),
 ): Promise<HolderPinCheck> {
+  const check = holderChecks.then(() => checkHolderPinNow(store, pin, wrong, attempts));
+  holderChecks = check.catch(() => undefined);
+  return check;
+}
+
+async function checkHolderPinNow(store: PinStore, pin: string, wrong: string, attempts: AttemptLimiter): Promise<HolderPinCheck> {
   const wait = attempts.waitMs();
   if (wait > 0) return { ok: false, message: holderPinWaitText(wait) };
   if (await verifyHolderPin(store, pin)) {
