@@ -5,7 +5,7 @@ import { DesktopDriver } from '../engine/driver';
 import { TEST_KEY } from '../engine/int-helpers';
 import { nativeCommands } from '../frame/native';
 import { KavraHost } from '../testing/kavra-host';
-import { AppMeta, ensureAppSchema, META, readIdentity } from './app-schema';
+import { AppMeta, ensureAppSchema, META, readIdentity } from '../store/app-schema';
 import { LocalUsers, UserError, type PasswordHasher, type SignInResult } from './local-users';
 import { UsersRepo } from './users-repo';
 

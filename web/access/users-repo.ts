@@ -2,7 +2,7 @@
 // through the serialised SQL driver.
 
 import { isRole, type Role } from '../frame/permissions';
-import type { AccountsDriver } from './app-schema';
+import type { AccountsDriver } from '../store/app-schema';
 import { lockoutAfterFailure, type LockState } from './lockout';
 
 export interface LocalUser {

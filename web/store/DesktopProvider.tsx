@@ -6,7 +6,7 @@
 
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { AppMeta, META } from '../access/app-schema';
+import { AppMeta, META } from './app-schema';
 import { LocalUsers, type SignInResult } from '../access/local-users';
 import { clampLockMinutes, DEFAULT_LOCK_MINUTES } from '../access/lock/lock-rules';
 import { useIdleLock } from '../access/lock/useIdleLock';

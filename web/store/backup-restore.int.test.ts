@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { AppMeta, ensureAppSchema, META, readIdentity } from '../access/app-schema';
+import { AppMeta, ensureAppSchema, META, readIdentity } from './app-schema';
 import { DesktopDriver } from '../engine/driver';
 import { Engine } from '../engine/engine';
 import { nativeCommands, type Invoke, type NativeCommands } from '../frame/native';

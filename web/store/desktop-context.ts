@@ -4,7 +4,7 @@
 // this module adds the full type and the default used outside the provider.
 
 import { useContext } from 'react';
-import type { StoreIdentity } from '../access/app-schema';
+import type { StoreIdentity } from './app-schema';
 import type { LocalUsers, SignInResult } from '../access/local-users';
 import type { LocalUser } from '../access/users-repo';
 import type { DesktopDriver, Engine } from '../engine';

@@ -2,7 +2,7 @@
 // key is gone or wrong, or the file is no store, and that a good store opens
 // its engine.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { AppMeta, META, ensureAppSchema } from '../access/app-schema';
+import { AppMeta, META, ensureAppSchema } from './app-schema';
 import { DesktopDriver } from '../engine';
 import { nativeCommands } from '../frame/native';
 import { KavraHost } from '../testing/kavra-host';

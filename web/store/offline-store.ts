@@ -3,7 +3,7 @@
 // overtaken closes what it opened. What an open store needs while it is open
 // (query refreshes, the backup scheduler) is started here and undone on close.
 
-import { ensureAppSchema, readIdentity, type StoreIdentity } from '../access/app-schema';
+import { ensureAppSchema, readIdentity, type StoreIdentity } from './app-schema';
 import { Engine, type DesktopDriver } from '../engine';
 import {
   StoreOpenError,

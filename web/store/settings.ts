@@ -30,9 +30,25 @@ export interface BackupSettings {
   folder?: string | null;
 }
 
+/** The owner as set-up keeps them until the database exists. */
+export interface WizardOwner {
+  name: string;
+  username: string;
+  /** Only the hash: the password itself is never written down. */
+  passwordHash: string;
+}
+
+export type WizardBackup = { folder: string } | { skipped: true };
+
 /** The set-up answers so far; present only while set-up runs. */
-export type { WizardRecord } from '../access/setup/wizard';
-import type { WizardRecord } from '../access/setup/wizard';
+export interface WizardRecord {
+  storeId: string;
+  profile?: StoreProfile;
+  owner?: WizardOwner;
+  recoveryBlob?: string;
+  recoveryConfirmed?: boolean;
+  backup?: WizardBackup;
+}
 
 export type LastBackup = { at: string; ok: true; path: string } | { at: string; ok: false; error: string };
 

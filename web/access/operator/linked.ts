@@ -14,7 +14,7 @@ import type { OperatorContextValue, Person, SwitchResult } from '../../frame/con
 import { useStoreSession } from '../../frame/contracts/store-session';
 import { hasPermission, type Role } from '../../frame/permissions';
 import { bindEngineOperator } from '../../store/runtime';
-import { ensureAppSchema, type AccountsDriver } from '../app-schema';
+import { ensureAppSchema, type AccountsDriver } from '../../store/app-schema';
 import { checkHolderPin, hasPinHash } from '../lock/pin-lock';
 import { LocalUsers } from '../local-users';
 import { UsersRepo, type LocalUser } from '../users-repo';

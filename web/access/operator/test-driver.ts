@@ -2,7 +2,7 @@
 // answers the few statements the accounts code sends. Tests of the operator
 // see real sign-ins, lock-out counts and PIN changes without a database.
 
-import type { AccountsDriver } from '../app-schema';
+import type { AccountsDriver } from '../../store/app-schema';
 import type { Role } from '../../frame/permissions';
 
 export interface UserRow {

@@ -4,7 +4,7 @@
 // only the blob is kept (in the install record and in app_meta).
 
 import type { NativeCommands } from '../../frame/native';
-import { AppMeta, META, type AccountsDriver } from '../app-schema';
+import { AppMeta, META, type AccountsDriver } from '../../store/app-schema';
 import { patchInstall, type InstallRecord, type SettingsAccess } from '../../store/settings';
 
 export const DAY_MS = 86_400_000;

@@ -3,8 +3,7 @@
 // time to time that the owner still has it. Each operation takes what it
 // needs as plain dependencies; the runtime passes its own.
 
-import type { StoreIdentity } from '../app-schema';
-import type { AccountsDriver } from '../app-schema';
+import type { AccountsDriver, StoreIdentity } from '../../store/app-schema';
 import type { LocalUsers } from '../local-users';
 import { patchInstall, type InstallRecord, type SettingsAccess } from '../../store/settings';
 import {

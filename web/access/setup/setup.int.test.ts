@@ -5,7 +5,7 @@ import { DesktopDriver } from '../../engine/driver';
 import { nativeCommands, type NativeCommands } from '../../frame/native';
 import type { AppSettings, SettingsAccess } from '../../store/settings';
 import { KavraHost } from '../../testing/kavra-host';
-import { AppMeta, META, readIdentity } from '../app-schema';
+import { AppMeta, META, readIdentity } from '../../store/app-schema';
 import { LocalUsers } from '../local-users';
 import {
   checkRecoveryCode,

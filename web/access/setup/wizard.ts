@@ -13,31 +13,19 @@ import {
   type InstallRecord,
   type SettingsAccess,
   type StoreProfile,
+  type WizardBackup,
+  type WizardOwner,
+  type WizardRecord,
 } from '../../store/settings';
-import { AppMeta, ensureAppSchema, META } from '../app-schema';
+import { AppMeta, ensureAppSchema, META } from '../../store/app-schema';
 import type { SignInResult } from '../local-users';
 import { UsersRepo } from '../users-repo';
 
 export const SETUP_STEPS = ['profile', 'owner', 'recovery', 'backup', 'finish'] as const;
 export type SetupStep = (typeof SETUP_STEPS)[number];
 
-export interface WizardOwner {
-  name: string;
-  username: string;
-  /** Only the hash: the password itself is never written down. */
-  passwordHash: string;
-}
-
-export type WizardBackup = { folder: string } | { skipped: true };
-
-export interface WizardRecord {
-  storeId: string;
-  profile?: StoreProfile;
-  owner?: WizardOwner;
-  recoveryBlob?: string;
-  recoveryConfirmed?: boolean;
-  backup?: WizardBackup;
-}
+// The answers are part of the install record, which the store owns.
+export type { WizardBackup, WizardOwner, WizardRecord } from '../../store/settings';
 
 export type WizardNative = Pick<NativeCommands, 'hasher' | 'secretGetOrCreate' | 'secretSet' | 'recoveryWrap'>;
 

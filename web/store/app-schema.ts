@@ -1,8 +1,9 @@
-// The accounts tables that sit beside the engine's in a store database:
-// app_users (who may sign in here) and app_meta (which store this file is).
+// The two tables that sit beside the engine's in a store database: app_meta
+// (which store this file is) and app_users (who may sign in here). Opening a
+// store creates both; only the accounts' UsersRepo reads and writes app_users.
 
 import type { DesktopDriver } from '../engine/driver';
-import type { StoreProfile } from '../store/settings';
+import type { StoreProfile } from './settings';
 
 /** What the accounts code needs of the SQL driver. */
 export type AccountsDriver = Pick<DesktopDriver, 'run' | 'all' | 'transaction'>;
