@@ -23,11 +23,15 @@ export async function standinOnPort80(options) {
   }
 }
 
-/** The settings a user saved on this computer (server address, client id), written before the first start. */
+/**
+ * The settings a user saved on this computer (server address, client id), written
+ * before the first start. The once-per-computer offer of a PIN lock was already
+ * answered, so it does not cover the screens these suites walk.
+ */
 export function saveCloudSettings(h, settings) {
   const folder = join(h.dataHome, 'com.kavra.desktop');
   mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'kavra-desktop-store.json'), JSON.stringify({ settings }), { mode: 0o600 });
+  writeFileSync(join(folder, 'kavra-desktop-store.json'), JSON.stringify({ settings: { pinPrompted: true, ...settings } }), { mode: 0o600 });
 }
 
 /** Waits for the application's own frame (its sidebar), past the start and download screens. */
