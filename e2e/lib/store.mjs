@@ -3,7 +3,8 @@
 import { assert, waitFor } from './harness.mjs';
 
 export const OWNER = { name: 'Amaka Obi', username: 'amaka', password: 'Plantain-Stall-2026' };
-export const CASHIER = { name: 'Tunde Bello', username: 'tunde', password: 'Groundnut-Till-2026' };
+export const CASHIER = { name: 'Tunde Bello', username: 'tunde', password: 'Groundnut-Till-2026', role: 'Cashier' };
+export const MANAGER = { name: 'Ngozi Okafor', username: 'ngozi', password: 'Pepper-Soup-2026', role: 'Manager' };
 export const STORE = 'Mama Put Provisions';
 const ORDINALS = ['first', 'second', 'third', 'fourth', 'fifth', 'sixth', 'seventh', 'eighth'];
 
@@ -56,6 +57,80 @@ export async function signIn(ui, person) {
   await ui.click('Sign in');
 }
 
+/**
+ * Adds a staff member on the staff screen: `secret` is their password in an
+ * offline store, their PIN in a linked one.
+ */
+export async function addStaff(ui, person, { secretLabel = 'Password', secret = person.password } = {}) {
+  await ui.go('/settings/users');
+  await ui.click('Add staff member');
+  await ui.fill('Name', person.name);
+  await ui.fill('Sign-in name', person.username);
+  await ui.selectByCss('#staff-role', person.role);
+  await ui.fill(secretLabel, secret);
+  await ui.click('Save');
+  await ui.see(`${person.role} · signs in as ${person.username}`);
+}
+
+/** Adds a product on the inventory screen, in a category it makes first unless `existing` says it is there. */
+export async function addProduct(ui, { name, category, price, stock, existing = false }) {
+  await ui.go('/inventory');
+  await ui.click('New product');
+  await ui.see('Name, category, price and stock are needed.');
+  await ui.fill('Name', name);
+  if (existing) {
+    await ui.selectByCss('[role="dialog"] select', category);
+  } else {
+    await ui.click('New category');
+    await ui.fillCss('input[aria-label="New category name"]', category);
+    await ui.click('Add');
+    await waitFor(
+      () =>
+        ui.session.execute(
+          `return [...document.querySelectorAll('select')].some((s) => s.selectedOptions[0]?.textContent === arguments[0])`,
+          category,
+        ),
+      { what: 'the new category chosen' },
+    );
+  }
+  await ui.fill('Selling price (₦)', price);
+  await ui.fill('In stock now', stock);
+  await ui.click('Add product');
+  await ui.see(name);
+}
+
+export const SCAN_FIELD = 'input[aria-label="Scan a barcode, or search products by name or code"]';
+
+/** Opens the till and starts a shift with this cash in the drawer. */
+export async function startShift(ui, cash = '5000') {
+  await ui.go('/pos');
+  await ui.see('Start your shift', 20_000);
+  await ui.fill('Cash in your drawer (₦)', cash);
+  await ui.click('Start shift', { inDialog: true });
+}
+
+/** Finds a product at the till by a search and puts it in the cart. */
+export async function putInCart(ui, search, name) {
+  await ui.fillCss(SCAN_FIELD, search);
+  const option = await ui.findXPath(`//*[@role='option' and contains(normalize-space(), '${name}')]`, `${name} found`);
+  await ui.session.click(option);
+}
+
+/** Offline, signs the person out through the account menu's "Switch user", keeping any shift open. */
+export async function switchUser(ui) {
+  await ui.session.click(await ui.findXPath(`//button[starts-with(@aria-label, 'Signed in:')]`, 'the account menu'));
+  await ui.click('Switch user');
+  await ui.click('Sign out', { inDialog: true });
+  const next = await waitFor(
+    async () => {
+      const text = await ui.bodyText();
+      if (text.includes('End your shift first?')) return 'shift';
+      return text.includes('Sign in to start selling.') ? 'signed out' : null;
+    },
+    { what: 'the sign-in or the open shift question' },
+  );
+  if (next === 'shift') await ui.click('Keep it open', { inDialog: true, startsWith: true });
+}
 
 /** Closes the application with its close button and starts it again. */
 export async function restart(h, app) {

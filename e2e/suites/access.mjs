@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { assert, sleep, waitFor } from '../lib/harness.mjs';
-import { setUpStore } from '../lib/store.mjs';
+import { addProduct, setUpStore } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const TAB = '\uE004';
@@ -90,21 +90,7 @@ export async function accessSuite(t, h) {
     await setUpStore(ui);
     await ui.waitForPath('/', 'the dashboard after set-up', 30_000);
     await checkScreen(ui, source, 'dashboard');
-    await ui.go('/inventory');
-    await ui.see('Inventory');
-    await ui.click('New product');
-    await ui.fill('Name', 'Zobo 50cl');
-    await ui.click('New category');
-    await ui.fillCss('input[aria-label="New category name"]', 'Drinks');
-    await ui.click('Add');
-    await waitFor(
-      () => ui.session.execute(`return [...document.querySelectorAll('select')].some((s) => s.selectedOptions[0]?.textContent === 'Drinks')`),
-      { what: 'the new category chosen' },
-    );
-    await ui.fill('Selling price (₦)', '250');
-    await ui.fill('In stock now', '24');
-    await ui.click('Add product');
-    await ui.see('Zobo 50cl');
+    await addProduct(ui, { name: 'Zobo 50cl', category: 'Drinks', price: '250', stock: '24' });
     await noticesGone(ui);
     await checkScreen(ui, source, 'inventory');
     await ui.go('/sales');
@@ -136,12 +122,7 @@ export async function accessSuite(t, h) {
     await ui.go('/inventory');
     // The till's notices sit over the page header until they go.
     await noticesGone(ui);
-    await ui.click('New product');
-    await ui.fill('Name', 'Kunu 50cl');
-    await ui.selectByCss('[role="dialog"] select', 'Drinks');
-    await ui.fill('Selling price (₦)', '200');
-    await ui.fill('In stock now', '10');
-    await ui.click('Add product');
+    await addProduct(ui, { name: 'Kunu 50cl', category: 'Drinks', price: '200', stock: '10', existing: true });
     await ui.see('Product added');
     let inNotices = false;
     let inSidebar = false;

@@ -2,7 +2,7 @@
 // what each may open, the offline placeholder, and a sidebar choice that
 // survives a restart.
 import { assertEqual, waitFor } from '../lib/harness.mjs';
-import { CASHIER, OWNER, restart, setUpStore, signIn } from '../lib/store.mjs';
+import { addStaff, CASHIER, OWNER, restart, setUpStore, signIn } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const sidebarCollapsed = (session) =>
@@ -20,13 +20,7 @@ export async function gateSuite(t, h) {
   });
 
   await t.test('the owner adds a cashier on the staff screen', async () => {
-    await ui.go('/settings/users');
-    await ui.click('Add staff member');
-    await ui.fill('Name', CASHIER.name);
-    await ui.fill('Sign-in name', CASHIER.username);
-    await ui.fill('Password', CASHIER.password);
-    await ui.click('Save');
-    await ui.see(`Cashier · signs in as ${CASHIER.username}`);
+    await addStaff(ui, CASHIER);
   });
 
   await t.test('an offline owner opening a cloud-only page sees the placeholder', async () => {

@@ -1,12 +1,11 @@
-// A walk through the whole application of an offline store, as its owner, in
-// the real window: every path of the route table lands where it should, shows
-// its screen (never a stand-in or the crash view) and logs no error; the
-// reports show the day's sale and a product has its page. Screenshots of the
-// till after a sale go to KAVRA_E2E_SHOTS when it names a folder.
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+// A walk through the whole application of an offline store in the real
+// window, as its owner, then a manager, then a cashier: every path of the
+// route table lands where the role may go, shows its screen (never a stand-in
+// or the crash view) and logs no error; the reports show the day's sale and a
+// product has its page. Screenshots go to KAVRA_E2E_SHOTS when it names a folder.
 import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
-import { setUpStore } from '../lib/store.mjs';
+import { shoot, STAND_IN, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
+import { addProduct, addStaff, CASHIER, MANAGER, putInCart, setUpStore, signIn, startShift, switchUser } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 // Path, where an offline owner lands, and a text the screen shows there.
@@ -47,54 +46,24 @@ const OWNER_OFFLINE = [
   ['/no-such-page', '/', 'Dashboard'],
 ];
 
-const STAND_IN = 'is not ready yet';
-const CRASHED = ['Something went wrong', 'kavra keeps stopping here'];
+// A manager is sent home from the owner's own pages; everything else is as the owner has it.
+const OWNER_ONLY = ['/settings/business', '/settings/money', '/settings/taxes', '/settings/team', '/settings/roles', '/settings/users', '/settings/backup', '/settings/link'];
+const MANAGER_OFFLINE = [...OWNER_OFFLINE, ...OWNER_ONLY.filter((path) => !OWNER_OFFLINE.some(([p]) => p === path)).map((path) => [path])].map(
+  ([path, lands, shows]) => (OWNER_ONLY.includes(path) ? [path, '/', 'Dashboard'] : [path, lands, shows]),
+);
 
-/** Collects console errors and uncaught errors of the page from now on. */
-async function watchErrors(ui) {
-  await ui.session.execute(`
-    if (!window.__walkErrors) {
-      window.__walkErrors = [];
-      const original = console.error;
-      console.error = (...args) => { window.__walkErrors.push(args.map(String).join(' ')); original(...args); };
-      window.addEventListener('error', (e) => window.__walkErrors.push(e.message));
-      window.addEventListener('unhandledrejection', (e) => window.__walkErrors.push(String(e.reason)));
-    }`);
-}
+// A cashier has the till and their own sales; every other path leads to the till.
+const CASHIER_OFFLINE = MANAGER_OFFLINE.map(([path]) => (path === '/my-sales' ? [path, path, 'My sales'] : [path, '/pos', 'My sales']));
 
-async function takeErrors(ui) {
-  return ui.session.execute('const e = window.__walkErrors.splice(0); return e;');
-}
-
-async function shoot(session, name) {
-  const folder = process.env.KAVRA_E2E_SHOTS;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  const png = await session.call('GET', '/screenshot');
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, 'base64'));
-}
-
-/** Opens every path and checks where it lands and what it shows; returns the problems found. */
-async function walkRoutes(ui, table) {
-  const problems = [];
-  for (const [path, lands, shows] of table) {
-    await ui.go(path);
-    try {
-      await ui.waitForPath(lands, `${path} landing on ${lands}`, 15_000);
-      await ui.see(shows, 15_000);
-    } catch (error) {
-      problems.push(`${path}: ${error.message}`);
-      continue;
-    }
-    await sleep(250);
-    const text = await ui.bodyText();
-    if (text.includes(STAND_IN)) problems.push(`${path}: shows a stand-in`);
-    for (const crash of CRASHED) if (text.includes(crash)) problems.push(`${path}: shows the crash view`);
-    const errors = await takeErrors(ui);
-    if (errors.length) problems.push(`${path}: console errors ${JSON.stringify(errors)}`);
-  }
-  return problems;
-}
+/** Whether each list's search field shows its whole placeholder. */
+const placeholdersCut = (ui) =>
+  ui.session.execute(`
+    const input = document.querySelector('input[type="search"]');
+    const style = getComputedStyle(input);
+    const pen = document.createElement('canvas').getContext('2d');
+    pen.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+    const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return pen.measureText(input.placeholder).width > room ? input.placeholder : null;`);
 
 export async function walkSuite(t, h) {
   const app = await h.launch();
@@ -105,28 +74,10 @@ export async function walkSuite(t, h) {
     await setUpStore(ui);
     await ui.waitForPath('/', 'the dashboard after set-up', 30_000);
     await watchErrors(ui);
-    await ui.go('/inventory');
-    await ui.click('New product');
-    await ui.fill('Name', 'Zobo 50cl');
-    await ui.click('New category');
-    await ui.fillCss('input[aria-label="New category name"]', 'Drinks');
-    await ui.click('Add');
-    await waitFor(
-      () => ui.session.execute(`return [...document.querySelectorAll('select')].some((s) => s.selectedOptions[0]?.textContent === 'Drinks')`),
-      { what: 'the new category chosen' },
-    );
-    await ui.fill('Selling price (₦)', '250');
-    await ui.fill('In stock now', '24');
-    await ui.click('Add product');
-    await ui.see('Zobo 50cl');
-    await ui.go('/pos');
-    await ui.see('Start your shift', 20_000);
-    await ui.fill('Cash in your drawer (₦)', '5000');
-    await ui.click('Start shift', { inDialog: true });
+    await addProduct(ui, { name: 'Zobo 50cl', category: 'Drinks', price: '250', stock: '24' });
+    await startShift(ui);
     await shoot(app.session, 'till-cart-empty');
-    await ui.fillCss('input[aria-label="Scan a barcode, or search products by name or code"]', 'Zobo');
-    const option = await ui.findXPath(`//*[@role='option' and contains(normalize-space(), 'Zobo 50cl')]`, 'the product found');
-    await ui.session.click(option);
+    await putInCart(ui, 'Zobo', 'Zobo 50cl');
     await ui.see('₦250');
     await shoot(app.session, 'till-cart');
     const toggle = await ui.session.execute(`
@@ -166,6 +117,34 @@ export async function walkSuite(t, h) {
     assert(!text.includes(STAND_IN), 'the product page is a stand-in');
     await shoot(app.session, 'product');
     assertEqual(await takeErrors(ui), [], 'console errors');
+  });
+
+  await t.test('the list searches show their whole placeholder at 1280 x 800', async () => {
+    const cut = [];
+    for (const [path, label] of [['/sales', 'Search sales'], ['/inventory', 'Search products'], ['/customers', 'Search customers']]) {
+      await ui.go(path);
+      await ui.findXPath(`//input[@aria-label='${label}']`, label);
+      const placeholder = await placeholdersCut(ui);
+      if (placeholder) cut.push(placeholder);
+      if (path === '/sales') await shoot(app.session, 'sales');
+    }
+    assertEqual(cut, [], 'placeholders cut off');
+  });
+
+  await t.test('a manager lands on every path as the role allows', async () => {
+    await addStaff(ui, MANAGER);
+    await addStaff(ui, CASHIER);
+    await switchUser(ui);
+    await signIn(ui, MANAGER);
+    await ui.waitForPath('/', 'the manager on the dashboard', 20_000);
+    assertEqual(await walkRoutes(ui, MANAGER_OFFLINE), [], 'paths');
+  });
+
+  await t.test('a cashier lands on the till or their own sales from every path', async () => {
+    await switchUser(ui);
+    await signIn(ui, CASHIER);
+    await ui.waitForPath('/pos', 'the cashier on the till', 20_000);
+    assertEqual(await walkRoutes(ui, CASHIER_OFFLINE), [], 'paths');
   });
 
   await app.closeButton();

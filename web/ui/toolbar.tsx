@@ -15,8 +15,10 @@ const ToolbarRow = styled.div`
   margin-bottom: 0.75rem;
 `;
 
+// Wide enough for the longest list placeholder ("Search receipt, customer or
+// seller") at the field's 16 px text.
 const SearchBox = styled.div`
-  width: 20rem;
+  width: 24rem;
   max-width: 100%;
 `;
 

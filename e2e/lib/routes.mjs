@@ -1,0 +1,64 @@
+// Walking the route table in the real window: each path is opened, must land
+// where it should and show its screen, never a stand-in or the crash view, and
+// the page may log no error on the way. Screenshots go to KAVRA_E2E_SHOTS when
+// it names a folder.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { sleep } from './harness.mjs';
+
+export const STAND_IN = 'is not ready yet';
+const CRASHED = ['Something went wrong', 'kavra keeps stopping here'];
+
+/** Collects console errors and uncaught errors of the page from now on. */
+export async function watchErrors(ui) {
+  await ui.session.execute(`
+    if (!window.__walkErrors) {
+      window.__walkErrors = [];
+      const original = console.error;
+      console.error = (...args) => { window.__walkErrors.push(args.map(String).join(' ')); original(...args); };
+      window.addEventListener('error', (e) => window.__walkErrors.push(e.message));
+      window.addEventListener('unhandledrejection', (e) => window.__walkErrors.push(String(e.reason)));
+    }`);
+}
+
+/** The errors collected since the last call. */
+export function takeErrors(ui) {
+  return ui.session.execute('return window.__walkErrors ? window.__walkErrors.splice(0) : [];');
+}
+
+export async function shoot(session, name) {
+  const folder = process.env.KAVRA_E2E_SHOTS;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  const png = await session.call('GET', '/screenshot');
+  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, 'base64'));
+}
+
+/**
+ * Opens every [path, lands, shows] of the table and checks where it lands and
+ * what it shows; returns the problems found, one line each.
+ */
+export async function walkRoutes(ui, table) {
+  await watchErrors(ui);
+  const problems = [];
+  for (const [path, lands, shows] of table) {
+    await ui.go(path);
+    try {
+      await ui.waitForPath(lands, `${path} landing on ${lands}`, 15_000);
+      await ui.see(shows, 15_000);
+    } catch (error) {
+      problems.push(`${path}: ${error.message}`);
+      continue;
+    }
+    // A redirect or a late crash shows a moment after the screen first draws.
+    await sleep(250);
+    if ((await ui.path()) !== lands) problems.push(`${path}: moved on to ${await ui.path()}`);
+    const text = await ui.bodyText();
+    if (text.includes(STAND_IN)) problems.push(`${path}: shows a stand-in`);
+    for (const crash of CRASHED) if (text.includes(crash)) problems.push(`${path}: shows the crash view`);
+    const errors = await takeErrors(ui);
+    if (errors.length) problems.push(`${path}: console errors ${JSON.stringify(errors)}`);
+  }
+  return problems;
+}
