@@ -7,8 +7,11 @@
 // picks suites by name.
 import { Harness, Runner } from './lib/harness.mjs';
 import { accessSuite } from './suites/access.mjs';
+import { backupSuite } from './suites/backup.mjs';
+import { displaySuite } from './suites/display.mjs';
 import { gateSuite } from './suites/gate.mjs';
 import { linkedSuite } from './suites/linked.mjs';
+import { lockSuite } from './suites/lock.mjs';
 import { onlineSuite } from './suites/online.mjs';
 import { shellSuite } from './suites/shell.mjs';
 import { tillSuite } from './suites/till.mjs';
@@ -17,13 +20,14 @@ import { walkSuite } from './suites/walk.mjs';
 // Each suite starts from an empty data folder of its own. KAVRA_E2E_SUITES
 // ("gate" or "shell,gate") runs only those.
 const only = process.env.KAVRA_E2E_SUITES?.split(',').map((name) => `${name.trim()}Suite`);
-const suites = [shellSuite, gateSuite, tillSuite, walkSuite, linkedSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
+const suites = [shellSuite, gateSuite, tillSuite, walkSuite, backupSuite, displaySuite, linkedSuite, lockSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
 
 const runner = new Runner();
 for (const suite of suites) {
   let harness = null;
   try {
-    harness = await Harness.start();
+    // A suite that needs its own display or set-up starts its own harness.
+    harness = suite.startHarness ? await suite.startHarness() : await Harness.start();
     await suite(runner, harness);
   } catch (error) {
     runner.failed += 1;

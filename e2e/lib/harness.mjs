@@ -77,7 +77,11 @@ function installRecordingOpener(home) {
 export const APP_IDENTIFIER = 'com.kavra.desktop';
 
 export class Harness {
-  static async start({ app } = {}) {
+  /**
+   * `display` runs the application on another X display than the one the run
+   * has; `cleanups` run once the harness has stopped.
+   */
+  static async start({ app, display, cleanups = [] } = {}) {
     // Every suite starts on a new computer: its own data folder, and none of
     // the application's secrets left in the session keyring by an earlier
     // suite (a stored session would open the store without signing in).
@@ -87,12 +91,14 @@ export class Harness {
       // No keyring in this session: nothing can be left in it either.
     }
     const h = new Harness();
+    h.cleanups = cleanups;
     h.app = app ?? process.env.KAVRA_APP ?? join(repo, 'build', 'kavra');
     if (!existsSync(h.app)) throw new Error(`${h.app} does not exist: build the application first`);
     h.home = mkdtempSync(join(tmpdir(), 'kavra-e2e-'));
     h.dataHome = join(h.home, 'data');
     h.openedFile = installRecordingOpener(h.home);
     h.launchLog = join(h.home, 'launches.log');
+    h.dialogAnswers = join(h.home, 'dialog-answers.json');
     writeFileSync(h.launchLog, '');
     h.log = '';
     const env = {
@@ -102,6 +108,9 @@ export class Harness {
       XDG_CACHE_HOME: join(h.home, 'cache'),
       KAVRA_E2E_APP: h.app,
       KAVRA_E2E_LOG: h.launchLog,
+      // Read by the application only while WebDriver drives it.
+      KAVRA_AUTOMATION_DIALOG_ANSWERS: h.dialogAnswers,
+      ...(display ? { DISPLAY: display } : {}),
     };
     h.driver = await startDriver({
       env,
@@ -144,6 +153,16 @@ export class Harness {
     ).then((r) => r.status);
   }
 
+  /** Presets what the next file choosers answer, in order: a path, or null for cancel. */
+  answerFileChoosers(answers) {
+    writeFileSync(this.dialogAnswers, JSON.stringify(answers));
+  }
+
+  /** The answers no chooser has taken yet. */
+  fileChooserAnswersLeft() {
+    return existsSync(this.dialogAnswers) ? JSON.parse(readFileSync(this.dialogAnswers, 'utf8')) : [];
+  }
+
   opened() {
     return existsSync(this.openedFile) ? readFileSync(this.openedFile, 'utf8').split('\n').filter(Boolean) : [];
   }
@@ -162,6 +181,7 @@ export class Harness {
       }
     }
     if (!process.env.KAVRA_E2E_KEEP) rmSync(this.home, { recursive: true, force: true });
+    for (const cleanup of this.cleanups) await cleanup();
   }
 }
 

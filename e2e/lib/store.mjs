@@ -1,6 +1,7 @@
 // An offline store as its owner makes it on a fresh computer, and signing in:
 // shared by the suites that need a store to work in.
 import { assert, waitFor } from './harness.mjs';
+import { Ui } from './ui.mjs';
 
 export const OWNER = { name: 'Amaka Obi', username: 'amaka', password: 'Plantain-Stall-2026' };
 export const CASHIER = { name: 'Tunde Bello', username: 'tunde', password: 'Groundnut-Till-2026', role: 'Cashier' };
@@ -105,6 +106,15 @@ export const SCAN_FIELD = 'input[aria-label="Scan a barcode, or search products 
 export async function startShift(ui, cash = '5000') {
   await ui.go('/pos');
   await ui.see('Start your shift', 20_000);
+  // The till asks by itself the first time; after that its banner's button asks.
+  const asked = await waitFor(() => ui.session.execute(`return document.body.innerText.includes('Cash in your drawer')`), {
+    timeout: 3_000,
+    what: 'the till asking for the cash',
+  }).catch(() => false);
+  if (!asked) {
+    await ui.dismissNotices();
+    await ui.click('Start shift');
+  }
   await ui.fill('Cash in your drawer (₦)', cash);
   await ui.click('Start shift', { inDialog: true });
 }
@@ -132,10 +142,19 @@ export async function switchUser(ui) {
   if (next === 'shift') await ui.click('Keep it open', { inDialog: true, startsWith: true });
 }
 
-/** Closes the application with its close button and starts it again. */
-export async function restart(h, app) {
+/**
+ * Closes the application with its close button and starts it again; with
+ * `shiftOpen`, answers the question about the open shift by keeping it open.
+ */
+export async function restart(h, app, { shiftOpen = false } = {}) {
+  const started = h.launches().filter(([kind]) => kind === 'start').length;
   await app.closeButton();
-  await h.exitStatus(h.launches().filter(([kind]) => kind === 'start').length - 1, 15_000);
+  if (shiftOpen) {
+    const ui = new Ui(app.session);
+    await ui.see('End your shift first?');
+    await ui.click('Keep it open', { inDialog: true, startsWith: true });
+  }
+  await h.exitStatus(started - 1, 15_000);
   return h.launch();
 }
 

@@ -46,6 +46,17 @@ export class Ui {
     await this.session.click(await this.button(text, options));
   }
 
+  /** Closes the notices on screen, which may lie over the controls a step clicks next. */
+  async dismissNotices() {
+    await waitFor(
+      () =>
+        this.session.execute(`
+          document.querySelectorAll('.kavra-toast-close').forEach((button) => button.click());
+          return document.querySelectorAll('.kavra-toast').length === 0;`),
+      { timeout: 10_000, what: 'the notices to close' },
+    );
+  }
+
   /** Clicks the element holding exactly this text (cards, list rows). */
   async clickText(text) {
     const t = quoteXPath(text);

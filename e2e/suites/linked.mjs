@@ -8,6 +8,7 @@ import { join } from 'node:path';
 
 import { appShown, callsTo, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
 import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
+import { restart } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const ACCOUNT = { email: 'ada@kavra.example', password: 'Suya-Spot-2026', user: { name: 'Ada Eze' } };
@@ -131,12 +132,7 @@ export async function linkedSuite(t, h) {
     } else {
       await t.test('after a restart the same linked copy opens again, without a second download or device', async () => {
         const snapshotsBefore = snapshotStarts(standin);
-        const started = h.launches().filter(([kind]) => kind === 'start').length;
-        await app.closeButton();
-        await ui.see('End your shift first?');
-        await ui.click('Keep it open', { inDialog: true, startsWith: true });
-        await h.exitStatus(started - 1, 15_000);
-        app = await h.launch();
+        app = await restart(h, app, { shiftOpen: true });
         ui = new Ui(app.session);
         await appShown(app, 'the application after the restart');
         await ui.go('/sales');

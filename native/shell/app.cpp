@@ -267,6 +267,8 @@ void ShellApp::build_web_context() {
                        webkit_application_info_set_version(info, 0, 1, 0);
                        webkit_automation_session_set_application_info(session, info);
                        webkit_application_info_unref(info);
+                       // Only now, with WebDriver in charge, may a test answer the file choosers.
+                       app_of(data)->dialogs_.arm_automation();
                        g_signal_connect(session, "create-web-view",
                                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
                                           ShellWindow* main = app_of(d)->find_window("main");

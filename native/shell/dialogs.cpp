@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -30,6 +31,45 @@ std::string joined(const std::vector<std::string>& extensions) {
   return out;
 }
 
+// Puts a preset answer into the chooser as a user would leave it, then answers
+// the chooser once it holds that file (a folder loads asynchronously), so the
+// answer comes back through the chooser's own response.
+void answer_with(GtkFileChooserNative* chooser, const std::optional<std::string>& preset) {
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+  if (preset) {
+    const std::string folder = std::filesystem::path(*preset).parent_path().string();
+    const std::string name = std::filesystem::path(*preset).filename().string();
+    switch (gtk_file_chooser_get_action(files)) {
+      case GTK_FILE_CHOOSER_ACTION_SAVE:
+        gtk_file_chooser_set_current_folder(files, folder.c_str());
+        gtk_file_chooser_set_current_name(files, name.c_str());
+        break;
+      case GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER:
+        gtk_file_chooser_set_current_folder(files, preset->c_str());
+        break;
+      default:
+        gtk_file_chooser_set_filename(files, preset->c_str());
+    }
+  }
+  struct Pending {
+    GObjectPtr<GtkFileChooserNative> chooser;
+    std::optional<std::string> preset;
+    int tries = 0;
+  };
+  auto* pending = new Pending{GObjectPtr<GtkFileChooserNative>(GTK_FILE_CHOOSER_NATIVE(g_object_ref(chooser))), preset};
+  g_timeout_add(50, +[](gpointer data) -> gboolean {
+    auto* p = static_cast<Pending*>(data);
+    if (p->preset && ++p->tries < 100) {
+      GCharPtr now(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(p->chooser.get())));
+      if (!now || std::string(now.get()) != *p->preset) return G_SOURCE_CONTINUE;
+    }
+    gtk_native_dialog_hide(GTK_NATIVE_DIALOG(p->chooser.get()));
+    g_signal_emit_by_name(p->chooser.get(), "response", p->preset ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+    delete p;
+    return G_SOURCE_REMOVE;
+  }, pending);
+}
+
 }  // namespace
 
 void GtkFileDialogs::shut_down() {
@@ -49,7 +89,8 @@ std::optional<std::string> GtkFileDialogs::run(std::function<GtkFileChooserNativ
     std::lock_guard lock(mutex_);
     if (shut_down_) return std::nullopt;
   }
-  post_to_main([this, answer, make = std::move(make)] {
+  auto preset = automation_answers_.take();
+  post_to_main([this, answer, preset, make = std::move(make)] {
     GtkFileChooserNative* chooser = make(parent_);
     struct Context {
       GtkFileDialogs* self;
@@ -76,6 +117,7 @@ std::optional<std::string> GtkFileDialogs::run(std::function<GtkFileChooserNativ
         +[](gpointer data, GClosure*) { std::unique_ptr<Context> owned(static_cast<Context*>(data)); },
         G_CONNECT_DEFAULT);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    if (preset) answer_with(chooser, *preset);
   });
   std::unique_lock lock(mutex_);
   answered_.wait(lock, [&] { return answer->done || shut_down_; });

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 
+#include "automation_answers.h"
 #include "dialog_patterns.h"
 #include "platform.h"
 
@@ -25,12 +26,16 @@ class GtkFileDialogs : public FileDialogs {
   void set_parent(GtkWindow* parent) { parent_ = parent; }
   // From now on every waiting and later dialog answers "cancelled".
   void shut_down();
+  // A WebDriver session drives the application: choosers may take the
+  // answers a test preset (see automation_answers.h).
+  void arm_automation() { automation_answers_.arm(); }
 
  private:
   // Shows the chooser that `make` builds on the main thread and waits for it.
   std::optional<std::string> run(std::function<GtkFileChooserNative*(GtkWindow* parent)> make);
 
   GtkWindow* parent_ = nullptr;
+  AutomationAnswers automation_answers_ = AutomationAnswers::from_environment();
   std::mutex mutex_;
   std::condition_variable answered_;
   bool shut_down_ = false;

@@ -1,0 +1,140 @@
+// The PIN lock of a store linked through the cloud stand-in: handing the till
+// to a cashier first asks the account holder to set their own PIN; idle time
+// locks the till and the holder's PIN takes it back; the dashboard's set-up
+// step sets a PIN again after it was removed; and a restart asks for the PIN
+// before the store shows.
+import { appShown, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
+import { assertEqual, waitFor } from '../lib/harness.mjs';
+import { shoot, takeErrors, watchErrors } from '../lib/routes.mjs';
+import { addStaff, putInCart, restart, startShift } from '../lib/store.mjs';
+import { Ui } from '../lib/ui.mjs';
+
+const ACCOUNT = { email: 'ada@kavra.example', password: 'Suya-Spot-2026', user: { name: 'Ada Eze' } };
+const BUSINESS = { id: 'b-suya-lock', name: 'Suya Spot Yaba' };
+const PRODUCT = { id: 'p-zobo', name: 'Zobo 50cl', price: 25_000, cost_price: 10_000, quantity_in_stock: 30, SKU: 'SKU-ZOBO' };
+const CUSTOMER = { id: 'c-bola', name: 'Bola Ade', phone_no: '08031234567', email: 'bola@mail.example' };
+const CASHIER = { name: 'Tunde Bello', username: 'tunde', role: 'Cashier', pin: '5791' };
+const HOLDER_PIN = '2468';
+const LOCKED = 'kavra is locked';
+
+/** Moves the page's clock on, as if the till had been left alone that long. */
+const leaveAlone = (ui, minutes) =>
+  ui.session.execute(
+    `if (!window.__e2eClock) {
+       const real = Date.now.bind(Date);
+       window.__e2eClock = { ahead: 0 };
+       Date.now = () => real() + window.__e2eClock.ahead;
+     }
+     window.__e2eClock.ahead += arguments[0];`,
+    minutes * 60_000,
+  );
+
+const operatorName = (ui) =>
+  ui.session.execute(`return document.querySelector('button[aria-label^="Signed in:"]')?.getAttribute('aria-label') ?? null`);
+
+async function setPin(ui, pin) {
+  await ui.fill('New PIN (4 to 8 digits)', pin);
+  await ui.fill('Repeat the PIN', pin);
+  await ui.click('Save PIN', { inDialog: true });
+}
+
+async function unlock(ui, pin) {
+  await ui.fillCss('#lock-pin', pin);
+  await ui.click('Unlock');
+}
+
+export async function lockSuite(t, h) {
+  const standin = await standinOnPort80({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }] });
+  if (!standin) {
+    t.skip('the PIN lock of a linked store', 'port 80 is not available here for the cloud stand-in');
+    return;
+  }
+  standin.putDoc(BUSINESS.id, 'inventory_items', PRODUCT.id, PRODUCT);
+  standin.putDoc(BUSINESS.id, 'customers', CUSTOMER.id, CUSTOMER);
+  try {
+    saveCloudSettings(h, { apiBaseUrl: STANDIN_ADDRESS });
+    let app = await h.launch();
+    let ui = new Ui(app.session);
+
+    await t.test('switching to a cashier first asks the holder for a PIN of their own, then hands over the till', async () => {
+      await ui.see('How do you want to run kavra?', 20_000);
+      await ui.clickText('Use my Kavra online account');
+      await ui.fill('Email', ACCOUNT.email);
+      await ui.fill('Password', ACCOUNT.password);
+      await ui.click('Sign in');
+      await appShown(app, 'the store after the first download');
+      await watchErrors(ui);
+      await addStaff(ui, CASHIER, { secretLabel: 'PIN', secret: CASHIER.pin });
+      await ui.session.click(await ui.findXPath(`//button[starts-with(@aria-label, 'Signed in:')]`, 'the account menu'));
+      await ui.click('Switch account');
+      await ui.session.click(await ui.findXPath(`//*[@role='dialog']//button[contains(normalize-space(), '${CASHIER.name}')]`, 'the cashier in the list'));
+      await ui.see("Set your PIN before you hand over the till. It's how you come back: nobody can switch to Ada Eze without it.");
+      await setPin(ui, HOLDER_PIN);
+      await ui.see('PIN set');
+      await ui.fill('PIN', CASHIER.pin);
+      await ui.click('Switch', { inDialog: true });
+      await ui.waitForPath('/pos', 'the cashier at the till', 20_000);
+      assertEqual((await operatorName(ui))?.includes(CASHIER.name), true, 'the cashier holds the till');
+      for (const refused of ['/', '/settings/lock', '/wallet', '/sales']) {
+        await ui.go(refused);
+        await ui.waitForPath('/pos', `${refused} sending the cashier to the till`);
+      }
+    });
+
+    await t.test('left alone, the till locks, and the holder takes it back with their PIN', async () => {
+      await leaveAlone(ui, 16);
+      await ui.see(LOCKED, 30_000);
+      await ui.see('Who is selling?');
+      await ui.clickText(`${ACCOUNT.user.name} (account holder)`);
+      await unlock(ui, '1111');
+      await ui.see('Wrong PIN.');
+      await unlock(ui, HOLDER_PIN);
+      await waitFor(async () => !(await ui.bodyText()).includes(LOCKED), { what: 'the lock to lift' });
+      await waitFor(async () => (await operatorName(ui))?.includes(ACCOUNT.user.name), { what: 'the holder back at the till' });
+      await ui.go('/');
+      await ui.waitForPath('/', 'the holder on the dashboard');
+    });
+
+    await t.test("with the PIN removed, the dashboard's set-up step sets one again", async () => {
+      await ui.go('/settings/lock');
+      await ui.click('Remove PIN');
+      await ui.fill('Enter the current PIN to remove it', HOLDER_PIN);
+      await ui.click('Remove PIN', { inDialog: true });
+      await ui.see('PIN removed');
+      // The PIN step comes once the store has products, customers and a sale.
+      await startShift(ui).catch(async (error) => {
+        await shoot(app.session, 'lock-shift-failed');
+        throw new Error(`${error.message}: ${(await ui.bodyText()).replace(/\s+/g, ' ').slice(0, 600)}`);
+      });
+      await putInCart(ui, 'Zobo', PRODUCT.name);
+      await ui.click('500');
+      await ui.click('Complete sale', { startsWith: true });
+      await ui.see('Scan the next item to start a new sale', 20_000);
+      await app.closeWhenShown('Print');
+      await ui.go('/');
+      await ui.see('One step left: set a PIN', 20_000);
+      await ui.click('Set a PIN');
+      await setPin(ui, HOLDER_PIN);
+      await ui.see('PIN set');
+      await waitFor(() => ui.session.execute(`return !document.querySelector('section[aria-label="Set-up steps"]')`), {
+        what: 'the set-up steps done',
+      });
+      assertEqual(await takeErrors(ui), [], 'console errors');
+    });
+
+    await t.test('after a restart the PIN lock comes first, and only the right PIN opens the store', async () => {
+      app = await restart(h, app, { shiftOpen: true });
+      ui = new Ui(app.session);
+      await ui.see(LOCKED, 60_000);
+      await unlock(ui, '0000');
+      await ui.see('Wrong PIN.');
+      await unlock(ui, HOLDER_PIN);
+      await appShown(app, 'the store after the PIN');
+      await waitFor(async () => !(await ui.bodyText()).includes(LOCKED), { what: 'the lock to lift' });
+    });
+
+    await app.closeButton();
+  } finally {
+    await standin.close();
+  }
+}
