@@ -3,9 +3,11 @@
 #include <openssl/crypto.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -161,6 +163,86 @@ Expected<Prepared> prepare_first(sqlite3* conn, const std::string& sql) {
   return out;
 }
 
+// Statements kept prepared for the next call with the same text. The page
+// sends the same few statements again and again, and preparing a write to a
+// table with many indexes costs several times more than running it.
+class StatementCache {
+ public:
+  static constexpr std::size_t kCapacity = 128;
+
+  // The kept statement for `sql`, reset and without bindings, or null.
+  sqlite3_stmt* find(const std::string& sql) {
+    auto it = entries_.find(sql);
+    if (it == entries_.end()) return nullptr;
+    it->second.used = ++clock_;
+    return it->second.stmt.get();
+  }
+
+  // Keeps `stmt` for `sql`, dropping the least recently used one when full.
+  sqlite3_stmt* keep(const std::string& sql, Stmt stmt) {
+    if (entries_.size() >= kCapacity) {
+      auto oldest = entries_.begin();
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->second.used < oldest->second.used) oldest = it;
+      }
+      entries_.erase(oldest);
+    }
+    sqlite3_stmt* raw = stmt.get();
+    entries_.insert_or_assign(sql, Entry{std::move(stmt), ++clock_});
+    return raw;
+  }
+
+ private:
+  struct Entry {
+    Stmt stmt;
+    std::uint64_t used = 0;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+  std::uint64_t clock_ = 0;
+};
+
+// A kept statement in use: reset and its bindings cleared when the use ends,
+// so it holds no read transaction and no parameter between calls.
+class KeptUse {
+ public:
+  explicit KeptUse(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  KeptUse(const KeptUse&) = delete;
+  KeptUse& operator=(const KeptUse&) = delete;
+  ~KeptUse() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+// The first statement of `sql`, taken from `cache` or prepared (and kept when
+// it is the only statement of the text). `stmt` is the statement to use; `owned`
+// holds it when it is not kept.
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  Stmt owned;
+  bool more = false;
+};
+
+Expected<Statement> statement_for(StatementCache& cache, sqlite3* conn, const std::string& sql) {
+  Statement out;
+  if ((out.stmt = cache.find(sql))) return out;
+  auto prepared = prepare_first(conn, sql);
+  if (!prepared) return fail(prepared.error());
+  Prepared& first = prepared.value();
+  out.more = first.more;
+  if (first.stmt && !out.more) {
+    out.stmt = cache.keep(sql, std::move(first.stmt));
+  } else {
+    out.owned = std::move(first.stmt);
+    out.stmt = out.owned.get();
+  }
+  return out;
+}
+
 // Steps `stmt` to its end, calling `row` for each row. Returns an error text on failure.
 template <class OnRow>
 std::optional<std::string> step_all(sqlite3* conn, sqlite3_stmt* stmt, OnRow&& row) {
@@ -282,6 +364,8 @@ Expected<Connection> open_connection(const fs::path& path, std::span<const std::
 struct Open {
   fs::path path;
   Connection conn;
+  // Declared after the connection, so its statements are finalised first.
+  StatementCache statements;
 };
 
 DbState::DbState() = default;
@@ -316,7 +400,7 @@ Result DbState::open(const fs::path& data_dir, std::string_view name, const std:
 
   if (auto error = exec_batch(c, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;")) return fail(*error);
 
-  open_ = std::make_unique<Open>(Open{std::move(path).value(), std::move(conn)});
+  open_ = std::make_unique<Open>(Open{std::move(path).value(), std::move(conn), StatementCache{}});
   return Json(nullptr);
 }
 
@@ -344,58 +428,69 @@ std::optional<fs::path> DbState::open_path() {
 
 namespace {
 
-// One statement on a connection whose lock the caller holds: its change count.
-Expected<std::int64_t> run_on(sqlite3* c, const std::string& sql, const Json& params) {
+// One statement on the open database, whose lock the caller holds: its change count.
+Expected<std::int64_t> run_on(Open& db, const std::string& sql, const Json& params) {
+  sqlite3* c = db.conn.get();
   auto values = to_sql_params(params);
   if (!values) return fail(values.error());
 
-  auto prepared = prepare_first(c, sql);
+  auto prepared = statement_for(db.statements, c, sql);
   if (!prepared) return fail(prepared.error());
-  Prepared& p = prepared.value();
+  Statement& p = prepared.value();
+  const KeptUse use(p.owned ? nullptr : p.stmt);
 
   if (p.more) {
     if (!values->empty()) return fail("Multiple statements provided");
-    p.stmt.reset();
+    p.owned.reset();
     if (auto error = exec_batch(c, sql)) return fail(*error);
     return std::int64_t{0};
   }
 
-  if (auto error = bind_params(c, p.stmt.get(), *values)) return fail(*error);
+  if (auto error = bind_params(c, p.stmt, *values)) return fail(*error);
   if (!p.stmt) return std::int64_t{0};
 
   // A statement with rows (a query, a reporting pragma, RETURNING) is run to
   // its end for its effects; its count is not what the caller asked about.
-  const bool has_rows = sqlite3_column_count(p.stmt.get()) > 0;
-  if (auto error = step_all(c, p.stmt.get(), [] {})) return fail(*error);
+  const bool has_rows = sqlite3_column_count(p.stmt) > 0;
+  if (auto error = step_all(c, p.stmt, [] {})) return fail(*error);
   if (has_rows) return std::int64_t{0};
   return static_cast<std::int64_t>(sqlite3_changes64(c));
 }
 
-// One query on a connection whose lock the caller holds: its rows as JSON objects.
-Result all_on(sqlite3* c, const std::string& sql, const Json& params) {
+// One query on the open database, whose lock the caller holds: its rows as JSON objects.
+Result all_on(Open& db, const std::string& sql, const Json& params) {
+  sqlite3* c = db.conn.get();
   auto values = to_sql_params(params);
   if (!values) return fail(values.error());
 
-  auto prepared = prepare_first(c, sql);
+  auto prepared = statement_for(db.statements, c, sql);
   if (!prepared) return fail(prepared.error());
-  sqlite3_stmt* stmt = prepared->stmt.get();
+  sqlite3_stmt* stmt = prepared->stmt;
+  const KeptUse use(prepared->owned ? nullptr : stmt);
 
   if (auto error = bind_params(c, stmt, *values)) return fail(*error);
   Json rows = Json::array();
   if (!stmt) return rows;
 
-  const int count = sqlite3_column_count(stmt);
+  // The names are read at the first row: a kept statement is prepared again
+  // inside its first step when the schema has changed, and "*" may then name
+  // other columns.
+  int count = 0;
   std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(count));
   bool unique = true;
-  for (int i = 0; i < count; ++i) {
-    const char* name = sqlite3_column_name(stmt, i);
-    std::string text = to_valid_utf8(name ? name : "");
-    for (const auto& seen : names) unique = unique && seen != text;
-    names.push_back(std::move(text));
-  }
+  auto read_names = [&] {
+    count = sqlite3_column_count(stmt);
+    names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      std::string text = to_valid_utf8(name ? name : "");
+      for (const auto& seen : names) unique = unique && seen != text;
+      names.push_back(std::move(text));
+    }
+  };
 
   auto error = step_all(c, stmt, [&] {
+    if (rows.empty()) read_names();
     Json row = Json::object();
     auto& fields = row.get_ref<Json::object_t&>();
     fields.reserve(names.size());
@@ -425,13 +520,13 @@ Json changes_reply(std::int64_t changes) {
 Expected<std::int64_t> DbState::run(const std::string& sql, const Json& params) {
   Lock held(mutex_);
   if (!open_) return fail(kNotOpen);
-  return run_on(open_->conn.get(), sql, params);
+  return run_on(*open_, sql, params);
 }
 
 Result DbState::all(const std::string& sql, const Json& params) {
   Lock held(mutex_);
   if (!open_) return fail(kNotOpen);
-  return all_on(open_->conn.get(), sql, params);
+  return all_on(*open_, sql, params);
 }
 
 Result DbState::batch(const std::vector<SqlStatement>& statements, bool begin, bool commit) {
@@ -451,11 +546,11 @@ Result DbState::batch(const std::vector<SqlStatement>& statements, bool begin, b
   for (std::size_t i = 0; i < statements.size(); ++i) {
     const auto& statement = statements[i];
     if (statement.rows) {
-      auto rows = all_on(c, statement.sql, statement.params);
+      auto rows = all_on(*open_, statement.sql, statement.params);
       if (!rows) return failed(i, rows.error());
       results.push_back(std::move(rows).value());
     } else {
-      auto changes = run_on(c, statement.sql, statement.params);
+      auto changes = run_on(*open_, statement.sql, statement.params);
       if (!changes) return failed(i, changes.error());
       results.push_back(changes_reply(*changes));
     }

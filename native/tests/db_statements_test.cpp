@@ -202,6 +202,46 @@ TEST_F(DbStatements, DatabaseErrorsPassThroughAndLeaveTheConnectionUsable) {
   EXPECT_EQ(ok(all("SELECT a FROM t")), Json::parse(R"([{"a":1}])"));
 }
 
+// The same statement text comes back prepared; it must answer as a fresh one would.
+TEST_F(DbStatements, AStatementUsedAgainAnswersAsAFreshOne) {
+  ok(run("CREATE TABLE t(a, b)"));
+  const std::string insert = "INSERT INTO t VALUES (?, ?)";
+  ok(run(insert, Json::parse("[1, \"x\"]")));
+  ok(run(insert, Json::parse("[2, null]")));
+  EXPECT_EQ(err(run(insert, Json::parse("[3]"))), "Wrong number of parameters passed to query. Got 1, needed 2");
+  const std::string select = "SELECT * FROM t WHERE a >= ? ORDER BY a";
+  EXPECT_EQ(ok(all(select, Json::parse("[2]"))), Json::parse(R"([{"a":2,"b":null}])"));
+  EXPECT_EQ(ok(all(select, Json::parse("[0]"))), Json::parse(R"([{"a":1,"b":"x"},{"a":2,"b":null}])"));
+
+  // A change of the table is seen by the kept statement, and a dropped table fails as it would unprepared.
+  ok(run("ALTER TABLE t ADD COLUMN c DEFAULT 7"));
+  EXPECT_EQ(ok(all(select, Json::parse("[2]"))), Json::parse(R"([{"a":2,"b":null,"c":7}])"));
+  ok(run("DROP TABLE t"));
+  EXPECT_EQ(err(all(select, Json::parse("[2]"))), "no such table: t");
+  EXPECT_EQ(err(run(insert, Json::parse("[1, 2]"))), "no such table: t");
+
+  // Many more texts than are kept: each still runs, the first ones too.
+  ok(run("CREATE TABLE n(v)"));
+  for (int i = 0; i < 300; ++i) ok(run("INSERT INTO n VALUES (" + std::to_string(i) + ")"));
+  ok(run("INSERT INTO n VALUES (0)"));
+  EXPECT_EQ(ok(all("SELECT count(*) AS k FROM n WHERE v = 0")), Json::parse(R"([{"k":2}])"));
+}
+
+// A query's statement, kept for later, must not keep its read open: another
+// connection's checkpoint could then never finish.
+TEST_F(DbStatements, AKeptQueryHoldsNoReadBetweenCalls) {
+  ok(run("CREATE TABLE t(a)"));
+  ok(run("INSERT INTO t VALUES (1)"));
+  ok(all("SELECT a FROM t"));
+  auto other = db::open_connection(file("s.db"), std::string_view(kKeyA));
+  ASSERT_TRUE(other.ok()) << other.error();
+  sqlite3_stmt* checkpoint = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other->get(), "PRAGMA wal_checkpoint(TRUNCATE)", -1, &checkpoint, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(checkpoint), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(checkpoint, 0), 0) << "the checkpoint was kept waiting";
+  sqlite3_finalize(checkpoint);
+}
+
 TEST_F(DbStatements, TransactionsSpanCommands) {
   ok(run("CREATE TABLE t(a)"));
   struct Step {

@@ -3,6 +3,9 @@ import type { CommandRecord } from './commands';
 import { rebase, txWriteDoc } from './doc-store';
 import { dumpTables, openStore, type OpenStore } from './int-helpers';
 import { refusalOf } from './test-helpers';
+import type { Effect } from './effects';
+import type { Planner } from './plan-context';
+import { PlanError } from './plan-error';
 import type { Doc } from './types';
 
 const ADA = { id: 'u1', name: 'Ada', role: 'cashier' };
@@ -197,6 +200,49 @@ describe('atomic refusals', () => {
     );
     expect(failure).toBe('database or disk is full');
     expect((await store.engine.getDoc('inventory_items', rice))?.quantity_in_stock).toBe(5);
+  });
+});
+
+describe('commands enqueued in groups', () => {
+  // Each command writes a note; "boom" fails in the middle of its writes, "refuse" before them.
+  const planWith: Planner = async (payload) => {
+    if (payload.refuse) throw new PlanError('refused', 'Not this one.');
+    const note = (id: string, data: Doc): Effect => ({ op: 'create', collection: 'notes', id, data });
+    const effects = [note(String(payload.id), { n: 1 })];
+    if (payload.boom) effects.push(note('half', { n: BigInt(1) as never }));
+    return { payload, effects };
+  };
+  const cmd = (payload: Doc) => ({ type: 'note.add', payload });
+  const notes = async () => (await store.engine.listDocs('notes')).map((row) => row.id);
+
+  it('keeps what each command did, takes back only the one that failed, and tells of it once', async () => {
+    store.events.length = 0;
+    const outcomes = await store.engine.enqueueGroups(
+      [[cmd({ id: 'a' })], [cmd({ id: 'b', boom: true })], [cmd({ id: 'c' }), cmd({ refuse: true }), cmd({ id: 'never' })]],
+      { planWith },
+    );
+    expect(outcomes.map((o) => [o.records.map((r) => r.seq), o.failure ? (o.failure.error as Error).message : null])).toEqual([
+      [[1], null],
+      [[], expect.stringContaining('BigInt')],
+      [[2], 'Not this one.'],
+    ]);
+    expect(await notes()).toEqual(['a', 'c']);
+    expect((await store.engine.listCommands()).map((c) => c.seq)).toEqual([1, 2]);
+    expect(store.events).toEqual([{ collections: ['notes'], commands: true, inbox: false }]);
+    expect((await store.engine.enqueue('customer.create', { name: 'Bola' })).seq).toBe(3);
+  });
+
+  it('gives every command its own answer after a database failure', async () => {
+    // Gathered into one call, the failure fails the whole transaction and the groups run again one by one;
+    // sent statement by statement, it fails the command whose statement it was.
+    store.failNext('INSERT INTO effects', 'database or disk is full', 1);
+    const outcomes = await store.engine.enqueueGroups([[cmd({ id: 'a' })], [cmd({ id: 'b' })], [cmd({ refuse: true })]], { planWith });
+    const kept = outcomes.map((o) => o.failure === null);
+    expect(kept[0]).toBe(true);
+    expect(kept[2]).toBe(false);
+    if (!kept[1]) expect(outcomes[1].failure?.error).toBe('database or disk is full');
+    expect(await notes()).toEqual(kept[1] ? ['a', 'b'] : ['a']);
+    expect((await store.engine.listCommands()).map((c) => c.seq)).toEqual(kept[1] ? [1, 2] : [1]);
   });
 });
 

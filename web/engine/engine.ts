@@ -16,9 +16,9 @@ import {
   type InventoryQuery,
 } from './doc-queries';
 import { txGetDoc, txWriteDoc, type RebuildReport } from './doc-store';
-import type { DesktopDriver } from './driver';
+import type { DesktopDriver, TxHandle } from './driver';
 import type { Effect } from './effects';
-import { recordCommand } from './enqueue';
+import { recordCommand, type EnqueueJob } from './enqueue';
 import { DocIdGenerator, randomBytes, systemClock, type Clock, type RandomSource } from './ids';
 import { deleteMeta, readMeta, writeMeta } from './meta';
 import {
@@ -91,6 +91,18 @@ export interface EnqueueOptions {
    * when the count is recorded).
    */
   planWith?: Planner;
+}
+
+/** One command of a group handed to `enqueueGroups`. */
+export interface QueuedCommand {
+  type: string;
+  payload: Payload;
+}
+
+/** What became of one group: the commands recorded, and the failure that ended it, if any. */
+export interface GroupOutcome {
+  records: CommandRecord[];
+  failure: { error: unknown } | null;
 }
 
 export class Engine {
@@ -293,29 +305,95 @@ export class Engine {
 
   /** Plans one command and stores it with everything it causes, in one transaction. */
   async enqueue(type: string, payload: Payload, options: EnqueueOptions = {}): Promise<CommandRecord> {
-    const planner = options.planWith ?? plannerFor(type);
-    const now = this.clock.now();
-    const occurredAt = options.occurredAt ?? now;
-    const operator = 'operator' in options ? (options.operator ? operatorFrom(options.operator) : null) : this.operator;
-
-    const { record, changed, productsWritten } = await this.driver.transaction((tx) =>
-      recordCommand(tx, {
-        type,
-        payload,
-        planner,
-        now,
-        occurredAt,
-        operator,
-        deviceId: this.deviceId,
-        newId: () => this.ids.next(),
-        random: this.random,
-        codes: this.codes,
-      }),
-    );
+    const job = this.job({ type, payload }, options);
+    const { record, changed, productsWritten } = await this.driver.transaction((tx) => recordCommand(tx, job));
     // The index learns this command's products itself, so a sale does not cost the next lookup a rebuild.
     for (const [id, doc] of productsWritten) this.codes.note(id, doc);
     this.notify({ collections: changed, commands: true });
     return record;
+  }
+
+  /**
+   * Records many commands in one transaction, in groups: a group's commands
+   * run in order and the first that fails ends its group, with what came
+   * before it kept, as if each had been enqueued alone. Each command has a
+   * savepoint of its own, so a refusal takes back only that command. Should
+   * the transaction itself fail, the groups are enqueued again one command at
+   * a time, so every command still gets its own answer. One change notice
+   * tells of them all.
+   */
+  async enqueueGroups(groups: readonly (readonly QueuedCommand[])[], options: EnqueueOptions = {}): Promise<GroupOutcome[]> {
+    let done: { outcomes: GroupOutcome[]; changed: Set<string>; products: Map<string, Doc | null> };
+    try {
+      done = await this.driver.transaction((tx) => this.recordGroups(tx, groups, options));
+    } catch {
+      return this.enqueueGroupsOneByOne(groups, options);
+    }
+    for (const [id, doc] of done.products) this.codes.note(id, doc);
+    if (done.outcomes.some((outcome) => outcome.records.length > 0)) this.notify({ collections: [...done.changed], commands: true });
+    return done.outcomes;
+  }
+
+  private async recordGroups(tx: TxHandle, groups: readonly (readonly QueuedCommand[])[], options: EnqueueOptions) {
+    const outcomes: GroupOutcome[] = [];
+    const changed = new Set<string>();
+    const products = new Map<string, Doc | null>();
+    // Only the commands themselves write the meta keys here, so each hands them to the next.
+    let meta: ReadonlyMap<string, string> | undefined;
+    for (const group of groups) {
+      const outcome: GroupOutcome = { records: [], failure: null };
+      for (const command of group) {
+        await tx.run('SAVEPOINT queued_command');
+        try {
+          const result = await recordCommand(tx, this.job(command, options), meta);
+          await tx.run('RELEASE queued_command');
+          meta = result.meta;
+          outcome.records.push(result.record);
+          for (const collection of result.changed) changed.add(collection);
+          for (const [id, doc] of result.productsWritten) products.set(id, doc);
+        } catch (error) {
+          await tx.run('ROLLBACK TO queued_command');
+          await tx.run('RELEASE queued_command');
+          outcome.failure = { error };
+          break;
+        }
+      }
+      outcomes.push(outcome);
+    }
+    return { outcomes, changed, products };
+  }
+
+  private async enqueueGroupsOneByOne(groups: readonly (readonly QueuedCommand[])[], options: EnqueueOptions): Promise<GroupOutcome[]> {
+    const outcomes: GroupOutcome[] = [];
+    for (const group of groups) {
+      const outcome: GroupOutcome = { records: [], failure: null };
+      for (const command of group) {
+        try {
+          outcome.records.push(await this.enqueue(command.type, command.payload, options));
+        } catch (error) {
+          outcome.failure = { error };
+          break;
+        }
+      }
+      outcomes.push(outcome);
+    }
+    return outcomes;
+  }
+
+  private job(command: QueuedCommand, options: EnqueueOptions): EnqueueJob {
+    const now = this.clock.now();
+    return {
+      type: command.type,
+      payload: command.payload,
+      planner: options.planWith ?? plannerFor(command.type),
+      now,
+      occurredAt: options.occurredAt ?? now,
+      operator: 'operator' in options ? (options.operator ? operatorFrom(options.operator) : null) : this.operator,
+      deviceId: this.deviceId,
+      newId: () => this.ids.next(),
+      random: this.random,
+      codes: this.codes,
+    };
   }
 
   // Server verdicts and the inbox.

@@ -38,6 +38,8 @@ export interface EnqueueOutcome {
   changed: string[];
   /** Products written by the command, for the code index once the transaction commits. */
   productsWritten: Map<string, Doc | null>;
+  /** The engine's meta keys as the command left them, for the next command of the same transaction. */
+  meta: ReadonlyMap<string, string>;
 }
 
 const META_KEYS = ['device_seq', 'snapshot_collections', 'shift_settings'];
@@ -59,6 +61,12 @@ class TxDocs {
 
   private key(collection: string, id: string): string {
     return `${collection}\u0000${id}`;
+  }
+
+  /** Notes a document that cannot exist yet (its id was made for this command), so it is not read. */
+  absent(collection: string, id: string): void {
+    const key = this.key(collection, id);
+    if (!this.cache.has(key)) this.cache.set(key, null);
   }
 
   async get(collection: string, id: string): Promise<Doc | null> {
@@ -146,11 +154,17 @@ function lineItemIds(payload: Payload): string[] {
  * driver that gathers statements answers them all in one native call, and the
  * planner then finds them in the transaction's cache.
  */
-async function readAhead(tx: TxHandle, docs: TxDocs, job: EnqueueJob): Promise<{ meta: Map<string, string>; openShift?: ShiftRow | null }> {
-  if (!isSale(job.type)) return { meta: await readMetaKeys(tx, META_KEYS) };
+async function readAhead(
+  tx: TxHandle,
+  docs: TxDocs,
+  job: EnqueueJob,
+  known?: ReadonlyMap<string, string>,
+): Promise<{ meta: ReadonlyMap<string, string>; openShift?: ShiftRow | null }> {
+  const readMeta = () => (known ? Promise.resolve(known) : readMetaKeys(tx, META_KEYS));
+  if (!isSale(job.type)) return { meta: await readMeta() };
   const saleId = job.payload.sale_id;
   const [meta, openShift] = await Promise.all([
-    readMetaKeys(tx, META_KEYS),
+    readMeta(),
     newestOpenShift(tx),
     docs.readAhead('tax_config'),
     docs.readAhead('discounts'),
@@ -238,8 +252,11 @@ async function applyEffects(
   effects: Effect[],
   movements: MovementContext,
   touch: (collection: string) => void,
+  fresh: ReadonlySet<string>,
 ): Promise<void> {
-  // The documents the effects change, read together before the first is written.
+  // The documents the effects change, read together before the first is written;
+  // one whose id was made for this command cannot exist yet.
+  for (const effect of effects) if (effect.op === 'create' && fresh.has(effect.id)) docs.absent(effect.collection, effect.id);
   await Promise.all(effects.map((effect) => docs.get(effect.collection, effect.id)));
   for (const [idx, effect] of effects.entries()) {
     await tx.run('INSERT INTO effects (seq, idx, collection, doc_id, effect) VALUES (?, ?, ?, ?, ?)', [
@@ -301,24 +318,33 @@ async function writeShiftEntry(
   }
 }
 
-/** Plans one command and stores it with everything it causes, inside the caller's transaction. */
-export async function recordCommand(tx: TxHandle, job: EnqueueJob): Promise<EnqueueOutcome> {
+/**
+ * Plans one command and stores it with everything it causes, inside the
+ * caller's transaction. `knownMeta`, the `meta` of the command recorded just
+ * before in the same transaction, spares reading the meta keys again.
+ */
+export async function recordCommand(tx: TxHandle, job: EnqueueJob, knownMeta?: ReadonlyMap<string, string>): Promise<EnqueueOutcome> {
   const changed: string[] = [];
   const touch = (collection: string) => {
     if (!changed.includes(collection)) changed.push(collection);
   };
   const docs = new TxDocs(tx, job.codes);
-  const { meta, openShift } = await readAhead(tx, docs, job);
+  const { meta, openShift } = await readAhead(tx, docs, job, knownMeta);
   const seq = (Number(meta.get('device_seq') ?? 0) || 0) + 1;
   const settingsText = meta.get('shift_settings') ?? null;
   const { input, shiftId } = await withChosenShift(tx, job, settingsText, openShift);
 
   const deviceRef = deviceRefOf(job.deviceId);
+  const fresh = new Set<string>();
   const snapshot = parseJson<unknown>(meta.get('snapshot_collections') ?? null, []);
   const context: PlanContext = {
     getDoc: (collection, id) => docs.get(collection, id),
     findDocs: (collection, predicate, hint) => docs.find(collection, predicate, hint),
-    newId: job.newId,
+    newId: () => {
+      const id = job.newId();
+      fresh.add(id);
+      return id;
+    },
     now: job.now,
     occurredAt: job.occurredAt,
     seq,
@@ -338,7 +364,7 @@ export async function recordCommand(tx: TxHandle, job: EnqueueJob): Promise<Enqu
 
   const { context: movements, returnedSale } = await movementContextFor(job, stored, docs, localRef(deviceRef, seq));
   await insertCommand(tx, seq, commandId, job, stored);
-  await applyEffects(tx, docs, seq, commandId, job, plan.effects, movements, touch);
+  await applyEffects(tx, docs, seq, commandId, job, plan.effects, movements, touch, fresh);
   if (shiftId !== null) await writeShiftEntry(tx, job, { payload: stored, effects: plan.effects }, returnedSale, shiftId, commandId);
   await writeMeta(tx, 'device_seq', String(seq));
 
@@ -357,5 +383,7 @@ export async function recordCommand(tx: TxHandle, job: EnqueueJob): Promise<Enqu
     resolvedAt: null,
     operator: job.operator,
   };
-  return { record, changed, productsWritten: docs.productsWritten };
+  const metaAfter = new Map(meta);
+  metaAfter.set('device_seq', String(seq));
+  return { record, changed, productsWritten: docs.productsWritten, meta: metaAfter };
 }

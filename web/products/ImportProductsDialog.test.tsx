@@ -65,4 +65,26 @@ describe('ImportProductsDialog', () => {
     expect(screen.getByText('Imported 1 product.')).toBeInTheDocument();
     expect(screen.getByText('1 added')).toBeInTheDocument();
   });
+
+  it('shows how far an import on this computer has come', async () => {
+    let finish: () => void = () => undefined;
+    const result = { created: 2, updated: 0, skipped: 0, failed: 0, issues: [], header: ['Name', 'Price'] };
+    fakeStore({
+      import: async (_form: FormData, _hasSku: boolean, onProgress?: (done: number, total: number) => void) => {
+        onProgress?.(1, 2);
+        await new Promise<void>((done) => (finish = done));
+        return { message: 'Imported 2 products.', result };
+      },
+    });
+    renderPage(<ImportProductsDialog open onClose={() => undefined} />, {
+      desktop: { mode: 'offline' },
+      session: { ready: true, engine: emptyEngine },
+    });
+    await pick(csv('Name,Price\nRice,100\nBeans,50\n'));
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Import: add 2' })).toBeEnabled());
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Import: add 2' })));
+    expect(await screen.findByRole('status')).toHaveTextContent('Importing your products. Please keep this window open... 1 of 2 products');
+    await act(async () => finish());
+    expect(await screen.findByRole('dialog', { name: 'Import finished' })).toBeInTheDocument();
+  });
 });

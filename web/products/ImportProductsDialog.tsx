@@ -206,7 +206,12 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
     form.append('update_existing', options.updateExisting ? '1' : '0');
     form.append('set_stock', options.setStock ? '1' : '0');
     try {
-      const answer = ((await inventoryApi.import(form, options.hasSku)) ?? {}) as { message?: string; job_id?: string; result?: ImportResult };
+      const counted = (done: number, total: number) => setProgress(`${done} of ${total} products`);
+      const answer = ((await inventoryApi.import(form, options.hasSku, counted)) ?? {}) as {
+        message?: string;
+        job_id?: string;
+        result?: ImportResult;
+      };
       let message = answer.message || JOB_FINISHED;
       if (answer.job_id) {
         const jobId = answer.job_id;
@@ -214,7 +219,7 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
           () => inventoryApi.importStatus(jobId) as Promise<ImportJobStatus>,
           (status) => {
             if (typeof status.total_items === 'number' && status.total_items > 0) {
-              setProgress(`${status.processed_items ?? 0} of ${status.total_items} products`);
+              counted(status.processed_items ?? 0, status.total_items);
             }
           },
         );

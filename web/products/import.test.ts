@@ -12,7 +12,9 @@ import {
   runProductImport,
   type ImportExistingProduct,
   type ImportOptions,
+  IMPORT_BATCH_ROWS,
 } from './import';
+import type { GroupOutcome, QueuedCommand } from '../engine';
 import { parseCsv } from './csv';
 
 const product = (extra: Partial<ImportExistingProduct> = {}): ImportExistingProduct => ({
@@ -274,15 +276,25 @@ describe('loadImportProducts', () => {
 describe('runProductImport', () => {
   function fakeEngine(failOn?: (type: string, payload: Record<string, unknown>) => string | null) {
     const calls: [string, Record<string, unknown>][] = [];
-    return {
-      calls,
-      enqueue: vi.fn(async (type: string, payload: Record<string, unknown>) => {
-        const problem = failOn?.(type, payload);
-        if (problem !== undefined && problem !== null) throw new Error(problem);
-        calls.push([type, payload]);
-        return { payload } as never;
-      }),
-    };
+    const batches: number[] = [];
+    // As the engine answers a batch: each group in order, ended by its first failure.
+    const enqueueGroups = vi.fn(async (groups: readonly (readonly QueuedCommand[])[]) => {
+      batches.push(groups.length);
+      return groups.map((group) => {
+        const outcome: GroupOutcome = { records: [], failure: null };
+        for (const { type, payload } of group) {
+          const problem = failOn?.(type, payload);
+          if (problem !== undefined && problem !== null) {
+            outcome.failure = { error: new Error(problem) };
+            break;
+          }
+          calls.push([type, payload]);
+          outcome.records.push({ payload } as never);
+        }
+        return outcome;
+      });
+    });
+    return { calls, batches, enqueueGroups };
   }
 
   it('creates, updates with category ids and stock changes, and reports failed rows per row', async () => {
@@ -319,6 +331,44 @@ describe('runProductImport', () => {
     expect(engine.calls.map(([type]) => type)).toEqual(['inventory.update']);
     expect(result).toMatchObject({ updated: 0, failed: 1 });
     expect(result.issues[0].reason).toBe('it could not be saved');
+  });
+
+  it('carries rows out in batches and tells the progress after each', async () => {
+    const rows = Array.from({ length: IMPORT_BATCH_ROWS * 2 + 5 }, (_, i) => `Thing ${i},${i + 1}`);
+    const parse = parseProductsCsv(`Name,Price\n${rows.join('\n')}\nThing 0,9\n`);
+    const plan = planProductImport(parse, [], options());
+    const engine = fakeEngine((_type, payload) => (payload.name === 'Thing 150' ? 'Refused.' : null));
+    const progress: [number, number][] = [];
+    const result = await runProductImport(
+      { engine, ensureCategory: async () => 'c', onProgress: (done, total) => progress.push([done, total]) },
+      parse,
+      plan,
+      options(),
+    );
+    const total = rows.length;
+    expect(engine.batches).toEqual([IMPORT_BATCH_ROWS, IMPORT_BATCH_ROWS, 5]);
+    expect(progress).toEqual([
+      [IMPORT_BATCH_ROWS, total],
+      [IMPORT_BATCH_ROWS * 2, total],
+      [total, total],
+    ]);
+    expect(result).toMatchObject({ created: total - 1, failed: 2 });
+    expect(result.issues.map((i) => [i.line, i.reason])).toEqual([
+      [152, 'refused'],
+      [total + 2, 'the same product as line 2'],
+    ]);
+  });
+
+  it('fails a row whose category cannot be made, and imports the rest', async () => {
+    const parse = parseProductsCsv('Name,Price,Category\nRice,1,Grains\nBeans,2,Pulses\n');
+    const engine = fakeEngine();
+    const ensureCategory = async (name: string) => {
+      if (name === 'grains') throw new Error('No room.');
+      return `cat-${name}`;
+    };
+    const result = await runProductImport({ engine, ensureCategory }, parse, planProductImport(parse, [], options()), options());
+    expect(engine.calls.map(([, payload]) => payload.name)).toEqual(['Beans']);
+    expect(result.issues.map((i) => [i.line, i.reason])).toEqual([[2, 'no room']]);
   });
 
   it('sends the file SKU only when its codes count', async () => {

@@ -3,7 +3,7 @@
 // (`planProductImport`), and carry the plan out as engine commands
 // (`runProductImport`). The import dialog shows the first two as a preview.
 
-import type { DocRow, Engine } from '../engine';
+import type { DocRow, Engine, QueuedCommand } from '../engine';
 import { keptReads, type ChangeSource, type KeptRead } from '../engine/kept-reads';
 import { categoryNameMap, productCreatePayload, toProductView } from '../store-api/catalogue-views';
 import type { ImportOptions, ProductImportKit } from '../store-api/offline';
@@ -455,12 +455,17 @@ export function planProductImport(
 
 // ------------------------------------------------------------------ carrying out
 
-export type ImportEngine = Pick<Engine, 'enqueue'>;
+export type ImportEngine = Pick<Engine, 'enqueueGroups'>;
 
 export interface ImportRunDeps {
   engine: ImportEngine;
   ensureCategory: (name: string) => Promise<string>;
+  /** Told after each batch how many of the rows to add or change are done. */
+  onProgress?: (done: number, total: number) => void;
 }
+
+/** Rows carried out in one transaction: a few tens of milliseconds of work, so other reads are not held up for long. */
+export const IMPORT_BATCH_ROWS = 100;
 
 const categoryOf = (name: string) => lower(name) || 'general';
 
@@ -471,39 +476,46 @@ function failureReason(error: unknown): string {
   return text.charAt(0).toLowerCase() + text.slice(1);
 }
 
-async function createRow({ engine, ensureCategory }: ImportRunDeps, row: ImportRow, options: ImportOptions) {
-  const categoryId = await ensureCategory(categoryOf(row.category));
-  await engine.enqueue(
-    'inventory.create',
-    productCreatePayload({
-      name: row.name,
-      description: row.description,
-      price: row.price,
-      cost_price: row.costPrice,
-      quantity_in_stock: row.quantity,
-      reorder_point: row.reorderPoint,
-      reorder_quantity: row.reorderQuantity,
-      unit_of_measure: row.unit,
-      category_id: categoryId,
-      ...(options.hasSku && row.sku ? { SKU: row.sku } : {}),
-      ...(row.barcode ? { barcode_ref: row.barcode } : {}),
-    }),
-  );
+function createCommands(row: ImportRow, options: ImportOptions, categoryId: string): QueuedCommand[] {
+  const payload = productCreatePayload({
+    name: row.name,
+    description: row.description,
+    price: row.price,
+    cost_price: row.costPrice,
+    quantity_in_stock: row.quantity,
+    reorder_point: row.reorderPoint,
+    reorder_quantity: row.reorderQuantity,
+    unit_of_measure: row.unit,
+    category_id: categoryId,
+    ...(options.hasSku && row.sku ? { SKU: row.sku } : {}),
+    ...(row.barcode ? { barcode_ref: row.barcode } : {}),
+  });
+  return [{ type: 'inventory.create', payload }];
 }
 
-async function updateRow({ engine, ensureCategory }: ImportRunDeps, update: ImportUpdate) {
-  const { category, ...rest } = update.fields;
+function updateCommands(update: ImportUpdate, categoryId: string | null): QueuedCommand[] {
+  const { category: _name, ...rest } = update.fields;
   const fields: Record<string, unknown> = { ...rest };
-  if (category !== undefined) fields.category_id = await ensureCategory(categoryOf(category));
-  if (Object.keys(fields).length > 0) await engine.enqueue('inventory.update', { item_id: update.productId, ...fields });
+  if (categoryId !== null) fields.category_id = categoryId;
+  const commands: QueuedCommand[] = [];
+  if (Object.keys(fields).length > 0) commands.push({ type: 'inventory.update', payload: { item_id: update.productId, ...fields } });
   if (update.stockDelta !== null && update.stockDelta !== 0) {
-    await engine.enqueue('inventory.adjust_stock', { item_id: update.productId, quantity: update.stockDelta });
+    commands.push({ type: 'inventory.adjust_stock', payload: { item_id: update.productId, quantity: update.stockDelta } });
   }
+  return commands;
+}
+
+/** One row to carry out: its commands, once its category (if it names one) is known. */
+interface RowWork {
+  row: ImportRow;
+  category: string | null;
+  commands: (categoryId: string | null) => QueuedCommand[];
 }
 
 /**
- * Carries a plan out, one command (one transaction) at a time. A row that
- * fails becomes an issue and the import goes on; rows already done stay done.
+ * Carries a plan out in batches of rows, each batch one transaction in which
+ * every command keeps its own answer. A row that fails becomes an issue and
+ * the import goes on; rows already done stay done.
  */
 export async function runProductImport(
   deps: ImportRunDeps,
@@ -514,23 +526,37 @@ export async function runProductImport(
   const failures: ImportIssue[] = [];
   const fail = (row: ImportRow, error: unknown) =>
     failures.push({ line: row.line, name: row.name, reason: failureReason(error), cells: row.cells });
+  const work: RowWork[] = [
+    ...plan.creates.map((row) => ({ row, category: categoryOf(row.category), commands: (id: string | null) => createCommands(row, options, id ?? '') })),
+    ...plan.updates.map((update) => ({
+      row: update.row,
+      category: update.fields.category !== undefined ? categoryOf(update.fields.category) : null,
+      commands: (id: string | null) => updateCommands(update, id),
+    })),
+  ];
+  const creates = plan.creates.length;
   let created = 0;
   let updated = 0;
-  for (const row of plan.creates) {
-    try {
-      await createRow(deps, row, options);
-      created += 1;
-    } catch (error) {
-      fail(row, error);
+  for (let start = 0; start < work.length; start += IMPORT_BATCH_ROWS) {
+    const batch = work.slice(start, start + IMPORT_BATCH_ROWS);
+    const ready: { index: number; commands: QueuedCommand[] }[] = [];
+    // Categories first: a missing one is created by a command of its own, outside the batch.
+    for (const [offset, item] of batch.entries()) {
+      try {
+        const categoryId = item.category !== null ? await deps.ensureCategory(item.category) : null;
+        ready.push({ index: start + offset, commands: item.commands(categoryId) });
+      } catch (error) {
+        fail(item.row, error);
+      }
     }
-  }
-  for (const update of plan.updates) {
-    try {
-      await updateRow(deps, update);
-      updated += 1;
-    } catch (error) {
-      fail(update.row, error);
+    const outcomes = await deps.engine.enqueueGroups(ready.map((entry) => entry.commands));
+    for (const [i, outcome] of outcomes.entries()) {
+      const index = ready[i].index;
+      if (outcome.failure) fail(work[index].row, outcome.failure.error);
+      else if (index < creates) created += 1;
+      else updated += 1;
     }
+    deps.onProgress?.(Math.min(start + IMPORT_BATCH_ROWS, work.length), work.length);
   }
   const issues = [...plan.problems, ...failures].sort((a, b) => a.line - b.line);
   return { created, updated, skipped: plan.leftAlone.length, failed: issues.length, issues, header: parse.header };

@@ -94,13 +94,19 @@ export interface ProductImportKit<Parse extends ImportParseLike = ImportParseLik
   loadImportProducts(engine: Engine): Promise<Existing[]>;
   planProductImport(parse: Parse, existing: Existing[], options: ImportOptions): MaybePromise<Plan>;
   runProductImport(
-    deps: { engine: Engine; ensureCategory: (name: string) => Promise<string> },
+    deps: {
+      engine: Engine;
+      ensureCategory: (name: string) => Promise<string>;
+      onProgress?: (done: number, total: number) => void;
+    },
     parse: Parse,
     plan: Plan,
     options: ImportOptions,
   ): Promise<ProductImportResult>;
   importSummary(result: ProductImportResult): string;
 }
+
+export type ImportProgress = (done: number, total: number) => void;
 
 export const IMPORT_UNAVAILABLE = 'Product import is not available yet.';
 
@@ -115,7 +121,8 @@ class OfflineInventoryApi extends InventoryApi {
     super(core);
   }
 
-  async import(formData: FormData, hasSku: boolean): Promise<ProductImportOutcome> {
+  /** `onProgress` hears how many of the products to add or change are done, after each batch. */
+  async import(formData: FormData, hasSku: boolean, onProgress?: ImportProgress): Promise<ProductImportOutcome> {
     const file = formData.get('file');
     if (!isFile(file)) throw new Error('Choose a CSV file to import.');
     if (/\.xlsx?$/i.test(file.name)) {
@@ -135,7 +142,7 @@ class OfflineInventoryApi extends InventoryApi {
     };
     const engine = this.core.engine;
     const plan = await kit.planProductImport(parse, await kit.loadImportProducts(engine), options);
-    const result = await kit.runProductImport({ engine, ensureCategory: await this.categoryFinder() }, parse, plan, options);
+    const result = await kit.runProductImport({ engine, ensureCategory: await this.categoryFinder(), onProgress }, parse, plan, options);
     return { message: kit.importSummary(result), result };
   }
 

@@ -348,7 +348,7 @@ export interface InventoryGroup {
   updateCategory(id: string, input: { name?: string; description?: string }): Promise<CategoryRecord>;
   deleteCategory(id: string): Promise<Message>;
   /** Offline stores only: products from a CSV file on this computer. */
-  import?(formData: FormData, hasSku: boolean): Promise<ProductImportOutcome>;
+  import?(formData: FormData, hasSku: boolean, onProgress?: (done: number, total: number) => void): Promise<ProductImportOutcome>;
 }
 
 export interface CustomersGroup {

@@ -208,11 +208,12 @@ export const inventoryApi = {
     binaryToDataUrl(api.post(`/inventory/${seg(id)}/barcode`, {}, { responseType: 'arraybuffer' })),
   export: () => api.get<Blob>('/inventory/export', { responseType: 'blob' }),
   importStatus: (jobId: string) => body(api.get(`/inventory/import/${seg(jobId)}`)),
-  import: (formData: FormData, hasSku = false) =>
+  /** `onProgress` is heard only by an import on this computer; the cloud's job reports its own. */
+  import: (formData: FormData, hasSku = false, onProgress?: (done: number, total: number) => void) =>
     withLocalStore<unknown>(
       local((s) => {
         if (!s.inventory.import) return Promise.reject(new OfflineUnavailableError(IMPORT_OFFLINE_TEXT));
-        return s.inventory.import(formData, hasSku);
+        return s.inventory.import(formData, hasSku, onProgress);
       }),
       () => body(api.post('/inventory/import', formData, { params: { has_sku: String(hasSku) } })),
       true,
