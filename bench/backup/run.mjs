@@ -119,17 +119,18 @@ async function main() {
     });
 
     const mib = (bytes) => (bytes / 1024 / 1024).toFixed(1);
-    const line = (name, r, cp) =>
+    const line = (name, r, cp, cpSync) =>
       `${name.padEnd(26)} ${r.seconds.toFixed(2).padStart(7)} s  ${(r.seconds / cp).toFixed(1).padStart(5)}x cp` +
+      (cpSync ? `  ${(r.seconds / cpSync).toFixed(1).padStart(5)}x cp+sync` : '') +
       `   peak ${r.peakMiB.toFixed(1).padStart(6)} MiB (idle host ${r.baselineMiB.toFixed(1)} MiB,` +
       ` beyond Argon2 ${r.overMiB.toFixed(1)} MiB)`;
     console.log(`store ${mib(storeBytes)} MiB, backup file ${mib(backup.value.bytes)} MiB`);
     console.log(`${'cp of the store'.padEnd(26)} ${cpStore.toFixed(2).padStart(7)} s`);
     console.log(`${'cp + sync of the store'.padEnd(26)} ${cpSyncStore.toFixed(2).padStart(7)} s`);
     console.log(`${'cp of the backup file'.padEnd(26)} ${cpBackup.toFixed(2).padStart(7)} s`);
-    console.log(line('backup_create', backup, cpStore));
+    console.log(line('backup_create', backup, cpStore, cpSyncStore));
     console.log(line('backup_restore', restore, cpBackup));
-    console.log(line('backup_create, busy store', busy, cpStore));
+    console.log(line('backup_create, busy store', busy, cpStore, cpSyncStore));
     console.log(`rows committed by the other connection during that backup: ${commits}`);
     console.log(
       JSON.stringify({
@@ -137,9 +138,9 @@ async function main() {
         cpStoreS: cpStore,
         cpSyncStoreS: cpSyncStore,
         cpBackupS: cpBackup,
-        backup: { s: backup.seconds, ratio: backup.seconds / cpStore, peakMiB: backup.peakMiB, overMiB: backup.overMiB },
+        backup: { s: backup.seconds, ratio: backup.seconds / cpStore, syncRatio: backup.seconds / cpSyncStore, peakMiB: backup.peakMiB, overMiB: backup.overMiB },
         restore: { s: restore.seconds, ratio: restore.seconds / cpBackup, peakMiB: restore.peakMiB, overMiB: restore.overMiB },
-        busyBackup: { s: busy.seconds, ratio: busy.seconds / cpStore, peakMiB: busy.peakMiB, commits },
+        busyBackup: { s: busy.seconds, ratio: busy.seconds / cpStore, syncRatio: busy.seconds / cpSyncStore, peakMiB: busy.peakMiB, commits },
       }),
     );
   } finally {

@@ -1,7 +1,9 @@
 // Making a backup file of the live database while the store stays in use.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,10 +38,25 @@ struct Stamp {
 // Both forms of one UTC instant, to the whole second (fractions dropped).
 Stamp utc_stamp(std::chrono::system_clock::time_point now);
 
-// Copies the database at `db_path` into a new database file at `temp` (which must
-// exist and be empty) with SQLite's online backup, keyed with the same raw key.
-Expected<std::monostate> snapshot(const std::filesystem::path& db_path, const std::string& key,
-                                  const std::filesystem::path& temp);
+// Where a snapshot goes: into `file` (which must exist and hold nothing from
+// `offset` on), its first byte at `offset`.
+struct Placement {
+  std::filesystem::path file;
+  std::uint64_t offset = 0;
+};
+// Told the snapshot's size in bytes before the copy begins; answers where it goes.
+using Place = std::function<Expected<Placement>(std::uint64_t bytes)>;
+
+struct Snapshot {
+  std::uint64_t bytes = 0;
+  std::optional<std::array<std::uint8_t, 32>> digest;  // SHA-256, when it was taken on the way
+};
+
+// Copies the database at `db_path`, as one consistent state, into a new
+// database at the place `place` gives, encrypted with the same raw key: the
+// file's own pages when the file holds that state, otherwise through SQLite's
+// online backup.
+Expected<Snapshot> snapshot(const std::filesystem::path& db_path, const std::string& key, const Place& place);
 
 // The whole backup: {path, bytes} of the new file, or an error text.
 Result create(const CreateRequest& request, const CreateHooks& hooks = {});

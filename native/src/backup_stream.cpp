@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -44,12 +46,15 @@ class Sha256 {
 
 }  // namespace
 
-StreamOutcome stream_to_end(int in, std::optional<int> out) {
+StreamOutcome stream_to_end(int in, std::optional<int> out) { return stream_bytes(in, out, UINT64_MAX); }
+
+StreamOutcome stream_bytes(int in, std::optional<int> out, std::uint64_t limit) {
   StreamOutcome result;
   Sha256 sha;
   std::vector<std::uint8_t> buffer(kChunkBytes);
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+  while (result.bytes < limit) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - result.bytes));
+    const ssize_t n = ::read(in, buffer.data(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
       result.fault = StreamOutcome::Fault::kRead;

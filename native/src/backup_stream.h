@@ -26,4 +26,7 @@ struct StreamOutcome {
 // SHA-256 and, when `out` is given, writing it there at out's current position.
 StreamOutcome stream_to_end(int in, std::optional<int> out);
 
+// The same for at most `limit` bytes from `in`'s current position.
+StreamOutcome stream_bytes(int in, std::optional<int> out, std::uint64_t limit);
+
 }  // namespace kavra::backup

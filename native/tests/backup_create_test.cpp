@@ -188,6 +188,38 @@ TEST_F(BackupCreate, FinishesWhileAnotherConnectionKeepsCommitting) {
   EXPECT_EQ(rows[4999], "item 5000");
 }
 
+// The copy is the newest committed state whether the database file holds it
+// (the log moved into it) or only the log does (a reader's older state keeps
+// the log from moving), and never a write that is not committed.
+TEST_F(BackupCreate, CopiesTheNewestCommittedStateWhereverItLies) {
+  for (const bool reader_holds_the_log : {false, true}) {
+    SCOPED_TRACE(reader_holds_the_log ? "the log held back by a reader" : "the log moved into the file");
+    const std::string name = reader_holds_the_log ? "held.db" : "moved.db";
+    const fs::path db = h.data_dir() / name;
+    make_store(db, kStoreKey, 50);
+    auto writer = db::open_connection(db, std::optional<std::string_view>(kStoreKey));
+    auto reader = db::open_connection(db, std::optional<std::string_view>(kStoreKey));
+    ASSERT_TRUE(writer.ok() && reader.ok());
+    if (reader_holds_the_log) exec_sql(reader->get(), "BEGIN; SELECT count(*) FROM items;");
+    exec_sql(writer->get(), "INSERT INTO items(name) VALUES ('late 1'); INSERT INTO items(name) VALUES ('late 2');");
+    if (!reader_holds_the_log) exec_sql(writer->get(), "PRAGMA wal_checkpoint(TRUNCATE);");
+    exec_sql(writer->get(), "BEGIN IMMEDIATE; INSERT INTO items(name) VALUES ('not committed');");
+    const auto live = item_names(db, kStoreKey);
+    ASSERT_EQ(live.size(), 52u);
+
+    CreateRequest req = request(h.temp.path() / "Backups");
+    req.name = name;
+    auto made = create(req);
+    ASSERT_TRUE(made.ok()) << made.error();
+    exec_sql(writer->get(), "ROLLBACK;");
+    if (reader_holds_the_log) exec_sql(reader->get(), "COMMIT;");
+
+    const Json restored = ok_value(h.call(
+        "backup_restore", {{"path", made.value()["path"]}, {"passphrase", "correct horse"}, {"name", "copy-" + name}}));
+    EXPECT_EQ(item_names(h.data_dir() / ("copy-" + name), kStoreKeyLower), live);
+  }
+}
+
 TEST(BackupStamp, UsesOneUtcInstantDroppingFractions) {
   const auto t = std::chrono::sys_days{std::chrono::year{2027} / 12 / 31} + std::chrono::hours{23} +
                  std::chrono::minutes{59} + std::chrono::seconds{59} + std::chrono::milliseconds{999};
