@@ -57,6 +57,7 @@ import {
   countRetry,
   discardSettled,
   listInbox,
+  readBatchSettleRows,
   resolveInbox,
   settleCommand,
   unknownVerdictError,
@@ -423,9 +424,13 @@ export class Engine {
     const now = this.clock.now();
     const outcomes = await this.driver.transaction(async (tx) => {
       const settled: { verdict: CommandVerdict; outcome: Awaited<ReturnType<typeof settleCommand>> }[] = [];
+      const known = await readBatchSettleRows(
+        tx,
+        verdicts.filter((verdict) => verdict.status !== 'retry'),
+      );
       for (const verdict of verdicts) {
         if (verdict.status === 'retry') await countRetry(tx, verdict);
-        else settled.push({ verdict, outcome: await settleCommand(tx, verdict, now) });
+        else settled.push({ verdict, outcome: await settleCommand(tx, verdict, now, known?.get(verdict.command_id)) });
       }
       return settled;
     });

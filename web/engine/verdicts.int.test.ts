@@ -233,6 +233,47 @@ describe('re-targeting', () => {
   });
 });
 
+describe('a pushed batch settled in one transaction', () => {
+  const settle = (record: CommandRecord, status: string, more: Partial<CommandVerdict> = {}): CommandVerdict => ({
+    command_id: record.commandId,
+    status,
+    ...more,
+  });
+
+  it('settles plain sales in order, the stock and the server state as one by one', async () => {
+    const sales = [await sellSoap(1), await sellSoap(2), await sellSoap(3)];
+    await store.engine.recordResults(sales.map(({ record }) => settle(record, 'applied')));
+    expect(await store.engine.pendingCount()).toBe(0);
+    expect(await count('SELECT count(*) AS n FROM effects', [])).toBe(0);
+    expect((await doc('inventory_items', 'soap'))?.quantity_in_stock).toBe(4);
+    expect((await baseDoc('inventory_items', 'soap'))?.quantity_in_stock).toBe(4);
+    for (const { saleId } of sales) expect(await baseDoc('sales', saleId)).not.toBeNull();
+  });
+
+  it('lets a re-targeting verdict move the later commands of the same batch before they settle', async () => {
+    const created = await store.engine.enqueue('inventory.create', { name: 'Soap', price: 5, quantity_in_stock: 4 });
+    const local = String(created.payload.item_id);
+    const adjust = await store.engine.enqueue('inventory.adjust_stock', { item_id: local, quantity: 6, reason: 'restock' });
+    const sale = await store.engine.enqueue('sale.create', { items: [{ item_id: local, quantity: 3 }], payment: { method: 'cash', amount: 1_500 } });
+    await store.engine.recordResults([
+      settle(created, 'adjusted', { adjustments: [{ type: 'matched_existing_item', client_id: local, existing_id: 'soap' }] }),
+      settle(adjust, 'applied'),
+      settle(sale, 'applied'),
+    ]);
+    expect(await baseDoc('inventory_items', local)).toBeNull();
+    expect((await baseDoc('inventory_items', 'soap'))?.quantity_in_stock).toBe(10 + 6 - 3);
+    expect((await doc('inventory_items', 'soap'))?.quantity_in_stock).toBe(10 + 6 - 3);
+    expect(await count('SELECT count(*) AS n FROM effects', [])).toBe(0);
+  });
+
+  it('settles a command named twice by its first verdict only', async () => {
+    const { record } = await sellSoap(1);
+    await store.engine.recordResults([settle(record, 'applied'), settle(record, 'rejected', { error: 'Too late' })]);
+    expect((await store.engine.getCommand(record.commandId))?.status).toBe('applied');
+    expect(await store.engine.listInbox()).toEqual([]);
+  });
+});
+
 describe("the server's product codes", () => {
   it('adopts the SKU and the variant codes everywhere a pending change or movement names them', async () => {
     const red = { Colour: 'Red' };

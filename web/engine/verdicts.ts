@@ -290,20 +290,77 @@ export function unknownVerdictError(status: unknown): string {
   return `The server sent a verdict this app does not know (${JSON.stringify(status) ?? 'none'}), so the change was treated as rejected.`;
 }
 
-/** Settles one pending command by a final verdict, inside the caller's transaction. */
-export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: Date): Promise<VerdictOutcome> {
+/** A command's row and its effects, as settling it reads them. */
+export interface SettleRows {
+  row: { seq: number; type: string; payload: string; status: string } | undefined;
+  effectRows: { effect: string; collection: string; doc_id: string }[];
+}
+
+async function readSettleRows(tx: TxHandle, commandId: string): Promise<SettleRows> {
   // The command and its effects in one go: the effects are found through the command's seq.
   const [rows, effectRows] = await Promise.all([
     tx.all<{ seq: number; type: string; payload: string; status: string }>(
       'SELECT seq, type, payload, status FROM commands WHERE command_id = ?',
-      [verdict.command_id],
+      [commandId],
     ),
     tx.all<{ effect: string; collection: string; doc_id: string }>(
       'SELECT collection, doc_id, effect FROM effects WHERE seq = (SELECT seq FROM commands WHERE command_id = ?) ORDER BY idx',
-      [verdict.command_id],
+      [commandId],
     ),
   ]);
-  const row = rows[0];
+  return { row: rows[0], effectRows };
+}
+
+/**
+ * Whether settling this verdict may change another command's effects (ids
+ * moved to the server's, or variants given their codes), so that rows read
+ * before it for later verdicts would be out of date.
+ */
+function changesOtherCommands(verdict: CommandVerdict): boolean {
+  const result = isRecord(verdict.result) ? verdict.result : null;
+  return retargetsFromAdjustments(verdict.adjustments).length > 0 || Array.isArray(result?.variants);
+}
+
+/**
+ * The rows of every command of a batch of verdicts, read in one go before the
+ * first is settled; null when a verdict of the batch would change other
+ * commands' effects or a command is named twice, and each must then read its
+ * own when its turn comes.
+ */
+export async function readBatchSettleRows(tx: TxHandle, verdicts: readonly CommandVerdict[]): Promise<Map<string, SettleRows> | null> {
+  const ids = [...new Set(verdicts.map((verdict) => verdict.command_id))];
+  // A command named twice is settled by the first verdict; the second must see that.
+  if (ids.length !== verdicts.length || verdicts.some(changesOtherCommands)) return null;
+  if (ids.length === 0) return new Map();
+  const marks = ids.map(() => '?').join(', ');
+  const [rows, effectRows] = await Promise.all([
+    tx.all<{ command_id: string; seq: number; type: string; payload: string; status: string }>(
+      `SELECT command_id, seq, type, payload, status FROM commands WHERE command_id IN (${marks})`,
+      ids,
+    ),
+    tx.all<{ seq: number; effect: string; collection: string; doc_id: string }>(
+      `SELECT seq, collection, doc_id, effect FROM effects WHERE seq IN (SELECT seq FROM commands WHERE command_id IN (${marks}))
+       ORDER BY seq, idx`,
+      ids,
+    ),
+  ]);
+  const bySeq = new Map<number, SettleRows['effectRows']>();
+  for (const { seq, ...effect } of effectRows) {
+    const list = bySeq.get(Number(seq)) ?? [];
+    list.push(effect);
+    bySeq.set(Number(seq), list);
+  }
+  const found = new Map<string, SettleRows>(ids.map((id) => [id, { row: undefined, effectRows: [] }]));
+  for (const { command_id: id, ...row } of rows) found.set(id, { row, effectRows: bySeq.get(Number(row.seq)) ?? [] });
+  return found;
+}
+
+/**
+ * Settles one pending command by a final verdict, inside the caller's
+ * transaction. `known`: its rows as `readBatchSettleRows` read them.
+ */
+export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: Date, known?: SettleRows): Promise<VerdictOutcome> {
+  const { row, effectRows } = known ?? (await readSettleRows(tx, verdict.command_id));
   if (!row || row.status !== 'pending') return { collections: [], inbox: false, rebuilt: null, unknownStatus: null };
   const seq = Number(row.seq);
   const effects = effectRows.map((effect) => parseJson<Effect>(effect.effect, { op: 'merge', collection: effect.collection, id: effect.doc_id, fields: {} }));
