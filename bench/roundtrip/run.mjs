@@ -11,6 +11,8 @@
 // page times `--batch` consecutive calls at a time and takes each batch's mean
 // per call; p50 and p95 are over those batch means. kavra-host is timed call
 // by call.
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { resolve } from 'node:path';
 
 import { Harness, repo } from '../../e2e/lib/harness.mjs';
@@ -48,6 +50,7 @@ function parseArgs(argv) {
   const options = {
     app: resolve(repo, 'build', 'kavra'),
     host: resolve(repo, 'build', 'kavra-host'),
+    floor: resolve(repo, 'build', 'bench', 'kavra-roundtrip-floor'),
     calls: 10_000,
     batch: 50,
     warmup: 1000,
@@ -57,6 +60,7 @@ function parseArgs(argv) {
     if (value === undefined) throw new Error(`missing value for ${flag}`);
     if (flag === '--app') options.app = resolve(value);
     else if (flag === '--host') options.host = resolve(value);
+    else if (flag === '--floor') options.floor = resolve(value);
     else if (flag === '--calls') options.calls = Number(value);
     else if (flag === '--batch') options.batch = Number(value);
     else if (flag === '--warmup') options.warmup = Number(value);
@@ -138,15 +142,52 @@ function print(title, rows) {
   }
 }
 
+/**
+ * The floor: a bare web view whose handler answers a script message at once
+ * (while WebKit is inside the handler) and from the main loop's next turn,
+ * timed in its page the same way. The display is the one the application uses.
+ */
+function measureFloor(options) {
+  if (!existsSync(options.floor)) {
+    throw new Error(`${options.floor} not found; configure with -DKAVRA_BUILD_BENCH=ON (scripts/build -DKAVRA_BUILD_BENCH=ON) or pass --floor`);
+  }
+  const out = spawnSync(options.floor, [String(options.calls), String(options.batch), String(options.warmup)], {
+    encoding: 'utf8',
+    timeout: 600_000,
+  });
+  if (out.status !== 0) throw new Error(`the floor program failed: ${out.stderr}`);
+  const line = out.stdout.trim().split('\n').at(-1);
+  const perCall = JSON.parse(line);
+  return Object.entries(perCall).map(([mode, micros]) => ({
+    cmd: `bare, ${mode}`,
+    note: mode === 'inside' ? 'reply given inside the handler' : "reply given on the main loop's next turn",
+    ...summarise(micros),
+    calls: micros.length * options.batch,
+  }));
+}
+
 async function main() {
   const options = parseArgs(process.argv.slice(2));
+  const floorBefore = measureFloor(options);
   const app = await measureApp(options);
+  const floorAfter = measureFloor(options);
   const host = await measureHost(options);
+  // The floor before and after the application, so both see the machine as it was.
+  const floor = floorBefore.map((row, i) => {
+    const p50Us = (row.p50Us + floorAfter[i].p50Us) / 2;
+    return { ...row, p50Us, p95Us: (row.p95Us + floorAfter[i].p95Us) / 2, meanUs: (row.meanUs + floorAfter[i].meanUs) / 2 };
+  });
+  const best = Math.min(...floor.map((row) => row.p50Us));
+  print(`Bare WebKit script message with reply (the floor; mean of a run before and one after the application)`, floor);
   print(`Application bridge (page → native → page; per-call means of batches of ${options.batch})`, app);
+  for (const r of app) console.log(`  ${r.cmd.padEnd(16)} ${(r.p50Us / best).toFixed(2)}x the floor at p50`);
   print('kavra-host over stdio (per call)', host);
-  const worst = Math.max(...app.filter((r) => r.cmd !== 'db_run').map((r) => r.p50Us));
+  const plain = app.filter((r) => r.cmd !== 'db_run');
+  const worst = Math.max(...plain.map((r) => r.p50Us));
   console.log(`target: p50 under 300 µs in the application: ${worst < 300 ? 'met' : 'NOT met'} (worst p50 ${worst.toFixed(1)} µs)`);
-  console.log(JSON.stringify({ app, host }));
+  const ratio = worst / best;
+  console.log(`target: every plain command within 1.3x of the floor at p50: ${ratio <= 1.3 ? 'met' : 'NOT met'} (worst ${ratio.toFixed(2)}x)`);
+  console.log(JSON.stringify({ floor, app, host, worstRatio: ratio }));
 }
 
 main().catch((error) => {
