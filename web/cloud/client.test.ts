@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api, NO_SERVER_ADDRESS_TEXT, probeCloud, refreshSession } from './client';
 import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from './config';

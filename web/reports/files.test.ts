@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { parseCsv } from '../products/csv';
 import { paymentsByMethod, productSales, profitByProduct, reportCatalog, reportView, staffSummary, summarizeSales, topProducts } from './figures';

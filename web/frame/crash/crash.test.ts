@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { crashDetails, currentRoute } from './details';
 import { formatIntlPhone, supportContactsFrom, telUrl, whatsappUrl } from './contacts';
