@@ -45,6 +45,7 @@ import type {
   SalesSummary,
   SimpleSalesFilter,
 } from './sales-queries';
+import { reportMadeFacts, reportReturnSales, type MadeFacts, type ReportPeriod } from './report-facts';
 import { reportSalesPage, type ReportPageOptions, type SaleReportRow } from './sales-report';
 import { migrate } from './schema';
 import { applyServerChanges, commitStagedSnapshot, stageSnapshotRows, type ServerChange, type SnapshotRow } from './server-state';
@@ -549,6 +550,14 @@ export class Engine {
     options: ReportPageOptions = {},
   ): Promise<{ sales: SaleReportRow[]; next: string | null }> {
     return reportSalesPage(this.driver, period, options);
+  }
+
+  async reportMadeFacts(period: ReportPeriod, bucketMs?: number): Promise<MadeFacts> {
+    return reportMadeFacts(this.driver, period, bucketMs);
+  }
+
+  async reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]> {
+    return reportReturnSales(this.driver, period);
   }
 
   async newCustomers(

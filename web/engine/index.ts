@@ -31,3 +31,4 @@ export * from './sales-report';
 export * from './doc-queries';
 export * from './kept-reads';
 export * from './engine';
+export * from './report-facts';

@@ -7,6 +7,7 @@ import { DesktopDriver } from './driver';
 import { Engine } from './engine';
 import { DEVICE_ID, openStore, type OpenStore } from './int-helpers';
 import { QUERY_INDEXES } from './query-indexes';
+import { SCHEMA_VERSION } from './schema';
 
 let store: OpenStore;
 let engine: Engine;
@@ -80,6 +81,6 @@ describe('query plans', () => {
     await Engine.open({ driver: store.driver, deviceId: DEVICE_ID });
     const names = await store.driver.all<{ name: string }>("SELECT name FROM sqlite_master WHERE type = 'index'");
     for (const index of QUERY_INDEXES) expect(names.map((row) => row.name)).toContain(index.name);
-    expect(await store.engine.getMeta('schema_version')).toBe('6');
+    expect(await store.engine.getMeta('schema_version')).toBe(String(SCHEMA_VERSION));
   });
 });

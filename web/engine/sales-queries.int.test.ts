@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { openStore, type OpenStore } from './int-helpers';
 import { WALK_IN_CUSTOMER, type SalesQuery } from './sales-queries';
 import type { ServerChange } from './server-state';
+import { madeFactsOf } from './report-facts';
 import { toSaleReportRow } from './sales-report';
 import type { Doc } from './types';
 
@@ -261,6 +262,9 @@ describe('the report feed', () => {
     );
     expect(sales).toEqual(whole);
     expect(sales[0].lines).toHaveLength(3);
+    // What the store keeps for the reports reads the same from these shapes.
+    const period = { from: Date.parse(day(20)), to: Date.parse(day(21)) };
+    expect(await store.engine.reportMadeFacts(period)).toEqual(madeFactsOf(whole));
   });
 
   it('refuses a cursor without a bar', async () => {

@@ -191,19 +191,18 @@ function addAfter(where: SalesWhere, after: { time: number | null; id: string })
   }
 }
 
-/** A return entry dated in the period. */
+/** A return entry dated in the period, found through the index of return times. */
 function returnInPeriodSql(from: TimeInput | undefined, to: TimeInput | undefined, params: SqlParam[]): string {
-  const at = "CAST(strftime('%s', json_extract(r.value, '$.at')) AS INTEGER)";
   const bounds: string[] = [];
   if (present(from)) {
-    bounds.push(`${at} >= ?`);
+    bounds.push('at >= ?');
     params.push(seconds(from));
   }
   if (present(to)) {
-    bounds.push(`${at} < ?`);
+    bounds.push('at < ?');
     params.push(seconds(to));
   }
-  return `EXISTS (SELECT 1 FROM json_each(data, '$.returns') r WHERE ${bounds.join(' AND ')})`;
+  return `id IN (SELECT sale_id FROM report_returns WHERE ${bounds.join(' AND ')})`;
 }
 
 export interface ReportPageOptions {

@@ -6,7 +6,7 @@ import { KavraHost } from '../testing/kavra-host';
 import { DesktopDriver } from './driver';
 import { Engine } from './engine';
 import { DEVICE_ID, openDatabase } from './int-helpers';
-import { SCHEMA_STEPS, migrate } from './schema';
+import { SCHEMA_STEPS, SCHEMA_VERSION, migrate } from './schema';
 
 const EXPECTED_TABLES = [
   'base_docs',
@@ -17,6 +17,9 @@ const EXPECTED_TABLES = [
   'inbox',
   'local_refs',
   'meta',
+  'report_lines',
+  'report_returns',
+  'report_sales',
   'shift_entries',
   'shifts',
   'snapshot_stage',
@@ -35,6 +38,12 @@ const EXPECTED_INDEXES = [
   'docs_sales_shift',
   'docs_sales_time',
   'effects_doc',
+  'report_lines_time',
+  'report_lines_unnamed',
+  'report_returns_at',
+  'report_returns_sale',
+  'report_sales_refunded',
+  'report_sales_time',
   'shift_entries_command',
   'shift_entries_shift',
   'shifts_opened',
@@ -70,25 +79,25 @@ function fingerprint(dir: string): string {
 }
 
 describe('migrate', () => {
-  it('brings a new database to version 6 with every table and index, and is idempotent', async () => {
+  it('brings a new database to the newest version with every table and index, and is idempotent', async () => {
     const { driver } = await freshDriver();
     await migrate(driver);
     await migrate(driver);
-    expect(await version(driver)).toBe('6');
+    expect(await version(driver)).toBe(String(SCHEMA_VERSION));
     expect(await names(driver, 'table')).toEqual(EXPECTED_TABLES);
     expect(await names(driver, 'index')).toEqual(EXPECTED_INDEXES);
     const columns = await driver.all<{ name: string }>("SELECT name FROM pragma_table_info('commands')");
     expect(columns.map((c) => c.name)).toContain('operator');
   });
 
-  it('takes a database at version 4 through steps 5 and 6 only', async () => {
+  it('takes a database at version 4 through the later steps only', async () => {
     const { driver } = await freshDriver();
     await driver.transaction(async (tx) => {
       for (const step of SCHEMA_STEPS.slice(0, 4)) for (const statement of step) await tx.run(statement);
       await tx.run("INSERT INTO meta (key, value) VALUES ('schema_version', '4')");
     });
     await migrate(driver);
-    expect(await version(driver)).toBe('6');
+    expect(await version(driver)).toBe(String(SCHEMA_VERSION));
     expect(await names(driver, 'table')).toEqual(EXPECTED_TABLES);
   });
 
@@ -108,12 +117,12 @@ describe('migrate', () => {
   it('refuses a database of a newer engine and leaves the file untouched', async () => {
     const { host, driver } = await freshDriver();
     await migrate(driver);
-    await driver.run("UPDATE meta SET value = '7' WHERE key = 'schema_version'");
+    await driver.run("UPDATE meta SET value = '99' WHERE key = 'schema_version'");
     await host.invoke('db_close');
     const before = fingerprint(host.dataDir);
     await openDatabase(host);
     await expect(Engine.open({ driver, deviceId: DEVICE_ID })).rejects.toThrow(
-      'Database schema v7 is newer than this engine (v6). Update the app.',
+      `Database schema v99 is newer than this engine (v${SCHEMA_VERSION}). Update the app.`,
     );
     await host.invoke('db_close');
     expect(fingerprint(host.dataDir)).toBe(before);

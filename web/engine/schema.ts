@@ -1,9 +1,10 @@
 // The engine's schema in numbered steps, and the migration that brings any
 // store database up to the newest step when the engine opens.
 import type { DesktopDriver } from './driver';
+import { REPORT_FACTS_STEP } from './report-facts';
 import { SALE_TIME_SQL } from './sql-exprs';
 
-export const SCHEMA_VERSION = 6;
+export const SCHEMA_VERSION = 7;
 
 const META_TABLE = 'CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)';
 
@@ -135,6 +136,7 @@ export const SCHEMA_STEPS: readonly (readonly string[])[] = [
     `CREATE INDEX docs_sales_returned ON docs (${SALE_TIME_SQL}) WHERE collection = 'sales' AND json_extract(data, '$.status') = 'refunded'`,
     `CREATE INDEX docs_cash_moves_shift ON docs (json_extract(data, '$.shift_id')) WHERE collection = 'cash_movements'`,
   ],
+  REPORT_FACTS_STEP,
 ];
 
 export function newerSchemaMessage(version: number): string {

@@ -1,3 +1,4 @@
+import { SCHEMA_VERSION } from './schema';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { txWriteDoc } from './doc-store';
 import { dumpTables, openStore, type OpenStore } from './int-helpers';
@@ -269,7 +270,7 @@ describe('shift reads', () => {
     const odd = "x'); DELETE FROM meta; --";
     await engine.saveCloseDraft(odd, { counted: 5, note: 'n' });
     expect(await engine.closeDraft(odd)).toEqual({ counted: 5, note: 'n', reason: '' });
-    expect(await engine.getMeta('schema_version')).toBe('6');
+    expect(await engine.getMeta('schema_version')).toBe(String(SCHEMA_VERSION));
 
     await expect(engine.cashDrawer("2026-03-09'")).rejects.toThrow('A day looks like 2026-03-09.');
     await expect(engine.setCashDrawer('2026-03-09', { opening: -1 })).rejects.toThrow(

@@ -4,14 +4,11 @@ import { FrameHarness, routerProbe, type HarnessValues } from '../frame/contract
 import type { SaleReportRow } from '../engine/sales-report';
 import { ToastProvider } from '../ui/toast';
 import { ReportsScreen, type ReportsEngine } from './ReportsScreen';
-import { WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_SHIFTS } from './test-kit';
+import { feedEngine, WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_SHIFTS } from './test-kit';
 
 function fakeEngine(sales: SaleReportRow[] = WEEK_SALES, overrides: Partial<ReportsEngine> = {}): ReportsEngine {
   return {
-    reportSalesPage: async ({ from = 0, to = Infinity }) => ({
-      sales: sales.filter((s) => (s.atMs >= from && s.atMs < to) || s.returns.some((r) => (r.atMs ?? 0) >= from && (r.atMs ?? 0) < to)),
-      next: null,
-    }),
+    ...feedEngine(sales),
     listDocs: async (_c, { offset = 0 }) => (offset === 0 ? WEEK_PRODUCTS : []),
     listCategories: async () => WEEK_CATEGORIES,
     stockMovementTotals: async () => [],

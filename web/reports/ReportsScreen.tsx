@@ -207,7 +207,7 @@ export function ReportsScreen() {
   const notice = data && range ? historyNotice(range, { mode: session.mode, ...data.history }, data.loadedAt, zone) : null;
   const periodName = period === 'custom' ? customRangeLabel(custom.fromDay, custom.toDay) : (REPORT_PERIODS.find((p) => p.id === period)?.label ?? '');
   const offHere = !session.engine && session.phase === 'off';
-  const nothingSold = !!data && data.view.made.length === 0 && data.view.returns.length === 0 && tab !== 'products';
+  const nothingSold = !!data && data.view.count === 0 && data.view.returns.length === 0 && tab !== 'products';
   const tabProps = data ? { data, prev, against, shifts, zone, now: data.loadedAt } : null;
 
   let body: ReactNode = null;

@@ -85,16 +85,14 @@ afterAll(async () => {
 });
 
 describe('report data from a real store', () => {
-  it('loads the period in pages and adds up to the engine’s own figures', async () => {
+  it('loads the period and adds up to the engine’s own figures', async () => {
     const progress: number[] = [];
-    const data = await loadReportData(store.engine, WEEK, { pageSize: 100, onProgress: (n) => progress.push(n) });
-    expect(progress).toEqual([100, 200, 300, 351]);
-    expect(data.sales).toHaveLength(351);
-    expect(new Set(data.sales.map((s) => s.id)).size).toBe(351);
+    const data = await loadReportData(store.engine, WEEK, { onProgress: (n) => progress.push(n) });
+    expect(progress).toEqual([350]);
 
     const insight = await store.engine.salesInsight({ from: WEEK.from, to: WEEK.to });
     const summary = summarizeSales(data.view, UTC, WEEK.to);
-    expect(data.view.made).toHaveLength(insight.gross.count);
+    expect(data.view.count).toBe(insight.gross.count);
     expect(summary.totalSales).toBe(insight.gross.total);
     expect(summary.count).toBe(insight.completed.count);
     expect(summary.discounts).toBe(insight.completed.discount);
@@ -103,9 +101,6 @@ describe('report data from a real store', () => {
     expect(summary.netSales).toBe(insight.completed.total - 5_000);
     expect(paymentsByMethod(data.view).total).toBe(summary.netSales);
 
-    const oneGo = await loadReportData(store.engine, WEEK, { pageSize: 2_000 });
-    expect(oneGo.sales.map((s) => s.id)).toEqual(data.sales.map((s) => s.id));
-    expect(data.view.made.some((s) => s.id === 'old')).toBe(false);
     expect(data.view.returns.filter((r) => r.saleId === 'old').map((r) => r.total)).toEqual([5_000]);
   });
 

@@ -1,15 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
 import { loadReportData, parseHistorySince, ReportCancelled, type ReportEngine } from './data';
-import { WEEK, at, sale } from './test-kit';
+import { feedEngine, WEEK, at, sale } from './test-kit';
 
 function fakeEngine(saleCount: number, productCount: number, overrides: Partial<ReportEngine> = {}) {
   const sales = Array.from({ length: saleCount }, (_, i) => sale({ id: `s${String(i).padStart(5, '0')}`, atMs: WEEK.from + i * 1000, total: 100 }));
   const engine: ReportEngine = {
-    reportSalesPage: vi.fn(async (_period, { limit = 1000, after }) => {
-      const start = after ? Number(after) : 0;
-      const page = sales.slice(start, start + limit);
-      return { sales: page, next: start + limit < sales.length ? String(start + limit) : null };
-    }),
+    ...feedEngine(sales),
+    reportMadeFacts: vi.fn(feedEngine(sales).reportMadeFacts),
     listDocs: vi.fn(async (_c, { limit = 500, offset = 0 }) =>
       Array.from({ length: Math.max(0, Math.min(limit, productCount - offset)) }, (_, i) => ({ id: `p${offset + i}`, data: { name: 'P', quantity_in_stock: 1 } })),
     ),
@@ -24,14 +21,13 @@ function fakeEngine(saleCount: number, productCount: number, overrides: Partial<
 }
 
 describe('loadReportData', () => {
-  it('loads sales in pages and tells the progress', async () => {
+  it('reads the sales of the period added up and tells how many there are', async () => {
     const engine = fakeEngine(2_500, 3);
     const progress: number[] = [];
     const data = await loadReportData(engine, WEEK, { onProgress: (n) => progress.push(n) });
-    expect(progress).toEqual([1_000, 2_000, 2_500]);
-    expect(data.sales).toHaveLength(2_500);
-    expect(data.view.made).toHaveLength(2_500);
-    expect(engine.reportSalesPage).toHaveBeenCalledWith(WEEK, { limit: 1_000, after: null, includeReturnsInPeriod: true });
+    expect(progress).toEqual([2_500]);
+    expect(data.view.count).toBe(2_500);
+    expect(engine.reportMadeFacts).toHaveBeenCalledWith(WEEK, expect.any(Number));
     expect(engine.newCustomers).toHaveBeenCalledWith({ ...WEEK, limit: 200 });
     expect(data.history).toEqual({ days: 90, since: null });
   });
@@ -103,10 +99,9 @@ describe('loadReportData', () => {
       returnedTotal: 500,
       returns: [{ atMs: at('2025-02-04T10:00:00'), byId: null, byName: null, total: 500, items: [] }],
     });
-    const engine = fakeEngine(0, 0, { reportSalesPage: async () => ({ sales: [old], next: null }) });
+    const engine = fakeEngine(0, 0, feedEngine([old]));
     const data = await loadReportData(engine, WEEK);
-    expect(data.sales).toEqual([old]);
-    expect(data.view.made).toEqual([]);
+    expect(data.view.count).toBe(0);
     expect(data.view.returns.map((r) => r.saleId)).toEqual(['old']);
   });
 });

@@ -1,11 +1,14 @@
 // Loads one period of the local store into memory for the reports: the
-// sales (in keyset pages), every product, the categories, stock movement
+// sales made (added up in the store along each figure) and those with
+// returns in it, every product, the categories, stock movement
 // totals, new customers and how much history this computer keeps.
 
 import { keptReads, type ChangeSource, type KeptRead } from '../engine/kept-reads';
 import type { StockMovementTotal } from '../engine/movements';
+import type { MadeFacts, ReportPeriod } from '../engine/report-facts';
 import type { SaleReportRow } from '../engine/sales-report';
-import { reportCatalog, reportView, type DocLike, type ReportCatalog, type ReportView } from './figures';
+import { localOffset, type Zone } from '../ui/format';
+import { reportBucketMs, reportCatalog, viewOfFacts, type DocLike, type ReportCatalog, type ReportView } from './figures';
 import { rangeText, type ReportRange } from './periods';
 
 export interface NewCustomers {
@@ -20,7 +23,6 @@ export interface ReportHistory {
 
 export interface ReportData {
   range: ReportRange;
-  sales: SaleReportRow[];
   view: ReportView;
   catalog: ReportCatalog;
   movements: StockMovementTotal[];
@@ -31,10 +33,8 @@ export interface ReportData {
 
 /** What the loader needs of the engine. */
 export interface ReportEngine extends ChangeSource {
-  reportSalesPage(
-    period: { from?: number; to?: number },
-    options: { limit?: number; after?: string | null; includeReturnsInPeriod?: boolean },
-  ): Promise<{ sales: SaleReportRow[]; next: string | null }>;
+  reportMadeFacts(period: ReportPeriod, bucketMs: number): Promise<MadeFacts>;
+  reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]>;
   listDocs(collection: string, page: { limit?: number; offset?: number }): Promise<DocLike[]>;
   listCategories(): Promise<DocLike[]>;
   stockMovementTotals(period: { from?: number; to?: number }): Promise<StockMovementTotal[]>;
@@ -51,9 +51,10 @@ export class ReportCancelled extends Error {
 }
 
 export interface LoadOptions {
-  pageSize?: number;
   signal?: AbortSignal;
   onProgress?: (loaded: number) => void;
+  /** The clock the figures are read on: the computer's unless given. */
+  zone?: Zone;
 }
 
 const PRODUCT_PAGE = 500;
@@ -108,19 +109,14 @@ function reportCatalogOf(engine: ReportEngine, signal: AbortSignal | undefined):
 
 export async function loadReportData(engine: ReportEngine, range: ReportRange, options: LoadOptions = {}): Promise<ReportData> {
   const { signal, onProgress } = options;
-  const pageSize = options.pageSize ?? 1000;
   const period = { from: range.from, to: range.to };
 
-  const sales: SaleReportRow[] = [];
-  let after: string | null = null;
-  do {
-    check(signal);
-    const page = await engine.reportSalesPage(period, { limit: pageSize, after, includeReturnsInPeriod: true });
-    sales.push(...page.sales);
-    after = page.next;
-    onProgress?.(sales.length);
-    await breathe();
-  } while (after);
+  // The store adds the sales made up along each figure; whole sales come
+  // only for those whose returns the period may count.
+  check(signal);
+  const bucketMs = reportBucketMs(range, options.zone ?? localOffset);
+  const [made, returnSales] = await Promise.all([engine.reportMadeFacts(period, bucketMs), engine.reportReturnSales(period)]);
+  onProgress?.(made.count);
 
   const catalog = await reportCatalogOf(engine, signal);
   check(signal);
@@ -134,8 +130,7 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
 
   return {
     range,
-    sales,
-    view: reportView(sales, range),
+    view: viewOfFacts(range, made, returnSales),
     catalog,
     movements,
     newCustomers,

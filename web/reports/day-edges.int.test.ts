@@ -43,6 +43,6 @@ describe('a day ends at midnight, not a moment before', () => {
     ['2025-02-05', 2],
   ])('the report of %s holds %i sales', async (day, count) => {
     const data = await loadReportData(store.engine, dayRange(day, LAGOS)!);
-    expect(data.view.made).toHaveLength(count);
+    expect(data.view.count).toBe(count);
   });
 });

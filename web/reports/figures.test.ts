@@ -116,7 +116,8 @@ describe('returns of a sale', () => {
 
 describe('reportView', () => {
   it('keeps sales made in the period and returns made in it, including those of older sales', () => {
-    expect(view.made.map((s) => s.id)).toEqual(['s1', 's2', 's3', 's4']);
+    expect(view.count).toBe(4);
+    expect(view.operators.reduce((sum, o) => sum + o.sales, 0)).toBe(4);
     expect(view.returns.map((r) => [r.saleId, r.total])).toEqual([
       ['s1', 3_000],
       ['s4', 1_075],

@@ -1,6 +1,7 @@
 // Sales, profit and payment figures: pure computations over the sales of a
 // period as the report feed gives them. Amounts are whole kobo throughout.
 
+import { HOUR_MS, madeFactsOf, productKey, QUARTER_MS, type MadeFacts } from '../engine/report-facts';
 import type { SaleReportLine, SaleReportRow } from '../engine/sales-report';
 import { dayParts, nextDay, weekStart, type Zone } from '../ui/format';
 import { returnBreakdown } from '../store-api/refunds';
@@ -88,17 +89,10 @@ export function reportCatalog(products: readonly DocLike[], categories: readonly
 
 // ---------------------------------------------------------------- sale rules
 
-// The rules read only these fields, so the end-of-day figures (which carry a
-// smaller sale) apply the very same rules and never disagree with the reports.
-type SaleState = Pick<SaleReportRow, 'total' | 'returnedTotal'> & { status: string };
+// Whether a sale counts (not taken back in full), its discount and its units
+// are worked out where the sales are added up (the store's report facts and
+// madeFactsOf), so the reports and the end of day read them alike.
 type CountedLines = { lines: readonly { quantity: number }[] };
-type DiscountedSale = Pick<SaleReportRow, 'discount'> & { lines: readonly { discount: number }[] };
-
-export const fullyReturned = (sale: SaleState): boolean => sale.status === 'refunded' && sale.returnedTotal >= sale.total;
-export const countsAsSale = (sale: SaleState): boolean => !fullyReturned(sale);
-export const reportSaleDiscount = (sale: DiscountedSale): number =>
-  sale.discount ?? sale.lines.reduce((sum, line) => sum + line.discount, 0);
-export const reportSaleUnits = (sale: CountedLines): number => sale.lines.reduce((sum, line) => sum + line.quantity, 0);
 
 // ---------------------------------------------------------------- returns
 
@@ -123,9 +117,9 @@ export interface ReportReturn {
   lines: ReportReturnLine[];
 }
 
-export interface ReportView {
+/** The sales made in a period (each without its lines), their lines added up, and the returns made in it. */
+export interface ReportView extends MadeFacts {
   range: ReportRange;
-  made: SaleReportRow[];
   returns: ReportReturn[];
   undated: number;
 }
@@ -252,12 +246,25 @@ export function saleReturns(sale: SaleReportRow): ReportReturn[] {
   return out;
 }
 
-export function reportView(sales: readonly SaleReportRow[], range: ReportRange): ReportView {
-  const inRange = (at: number) => at >= range.from && at < range.to;
-  const made = sales.filter((sale) => inRange(sale.atMs));
-  const returns = sales.flatMap(saleReturns).filter((entry) => inRange(entry.atMs));
+const inRange = (range: ReportRange, at: number) => at >= range.from && at < range.to;
+
+/** The view of a period from the facts of its sales and the whole rows of the sales that may hold its returns. */
+export function viewOfFacts(range: ReportRange, facts: MadeFacts, returnSales: readonly SaleReportRow[]): ReportView {
+  const returns = returnSales.flatMap(saleReturns).filter((entry) => inRange(range, entry.atMs));
   returns.sort((a, b) => a.atMs - b.atMs);
-  return { range, made, returns, undated: returns.filter((entry) => !entry.dated).length };
+  return { range, ...facts, returns, undated: returns.filter((entry) => !entry.dated).length };
+}
+
+/** The view of a period from whole feed rows in their loaded order (by time, then id). */
+export function reportView(sales: readonly SaleReportRow[], range: ReportRange, bucketMs = QUARTER_MS): ReportView {
+  return viewOfFacts(range, madeFactsOf(sales.filter((sale) => inRange(range, sale.atMs)), bucketMs), sales);
+}
+
+/** Sales are added up by the hour where the zone's clock is set off by whole hours all through the range, else by the quarter. */
+export function reportBucketMs(range: ReportRange, zone: Zone): number {
+  const offsetAt = (at: number) => (typeof zone === 'function' ? zone(at) : zone);
+  for (let at = range.from; at < range.to; at += 86_400_000) if (offsetAt(at) % 60 !== 0) return QUARTER_MS;
+  return offsetAt(range.to - 1) % 60 === 0 ? HOUR_MS : QUARTER_MS;
 }
 
 // ---------------------------------------------------------------- summary
@@ -313,16 +320,15 @@ export function summarizeSales(view: ReportView, zone: Zone, now: number = Date.
   let count = 0;
   let discounts = 0;
   let itemsSold = 0;
-  for (const sale of view.made) {
-    totalSales += sale.total;
-    itemsSold += reportSaleUnits(sale);
-    const day = dayOf(sale.atMs);
-    day.gross += sale.total;
-    if (countsAsSale(sale)) {
-      count += 1;
-      day.count += 1;
-      discounts += reportSaleDiscount(sale);
-    }
+  // A bucket lies within one day of the zone's clock.
+  for (const bucket of view.buckets) {
+    totalSales += bucket.sold;
+    itemsSold += bucket.units;
+    const day = dayOf(bucket.startMs);
+    day.gross += bucket.sold;
+    count += bucket.counted;
+    day.count += bucket.counted;
+    discounts += bucket.discounts;
   }
   let returns = 0;
   for (const entry of view.returns) {
@@ -427,26 +433,24 @@ export function profitByProduct(view: ReportView, catalog: ReportCatalog): Profi
   };
   const currentCost = (itemId: string | null) => (itemId ? (catalog.byId.get(itemId)?.cost ?? null) : null);
 
-  for (const sale of view.made) {
-    for (const line of sale.lines) {
-      const unit = line.cost ?? currentCost(line.itemId);
-      if (unit === null) {
-        excluded.lines += 1;
-        excluded.units += line.quantity;
-        excluded.revenue += line.subtotal;
-        excluded.products.add((line.itemId && catalog.byId.get(line.itemId)?.name) || line.name || UNNAMED);
-        continue;
-      }
-      revenue += line.subtotal;
-      cost += unit * line.quantity;
-      lines += 1;
-      if (line.cost !== null) costAtSale += 1;
-      else costNow += 1;
-      const row = rowOf(line);
-      row.quantity += line.quantity;
-      row.revenue += line.subtotal;
-      row.cost += unit * line.quantity;
+  for (const group of view.lines) {
+    const unit = group.cost ?? currentCost(group.itemId);
+    if (unit === null) {
+      excluded.lines += group.lines;
+      excluded.units += group.quantity;
+      excluded.revenue += group.subtotal;
+      excluded.products.add((group.itemId && catalog.byId.get(group.itemId)?.name) || group.name || UNNAMED);
+      continue;
     }
+    revenue += group.subtotal;
+    cost += unit * group.quantity;
+    lines += group.lines;
+    if (group.cost !== null) costAtSale += group.lines;
+    else costNow += group.lines;
+    const row = rowOf(group);
+    row.quantity += group.quantity;
+    row.revenue += group.subtotal;
+    row.cost += unit * group.quantity;
   }
   for (const entry of view.returns) {
     for (const line of entry.lines) {
@@ -519,25 +523,21 @@ export function paymentsByMethod(view: ReportView): PaymentFigures {
     }
     return row;
   };
-  const unconfirmed: UnconfirmedSale[] = [];
   let counted = 0;
-  for (const sale of view.made) {
-    const row = rowOf(sale.method);
-    row.sold += sale.total;
-    if (!countsAsSale(sale)) continue;
-    row.count += 1;
-    counted += 1;
-    if (sale.unverified) {
-      unconfirmed.push({
-        id: sale.id,
-        reference: sale.reference,
-        atMs: sale.atMs,
-        total: sale.total,
-        staff: sale.operatorName ?? NOT_RECORDED,
-        method: paymentMethodLabel(sale.method),
-      });
-    }
+  for (const group of view.methods) {
+    const row = rowOf(group.method);
+    row.sold += group.sold;
+    row.count += group.counted;
+    counted += group.counted;
   }
+  const unconfirmed: UnconfirmedSale[] = view.unconfirmed.map((sale) => ({
+    id: sale.id,
+    reference: sale.reference,
+    atMs: sale.atMs,
+    total: sale.total,
+    staff: sale.operatorName ?? NOT_RECORDED,
+    method: paymentMethodLabel(sale.method),
+  }));
   for (const entry of view.returns) {
     const row = rowOf(entry.method);
     row.returnedCount += 1;
@@ -578,7 +578,7 @@ export const NO_CATEGORY = 'No category';
 export function productSales(view: ReportView, catalog: ReportCatalog): ProductSalesRow[] {
   const rows = new Map<string, ProductSalesRow>();
   const rowOf = (line: { itemId: string | null; name: string; sku: string | null }) => {
-    const key = line.itemId ?? `name:${line.name.trim().toLowerCase()}`;
+    const key = productKey(line);
     let row = rows.get(key);
     if (!row) {
       const item = line.itemId ? catalog.byId.get(line.itemId) : undefined;
@@ -600,17 +600,11 @@ export function productSales(view: ReportView, catalog: ReportCatalog): ProductS
     }
     return row;
   };
-  for (const sale of view.made) {
-    const seen = new Set<ProductSalesRow>();
-    for (const line of sale.lines) {
-      const row = rowOf(line);
-      row.sold += line.quantity;
-      row.grossRevenue += line.subtotal;
-      if (!seen.has(row)) {
-        seen.add(row);
-        row.sales += 1;
-      }
-    }
+  for (const group of view.lines) {
+    const row = rowOf(group);
+    row.sold += group.quantity;
+    row.grossRevenue += group.subtotal;
+    row.sales = view.productSaleCounts.get(row.key) ?? 0;
   }
   for (const entry of view.returns) {
     for (const line of entry.lines) {
@@ -671,13 +665,11 @@ export function variantSales(view: ReportView, catalog: ReportCatalog): VariantR
     }
     return row;
   };
-  for (const sale of view.made) {
-    for (const line of sale.lines) {
-      if (!line.variant) continue;
-      const row = rowOf(line);
-      row.quantity += line.quantity;
-      row.revenue += line.subtotal;
-    }
+  for (const group of view.lines) {
+    if (!group.variant) continue;
+    const row = rowOf(group);
+    row.quantity += group.quantity;
+    row.revenue += group.subtotal;
   }
   for (const entry of view.returns) {
     for (const line of entry.lines) {
@@ -715,14 +707,12 @@ export function staffSummary(view: ReportView): StaffSummaryRow[] {
     if (!row) rows.set(name, (row = { name, count: 0, sold: 0, net: 0, averageSale: 0, items: 0, discounts: 0, returnCount: 0, returnTotal: 0 }));
     return row;
   };
-  for (const sale of view.made) {
-    const row = rowOf(sale.operatorName);
-    row.sold += sale.total;
-    row.items += reportSaleUnits(sale);
-    if (countsAsSale(sale)) {
-      row.count += 1;
-      row.discounts += reportSaleDiscount(sale);
-    }
+  for (const group of view.operators) {
+    const row = rowOf(group.name);
+    row.sold += group.sold;
+    row.items += group.units;
+    row.count += group.counted;
+    row.discounts += group.discounts;
   }
   for (const entry of view.returns) {
     const row = rowOf(entry.by);

@@ -8,7 +8,6 @@ import { LAGOS, WEEK, WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK
 function weekData(sales = WEEK_SALES): ReportData {
   return {
     range: WEEK,
-    sales,
     view: reportView(sales, WEEK),
     catalog: reportCatalog(WEEK_PRODUCTS, WEEK_CATEGORIES),
     movements: [],

@@ -5,7 +5,6 @@
 import type { ShiftRecord } from '../engine/shift-store';
 import { dayParts, dayStart, hourLabel, shortDayLabel, type Zone } from '../ui/format';
 import {
-  countsAsSale,
   paymentsByMethod,
   productSales,
   profitByProduct,
@@ -31,11 +30,12 @@ export interface HourBucket {
 
 export function hourBuckets(view: ReportData['view'], zone: Zone): HourBucket[] {
   const buckets = Array.from({ length: 24 }, (_, hour) => ({ hour, count: 0, net: 0 }));
-  for (const sale of view.made) {
-    if (!countsAsSale(sale)) continue;
-    const bucket = buckets[dayParts(sale.atMs, zone).hour];
-    bucket.count += 1;
-    bucket.net += sale.total;
+  // A bucket lies within one hour of the zone's clock.
+  for (const quarter of view.buckets) {
+    if (quarter.counted === 0) continue;
+    const bucket = buckets[dayParts(quarter.startMs, zone).hour];
+    bucket.count += quarter.counted;
+    bucket.net += quarter.countedTotal;
   }
   return buckets;
 }

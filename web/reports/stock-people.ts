@@ -6,7 +6,6 @@ import type { ShiftRecord } from '../engine/shift-store';
 import type { StockMovementTotal } from '../engine/movements';
 import type { SaleReportRow } from '../engine/sales-report';
 import {
-  countsAsSale,
   NOT_RECORDED,
   personName,
   productSales,
@@ -75,7 +74,7 @@ export interface NotSellingRow {
 
 export function notSelling(view: ReportView, catalog: ReportCatalog): NotSellingRow[] {
   const sold = new Set<string>();
-  for (const sale of view.made) for (const line of sale.lines) if (line.itemId) sold.add(line.itemId);
+  for (const group of view.lines) if (group.itemId) sold.add(group.itemId);
   const rows = catalog.items
     .filter((item) => item.quantity > 0 && !sold.has(item.id))
     .map((item) => ({ item, quantity: item.quantity, valueAtCost: item.cost === null ? null : item.cost * item.quantity, valueAtPrice: stockValueAtPrice(item) }));
@@ -86,7 +85,7 @@ export function notSelling(view: ReportView, catalog: ReportCatalog): NotSelling
 /** Net units per item id over the period; lines without an item are left out. */
 export function soldByItem(view: ReportView): Map<string, number> {
   const sold = new Map<string, number>();
-  for (const sale of view.made) for (const line of sale.lines) if (line.itemId) sold.set(line.itemId, (sold.get(line.itemId) ?? 0) + line.quantity);
+  for (const group of view.lines) if (group.itemId) sold.set(group.itemId, (sold.get(group.itemId) ?? 0) + group.quantity);
   for (const entry of view.returns) for (const line of entry.lines) if (line.itemId) sold.set(line.itemId, (sold.get(line.itemId) ?? 0) - line.quantity);
   return sold;
 }
@@ -306,7 +305,9 @@ export function staffRows(view: ReportView, shifts: readonly ShiftRecord[]): Sta
 }
 
 /** Who bought, as one key: the customer id, else the phone, e-mail or name; null for a walk-in. */
-export function customerKey(sale: SaleReportRow): string | null {
+type CustomerFields = Pick<SaleReportRow, 'customerId' | 'customerName' | 'customerPhone' | 'customerEmail'>;
+
+export function customerKey(sale: CustomerFields): string | null {
   if (sale.customerId) return `id:${sale.customerId}`;
   const digits = (sale.customerPhone ?? '').replace(/\D/g, '');
   if (digits !== '') return `phone:${digits.startsWith('234') ? `0${digits.slice(3)}` : digits}`;
@@ -337,7 +338,7 @@ export function customerSummary(view: ReportView): CustomerSummary {
   const rows = new Map<string, CustomerRow>();
   const named = { count: 0, net: 0 };
   const walkIn = { count: 0, net: 0 };
-  const rowOf = (key: string, sale: SaleReportRow) => {
+  const rowOf = (key: string, sale: CustomerFields) => {
     let row = rows.get(key);
     if (!row) {
       const name = (sale.customerName ?? '').trim() || sale.customerPhone || sale.customerEmail || 'Customer';
@@ -345,18 +346,23 @@ export function customerSummary(view: ReportView): CustomerSummary {
     }
     return row;
   };
-  for (const sale of view.made) {
-    const key = customerKey(sale);
-    const counts = countsAsSale(sale);
-    const group = key ? named : walkIn;
-    if (counts) group.count += 1;
-    group.net += sale.total;
+  // The customers come in the order of their first sale; a row takes the name of its latest named sale.
+  const namedAt = new Map<string, number>();
+  for (const group of view.customers) {
+    const key = customerKey(group);
+    const bucket = key ? named : walkIn;
+    bucket.count += group.counted;
+    bucket.net += group.sold;
     if (!key) continue;
-    const row = rowOf(key, sale);
-    if ((row.lastAtMs === null || sale.atMs >= row.lastAtMs) && (sale.customerName ?? '').trim() !== '') row.name = (sale.customerName ?? '').trim();
-    if (counts) row.count += 1;
-    row.net += sale.total;
-    row.lastAtMs = row.lastAtMs === null ? sale.atMs : Math.max(row.lastAtMs, sale.atMs);
+    const row = rowOf(key, group);
+    const name = (group.customerName ?? '').trim();
+    if (name !== '' && group.lastAtMs >= (namedAt.get(key) ?? Number.NEGATIVE_INFINITY)) {
+      row.name = name;
+      namedAt.set(key, group.lastAtMs);
+    }
+    row.count += group.counted;
+    row.net += group.sold;
+    row.lastAtMs = row.lastAtMs === null ? group.lastAtMs : Math.max(row.lastAtMs, group.lastAtMs);
   }
   for (const entry of view.returns) {
     const key = customerKey(entry.sale);

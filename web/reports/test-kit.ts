@@ -1,11 +1,22 @@
 // Builders of report rows for the tests: a sale as the report feed gives it,
 // a catalogue and shifts, with only the fields a test cares about given.
 
+import { madeFactsOf, type ReportPeriod } from '../engine/report-facts';
 import type { SaleReportLine, SaleReportRow } from '../engine/sales-report';
 import type { ShiftRecord } from '../engine/shift-store';
 import type { DocLike } from './figures';
 
 export const LAGOS = 60;
+
+/** The report reads of an engine whose store holds these feed rows. */
+export function feedEngine(sales: readonly SaleReportRow[]) {
+  const made = (period: ReportPeriod) => sales.filter((s) => s.atMs >= period.from && s.atMs < period.to);
+  return {
+    reportMadeFacts: async (period: ReportPeriod, bucketMs: number) => madeFactsOf(made(period), bucketMs),
+    reportReturnSales: async (period: ReportPeriod) =>
+      sales.filter((s) => s.status === 'refunded' && ((s.atMs >= period.from && s.atMs < period.to) || s.returns.some((r) => (r.atMs ?? 0) >= period.from && (r.atMs ?? 0) < period.to))),
+  };
+}
 export const at = (text: string): number => Date.parse(`${text}+01:00`);
 
 export function line(fields: Partial<SaleReportLine> & { subtotal: number }): SaleReportLine {

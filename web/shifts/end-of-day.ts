@@ -1,22 +1,17 @@
 // The figures of one calendar day: what was sold, taken by each payment method
 // and given back, and how the day's drawers came out. Pure over the day's
 // report view (sales made in the day and returns made in it) and its shifts.
+// The day reads the sales as the reports' data adds them up, so the two never disagree on what counts.
+import type { MethodFacts } from '../engine/report-facts';
 import type { ShiftRecord } from '../engine/shift-store';
-// The reports' own sale rules, so the day and the reports never disagree on what counts.
-import { countsAsSale, reportSaleDiscount, reportSaleUnits, returnUnits, type StaffSummaryRow } from '../reports/figures';
+import { returnUnits, type StaffSummaryRow } from '../reports/figures';
 import { paymentMethodLabel } from './rules';
 
-/** A sale of the day as the report data carries it. */
-export interface DaySale {
-  atMs: number;
-  status: string;
-  total: number;
-  discount: number | null;
-  method: string | null;
-  unverified: boolean;
-  returnedTotal: number;
-  lines: readonly { quantity: number; discount: number }[];
-}
+/** The day's sales of one payment method as written, as the report data adds them up (in the order first used). */
+export type DayMethod = Pick<
+  MethodFacts,
+  'method' | 'sales' | 'sold' | 'counted' | 'discounts' | 'units' | 'unconfirmedCount' | 'unconfirmedTotal' | 'firstAtMs' | 'lastAtMs'
+>;
 
 /** A return made in the day; method is the payment method of the sale it returns. */
 export interface DayReturn {
@@ -27,7 +22,7 @@ export interface DayReturn {
 }
 
 export interface DayView {
-  made: readonly DaySale[];
+  methods: readonly DayMethod[];
   returns: readonly DayReturn[];
 }
 
@@ -78,37 +73,33 @@ export function endOfDaySummary(view: DayView, staff: StaffRow[] = []): EndOfDay
     summary.lastAtMs = summary.lastAtMs === null ? atMs : Math.max(summary.lastAtMs, atMs);
   };
   const others = new Map<string, { label: string; count: number; total: number }>();
-  for (const sale of view.made) {
-    const method = (sale.method ?? '').toLowerCase();
-    const counts = countsAsSale(sale);
-    seen(sale.atMs);
-    summary.netSales += sale.total;
-    summary.items += reportSaleUnits(sale);
-    if (counts) {
-      summary.salesCount += 1;
-      summary.discounts += reportSaleDiscount(sale);
-    }
+  for (const group of view.methods) {
+    const method = (group.method ?? '').toLowerCase();
+    seen(group.firstAtMs);
+    seen(group.lastAtMs);
+    summary.netSales += group.sold;
+    summary.items += group.units;
+    summary.salesCount += group.counted;
+    summary.discounts += group.discounts;
     if (method === 'cash') {
-      summary.cash.count += 1;
-      summary.cash.sold += sale.total;
+      summary.cash.count += group.sales;
+      summary.cash.sold += group.sold;
     } else if (method === 'transfer') {
-      summary.transfer.count += 1;
-      summary.transfer.total += sale.total;
-      if (sale.unverified && counts) {
-        summary.transfer.unconfirmedCount += 1;
-        summary.transfer.unconfirmedTotal += sale.total;
-      }
+      summary.transfer.count += group.sales;
+      summary.transfer.total += group.sold;
+      summary.transfer.unconfirmedCount += group.unconfirmedCount;
+      summary.transfer.unconfirmedTotal += group.unconfirmedTotal;
     } else if (method === 'card' || method === 'pos') {
-      summary.card.count += 1;
-      summary.card.total += sale.total;
+      summary.card.count += group.sales;
+      summary.card.total += group.sold;
     } else {
       let row = others.get(method);
       if (!row) {
-        row = { label: paymentMethodLabel(sale.method), count: 0, total: 0 };
+        row = { label: paymentMethodLabel(group.method), count: 0, total: 0 };
         others.set(method, row);
       }
-      row.count += 1;
-      row.total += sale.total;
+      row.count += group.sales;
+      row.total += group.sold;
     }
   }
   for (const entry of view.returns) {

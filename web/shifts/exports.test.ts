@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { ShiftRecord } from '../engine/shift-store';
-import { endOfDaySummary, shiftTotals, type DaySale, type DayView, type EndOfDaySummary } from './end-of-day';
+import { madeFactsOf } from '../engine/report-facts';
+import type { SaleReportRow } from '../engine/sales-report';
+import { line, sale as reportSale } from '../reports/test-kit';
+import { endOfDaySummary, shiftTotals, type DayReturn, type DayView, type EndOfDaySummary } from './end-of-day';
 import {
   endOfDayCsv,
   endOfDayFileName,
@@ -142,31 +145,25 @@ describe('the printed shift report', () => {
   });
 });
 
-const sale = (over: Partial<DaySale> = {}): DaySale => ({
-  atMs: 1_000,
-  status: 'completed',
-  total: 10_000,
-  discount: null,
-  method: 'cash',
-  unverified: false,
-  returnedTotal: 0,
-  lines: [{ quantity: 2, discount: 100 }],
-  ...over,
-});
+const sale = (over: Partial<SaleReportRow> = {}): SaleReportRow =>
+  reportSale({ id: 's', atMs: 1_000, total: 10_000, method: 'cash', lines: [line({ quantity: 2, discount: 100, subtotal: 10_000 })], ...over });
+
+/** The day's view of these sales, added up as the report data adds them. */
+const dayOf = (made: SaleReportRow[], returns: DayReturn[] = []): DayView => ({ ...madeFactsOf([...made].sort((a, b) => a.atMs - b.atMs)), returns });
 
 describe('the figures of a day', () => {
   it.each<[string, DayView, Partial<EndOfDaySummary>]>([
     [
       'an unconfirmed transfer counts in the transfers and as not confirmed',
-      { made: [sale({ method: 'transfer', unverified: true })], returns: [] },
+      dayOf([sale({ method: 'transfer', unverified: true })]),
       { transfer: { count: 1, total: 10_000, unconfirmedCount: 1, unconfirmedTotal: 10_000 } },
     ],
     [
       'a transfer fully returned the same day is no longer unconfirmed',
-      {
-        made: [sale({ method: 'transfer', unverified: true, status: 'refunded', returnedTotal: 10_000 })],
-        returns: [{ atMs: 2_000, total: 10_000, method: 'transfer', lines: [{ quantity: 2 }] }],
-      },
+      dayOf(
+        [sale({ method: 'transfer', unverified: true, status: 'refunded', returnedTotal: 10_000 })],
+        [{ atMs: 2_000, total: 10_000, method: 'transfer', lines: [{ quantity: 2 }] }],
+      ),
       {
         salesCount: 0,
         netSales: 0,
@@ -177,12 +174,12 @@ describe('the figures of a day', () => {
     ],
     [
       'pos counts as card; a sale without a method is "Not recorded"',
-      { made: [sale({ method: 'POS' }), sale({ method: null, total: 500 })], returns: [] },
+      dayOf([sale({ method: 'POS' }), sale({ id: 't', method: null, total: 500 })]),
       { card: { count: 1, total: 10_000 }, other: [{ label: 'Not recorded', count: 1, total: 500 }] },
     ],
     [
       "a return today of yesterday's cash sale lowers the day and shows as cash given back",
-      { made: [sale()], returns: [{ atMs: 3_000, total: 4_000, method: 'Cash', lines: [{ quantity: 1 }] }] },
+      dayOf([sale()], [{ atMs: 3_000, total: 4_000, method: 'Cash', lines: [{ quantity: 1 }] }]),
       {
         salesCount: 1,
         netSales: 6_000,
@@ -195,7 +192,7 @@ describe('the figures of a day', () => {
     ],
     [
       'a sale-wide discount wins over its line discounts',
-      { made: [sale({ discount: 700 }), sale({ atMs: 500 })], returns: [] },
+      dayOf([sale({ discount: 700 }), sale({ id: 't', atMs: 500 })]),
       { discounts: 800, firstAtMs: 500, lastAtMs: 1_000 },
     ],
   ])('%s', (_name, view, expected) => {
@@ -203,14 +200,11 @@ describe('the figures of a day', () => {
   });
 
   it('other methods, one row per method whatever its spelling, largest first', () => {
-    const view = {
-      made: [
-        sale({ method: 'mobile_money', total: 100 }),
-        sale({ method: 'Mobile_Money', total: 100 }),
-        sale({ method: 'voucher', total: 500 }),
-      ],
-      returns: [],
-    };
+    const view = dayOf([
+      sale({ id: 'a', method: 'mobile_money', total: 100 }),
+      sale({ id: 'b', atMs: 2_000, method: 'Mobile_Money', total: 100 }),
+      sale({ id: 'c', atMs: 3_000, method: 'voucher', total: 500 }),
+    ]);
     expect(endOfDaySummary(view).other).toEqual([
       { label: 'Voucher', count: 1, total: 500 },
       { label: 'Mobile money', count: 2, total: 200 },
@@ -229,7 +223,7 @@ describe('the figures of a day', () => {
 });
 
 describe('the end-of-day files', () => {
-  const day = endOfDaySummary({ made: [sale()], returns: [] });
+  const day = endOfDaySummary(dayOf([sale()]));
 
   it('a day with one open shift reads "Not counted yet", and totals over no ended shift balance at 0.00', () => {
     const csv = endOfDayCsv('2025-02-03', { ...day, staff: [] }, shiftTotals([shiftOf()]));

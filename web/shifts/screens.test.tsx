@@ -3,11 +3,13 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ReactNode } from 'react';
 import { Route, Routes } from 'react-router-dom';
 import { dismissToasts, toasts } from '../access/screens/test-kit';
+import { madeFactsOf } from '../engine/report-facts';
 import type { ShiftRecord } from '../engine/shift-store';
 import { FrameHarness } from '../frame/contracts/FrameHarness';
 import type { Person } from '../frame/contracts/operator';
 import { QuitGuard } from '../store/close-quit-guard';
 import { ToastProvider } from '../ui/toast';
+import { line, sale } from '../reports/test-kit';
 import type { DayView } from './end-of-day';
 import { EndOfDayScreen } from './EndOfDayScreen';
 import { FakeShiftEngine } from './fake-engine';
@@ -112,9 +114,7 @@ describe('the shifts screen', () => {
 
 describe('the end of day', () => {
   const view: DayView = {
-    made: [
-      { atMs: Date.now(), status: 'completed', total: 10_000, discount: null, method: 'cash', unverified: false, returnedTotal: 0, lines: [{ quantity: 1, discount: 0 }] },
-    ],
+    ...madeFactsOf([sale({ id: 's1', atMs: Date.now(), total: 10_000, method: 'cash', lines: [line({ quantity: 1, subtotal: 10_000 })] })]),
     returns: [],
   };
 

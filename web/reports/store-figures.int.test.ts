@@ -1,0 +1,206 @@
+// The report data that the store adds up must be the very data the whole
+// sales give: through the real engine, with till sales on both sides of a
+// Lagos midnight, returns recorded days later, discounts, variants, several
+// payment methods and server documents of odd shapes.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Engine } from '../engine/engine';
+import { DEVICE_ID, openStore, type OpenStore } from '../engine/int-helpers';
+import type { SaleReportRow } from '../engine/sales-report';
+import type { Doc } from '../engine/types';
+import { loadReportData } from './data';
+import { paymentsByMethod, productSales, profitByProduct, reportBucketMs, reportView, staffSummary, summarizeSales, variantSales } from './figures';
+import { hourBuckets } from './insights';
+import { dayRange, type ReportRange } from './periods';
+import { customerSummary } from './stock-people';
+
+const LAGOS = 60;
+const at = (text: string) => Date.parse(`${text}+01:00`);
+const WEEK: ReportRange = { from: at('2025-02-03T00:00:00'), to: at('2025-02-10T00:00:00') };
+
+let store: OpenStore;
+
+async function product(data: Doc): Promise<string> {
+  const record = await store.engine.enqueue('inventory.create', data);
+  return String(record.payload.item_id);
+}
+
+async function sell(when: string, items: Doc[], method = 'cash'): Promise<string> {
+  const record = await store.engine.enqueue('sale.create', { items, payment: { method, amount: 10_000_000 } }, { occurredAt: new Date(at(when)) });
+  return String(record.payload.sale_id);
+}
+
+/** Every row of the report feed for the range, with the sales that had a return in it, page by page. */
+async function feedRows(range: ReportRange): Promise<SaleReportRow[]> {
+  const rows: SaleReportRow[] = [];
+  let after: string | null = null;
+  do {
+    const page = await store.engine.reportSalesPage(range, { limit: 7, after, includeReturnsInPeriod: true });
+    rows.push(...page.sales);
+    after = page.next;
+  } while (after);
+  return rows;
+}
+
+const ODD_SALES: Record<string, Doc> = {
+  // Typed by hand at the till of another device: no item ids, one name in two spellings, a method written twice.
+  loose: {
+    created_at: '2025-02-05T09:00:00.000Z',
+    total: 3_000,
+    subtotal: 3_000,
+    payment: { method: 'Transfer' },
+    payment_unverified: true,
+    operator: { id: 'u9', name: '  Efe ' },
+    customer_info: { name: 'Bisi', phone_no: '+234 803 000 1111' },
+    items: [
+      { name: 'Rice', quantity: 1, price: 1_000, subtotal: 1_000, cost_price: 700 },
+      { name: 'rice ', quantity: 2, price: 1_000, cost_price: 700 },
+      { item_id: 12, name: 'Numbered', quantity: 1.5, price: 333.5, subtotal: 500.5 },
+    ],
+  },
+  // Refunded with nothing recorded of the return: its return has the sale's own time.
+  undated: {
+    created_at: '2025-02-06T12:00:00.000Z',
+    total: 2_500,
+    subtotal: 2_500,
+    total_discount: 500,
+    status: 'refunded',
+    returned_total: 1_000,
+    returned_items: [{ item_id: 'gone', sku: '', quantity: 1 }],
+    payment: { method: 'transfer' },
+    customer_info: { name: 'Bisi', phone: '08030001111' },
+    items: [
+      { item_id: 'gone', name: 'Old thing', variant: '{"Size":"L"}', quantity: 2, price: 1_500, discount: { type: 'manual', amount: 500 }, subtotal: 2_500,
+        tax: { prices_include_tax: false, lines: [{ amount_kobo: 75.5 }] } },
+    ],
+  },
+  // A junk line, a method that is not text, a subtotal worked out from price, quantity and discount.
+  odd: {
+    created_at: '2025-02-07T23:30:00.000Z',
+    total: 1_999.5,
+    payment: { method: 1 },
+    items: ['junk', { item_id: 'gone', quantity: '2', price: 2_000.5, discount: { amount: -0.5 } }, { item_id: 'gone', quantity: -2.5, price: 10, subtotal: -25 }],
+  },
+};
+
+beforeAll(async () => {
+  store = await openStore();
+  const rice = await product({ name: 'Rice', price: 1_500, cost_price: 900, quantity_in_stock: 500 });
+  const shirt = await product({
+    name: 'Shirt',
+    price: 5_000,
+    quantity_in_stock: 0,
+    variant_combinations: [
+      { sku: 'SHIRT-RED', price: 6_000, combination: { Colour: 'Red' }, quantity_in_stock: 50 },
+      { sku: 'SHIRT-BLUE', combination: { Colour: 'Blue', Size: '' }, quantity_in_stock: 50 },
+    ],
+  });
+  const pen = await product({ name: 'Pen', price: 1_000, quantity_in_stock: 500 });
+  const [red, blue] = ((await store.engine.getDoc('inventory_items', shirt))?.variant_combinations as Doc[]).map((v) => String(v.sku));
+
+  // Half a second either side of the Lagos midnights that open and close Wednesday 5 February.
+  await sell('2025-02-04T23:59:59.500', [{ item_id: rice, quantity: 2 }]);
+  const edge = await sell('2025-02-05T00:00:00.000', [
+    { item_id: shirt, sku: red, quantity: 2, discount: { type: 'manual', amount: 250 } },
+    { item_id: rice, quantity: 1 },
+  ], 'transfer');
+  await sell('2025-02-05T23:59:59.500', [{ item_id: shirt, sku: blue, quantity: 1 }, { item_id: pen, quantity: 3 }], 'card');
+  const pens = await sell('2025-02-05T12:00:00.000', [{ item_id: pen, quantity: 3, discount: { type: 'manual', amount: 200 } }]);
+  for (let i = 0; i < 12; i += 1) await sell(`2025-02-0${3 + (i % 5)}T${String(8 + i).padStart(2, '0')}:15:00.000`, [{ item_id: i % 2 ? rice : pen, quantity: 1 + (i % 3) }], i % 3 ? 'cash' : 'pos');
+
+  // Returns recorded days later, one in full, and one for a sale of the week before.
+  store.clock.time = at('2025-02-08T10:00:00');
+  await store.engine.enqueue('sale.return', { sale_id: edge, items: [{ item_id: shirt, sku: red, quantity: 1 }], reason: 'Too small' });
+  await store.engine.enqueue('sale.return', { sale_id: pens, items: [{ item_id: pen, quantity: 3 }] });
+  const before = await sell('2025-01-30T10:00:00.000', [{ item_id: rice, quantity: 4 }]);
+  await store.engine.enqueue('sale.return', { sale_id: before, items: [{ item_id: rice, quantity: 1 }] });
+
+  await store.engine.applyChanges(
+    [
+      ...Object.entries(ODD_SALES).map(([doc_id, payload]) => ({ op: 'upsert', collection: 'sales', doc_id, payload })),
+      { op: 'upsert', collection: 'sales', doc_id: 'dropped', payload: { created_at: '2025-02-05T10:00:00.000Z', total: 99, items: [{ item_id: pen, quantity: 1 }] } },
+    ],
+    1,
+  );
+  await store.engine.applyChanges([{ op: 'delete', collection: 'sales', doc_id: 'dropped' }], 2);
+});
+
+afterAll(async () => {
+  await store.host.close();
+});
+
+const RANGES: [string, ReportRange][] = [
+  ['Tuesday', dayRange('2025-02-04', LAGOS)!],
+  ['Wednesday', dayRange('2025-02-05', LAGOS)!],
+  ['Saturday, the day of the returns', dayRange('2025-02-08', LAGOS)!],
+  ['the week', WEEK],
+];
+
+describe('report figures added up in the store', () => {
+  it.each(RANGES)('match the whole sales of %s', async (_name, range) => {
+    const data = await loadReportData(store.engine, range, { zone: LAGOS });
+    const whole = reportView(await feedRows(range), range, reportBucketMs(range, LAGOS));
+    expect(data.view).toEqual(whole);
+    expect(data.view.count).toBeGreaterThan(0);
+    const now = at('2025-02-10T12:00:00');
+    expect(summarizeSales(data.view, LAGOS, now)).toEqual(summarizeSales(whole, LAGOS, now));
+    expect(profitByProduct(data.view, data.catalog)).toEqual(profitByProduct(whole, data.catalog));
+    expect(paymentsByMethod(data.view)).toEqual(paymentsByMethod(whole));
+    expect(productSales(data.view, data.catalog)).toEqual(productSales(whole, data.catalog));
+    expect(variantSales(data.view, data.catalog)).toEqual(variantSales(whole, data.catalog));
+    expect(staffSummary(data.view)).toEqual(staffSummary(whole));
+    expect(customerSummary(data.view)).toEqual(customerSummary(whole));
+  });
+
+  it('match the whole sales on a clock set off by half an hour', async () => {
+    const INDIA = 330;
+    const data = await loadReportData(store.engine, WEEK, { zone: INDIA });
+    expect(data.view.buckets.some((bucket) => bucket.startMs % 3_600_000 !== 0)).toBe(true);
+    const whole = reportView(await feedRows(WEEK), WEEK, reportBucketMs(WEEK, INDIA));
+    expect(data.view).toEqual(whole);
+    const now = at('2025-02-10T12:00:00');
+    expect(summarizeSales(data.view, INDIA, now)).toEqual(summarizeSales(reportView(await feedRows(WEEK), WEEK), INDIA, now));
+    expect(hourBuckets(data.view, INDIA)).toEqual(hourBuckets(reportView(await feedRows(WEEK), WEEK), INDIA));
+  });
+
+  it('hold the returns, variants and discounts of the week', async () => {
+    const { view } = await loadReportData(store.engine, WEEK);
+    expect(view.returns.map((entry) => [entry.total > 0, entry.dated])).toEqual([
+      [true, false],
+      [true, true],
+      [true, true],
+      [true, true],
+    ]);
+    expect(view.lines.filter((group) => group.variant).map((group) => group.variant)).toEqual(['Colour: Red', 'Colour: Blue', 'Size: L']);
+    // The pens' discount left with the pens, all given back.
+    expect(summarizeSales(view, LAGOS, WEEK.to).discounts).toBe(250 + 500);
+  });
+
+  it('puts the sales half a second either side of midnight in their own days', async () => {
+    const tuesday = await loadReportData(store.engine, RANGES[0][1], { zone: LAGOS });
+    const wednesday = await loadReportData(store.engine, RANGES[1][1], { zone: LAGOS });
+    const hours = (data: typeof tuesday) => data.view.buckets.map((bucket) => bucket.startMs);
+    expect(hours(tuesday).at(-1)).toBe(at('2025-02-04T23:00:00'));
+    expect(hours(wednesday)[0]).toBe(at('2025-02-05T00:00:00'));
+    expect(hours(wednesday).at(-1)).toBe(at('2025-02-05T23:00:00'));
+    expect(summarizeSales(wednesday.view, LAGOS, WEEK.to).trend.map((point) => point.key)).toEqual(['2025-02-05']);
+  });
+
+  it('counts lines typed by hand apart from the catalogue, and a name in two spellings as one product', async () => {
+    const data = await loadReportData(store.engine, RANGES[1][1]);
+    const rows = productSales(data.view, data.catalog);
+    expect(rows.find((row) => row.key === 'name:rice')).toMatchObject({ sold: 3, grossRevenue: 3_000, sales: 1 });
+    expect(rows.find((row) => row.key === '12')).toMatchObject({ sold: 2, grossRevenue: 501 });
+    expect(paymentsByMethod(data.view).rows.find((row) => row.method === 'transfer')).toMatchObject({ label: 'Bank transfer', count: 2 });
+  });
+
+  it('are written for the sales already stored when an older store is opened', async () => {
+    const before = await loadReportData(store.engine, WEEK);
+    await store.driver.transaction(async (tx) => {
+      for (const name of ['docs_report_insert', 'docs_report_update', 'docs_report_delete']) await tx.run(`DROP TRIGGER ${name}`);
+      for (const name of ['report_sales', 'report_lines', 'report_returns']) await tx.run(`DROP TABLE ${name}`);
+      await tx.run("UPDATE meta SET value = '6' WHERE key = 'schema_version'");
+    });
+    const engine = await Engine.open({ driver: store.driver, deviceId: DEVICE_ID, clock: store.clock });
+    expect((await loadReportData(engine, WEEK)).view).toEqual(before.view);
+  });
+});
