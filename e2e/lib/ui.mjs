@@ -128,6 +128,57 @@ export class Ui {
     });
   }
 
+  /**
+   * Waits for the element matching `css` and asks the page what a pointer
+   * reaches over it (its centre and points near each corner): every point
+   * must land on the element or inside it, not on something drawn above it.
+   */
+  async assertPointerReaches(css, what = css) {
+    // Retried for a moment: a pop-up may still be growing into place.
+    let misses = null;
+    await waitFor(
+      async () => {
+        misses = await this.session.execute(
+          `const el = document.querySelector(arguments[0]);
+           if (!el) return null;
+           const r = el.getBoundingClientRect();
+           if (r.width === 0 || r.height === 0) return null;
+           const inset = 6;
+           const points = [
+             [r.left + r.width / 2, r.top + r.height / 2],
+             [r.left + inset, r.top + inset],
+             [r.right - inset, r.top + inset],
+             [r.left + inset, r.bottom - inset],
+             [r.right - inset, r.bottom - inset],
+           ];
+           return points
+             .map(([x, y]) => ({ x: Math.round(x), y: Math.round(y), hit: document.elementFromPoint(x, y) }))
+             .filter((p) => !p.hit || !el.contains(p.hit))
+             .map((p) => p.x + ',' + p.y + ' reaches ' + (p.hit ? p.hit.tagName + (p.hit.getAttribute('data-modal-backdrop') !== null ? ' (the dialog backdrop)' : '') : 'nothing'));`,
+          css,
+        );
+        return misses !== null && misses.length === 0;
+      },
+      { what },
+    ).catch((error) => {
+      if (misses === null) throw error;
+    });
+    if (misses.length > 0) throw new Error(`a pointer over ${what} does not reach it: ${misses.join('; ')}`);
+  }
+
+  /** Closes every message on screen, so none lies over a control the test presses. */
+  async dismissToasts() {
+    await waitFor(
+      () =>
+        this.session.execute(
+          `const open = [...document.querySelectorAll('button[aria-label="Dismiss message"]')];
+           open.forEach((b) => b.click());
+           return open.length === 0;`,
+        ),
+      { what: 'the messages dismissed' },
+    );
+  }
+
   bodyText() {
     return this.session.execute('return document.body.innerText');
   }
@@ -149,6 +200,16 @@ export class Ui {
 
   async go(path) {
     await this.session.execute('location.hash = arguments[0]', path);
+  }
+
+  /** Types into whatever has the focus, key by key, as a real keyboard does (no focus moves). */
+  async typeKeys(text) {
+    const keys = [...text].flatMap((key) => [
+      { type: 'keyDown', value: key },
+      { type: 'keyUp', value: key },
+    ]);
+    await this.session.call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: keys }] });
+    await this.session.call('DELETE', '/actions').catch(() => {});
   }
 
   /** Presses Ctrl and a key together, as a real keyboard does. */

@@ -39,5 +39,43 @@ export async function tillSuite(t, h) {
     );
   });
 
+  await t.test('pop-ups opened inside dialogs are drawn above them and take the pointer', async () => {
+    // The categories dialog: a category's popover, then straight to the new one's, then the delete question.
+    await ui.dismissToasts();
+    await ui.click('Categories');
+    await ui.see('Click one to rename or delete it.');
+    await ui.click(PRODUCT.category, { inDialog: true, startsWith: true });
+    await ui.assertPointerReaches(`[aria-label="Edit ${PRODUCT.category}"]`, 'the popover of a category');
+    await ui.click('New', { inDialog: true });
+    await ui.assertPointerReaches('[aria-label="New category"]', 'the popover of a new category');
+    await ui.typeKeys('Snacks');
+    await ui.click('Add');
+    await ui.see('Snacks added');
+    await ui.click('Snacks', { inDialog: true, startsWith: true });
+    await ui.assertPointerReaches('[aria-label="Edit Snacks"]', 'the popover of an empty category');
+    await ui.click('Delete');
+    await ui.see('Delete Snacks?');
+    await ui.assertPointerReaches('[aria-label="Edit Snacks"]', 'the delete question');
+    await ui.click('Delete');
+    await ui.see('Snacks deleted');
+    await waitFor(() => ui.session.execute('return !document.querySelector("[data-radix-popper-content-wrapper]")'), { what: 'the popover gone' });
+    await ui.click('Done', { inDialog: true });
+
+    // The return dialog's count keypad.
+    await ui.go('/my-sales');
+    await ui.waitForPath('/my-sales', 'My sales');
+    await ui.clickText('Walk-in customer');
+    await ui.click('More');
+    await ui.click('Take goods back');
+    await ui.click('Only some items');
+    await ui.session.click(await ui.findXPath(`//button[starts-with(@aria-label, 'How many ${PRODUCT.name} are coming back')]`, 'the count button'));
+    await ui.assertPointerReaches('[data-keypad]', 'the count keypad of the return dialog');
+    await ui.session.click(await ui.findXPath(`//*[@data-keypad]//button[normalize-space()='1']`, 'the keypad key 1'));
+    await ui.session.click(await ui.findXPath(`//*[@data-keypad]//button[normalize-space()='OK']`, 'the keypad OK'));
+    await waitFor(() => ui.session.execute('return !document.querySelector("[data-keypad]")'), { what: 'the keypad closed by its OK key' });
+    await ui.see('Give the customer back');
+    await ui.session.execute('document.querySelector(\'[role="dialog"] button[aria-label="Close"]\')?.click()');
+  });
+
   await app.closeButton();
 }

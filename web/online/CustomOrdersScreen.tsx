@@ -314,8 +314,6 @@ function QuantityKeypad({ line, anchor, onDone }: { line: InvoiceLine; anchor: H
       title={`${line.name}: how many`}
       start={line.quantity}
       maxLength={4}
-      // Above the invoice dialog it belongs to.
-      zIndex={1000}
       check={(value) => (value >= 1 ? { ok: true } : { ok: false, warn: 'At least 1' })}
       onOk={(value) => onDone(value)}
       onCancel={() => onDone(null)}
@@ -451,17 +449,17 @@ function SendInvoiceDialog({ request, onClose, onSent }: { request: CloudCustomO
             </Notice>
           ) : null}
         </FormStack>
+        {editing ? (
+          <QuantityKeypad
+            line={editing.line}
+            anchor={editing.anchor}
+            onDone={(quantity) => {
+              if (quantity !== null) setLines((c) => c.map((l) => (l.id === editing.line.id ? { ...l, quantity } : l)));
+              setEditing(null);
+            }}
+          />
+        ) : null}
       </Modal>
-      {editing ? (
-        <QuantityKeypad
-          line={editing.line}
-          anchor={editing.anchor}
-          onDone={(quantity) => {
-            if (quantity !== null) setLines((c) => c.map((l) => (l.id === editing.line.id ? { ...l, quantity } : l)));
-            setEditing(null);
-          }}
-        />
-      ) : null}
     </>
   );
 }

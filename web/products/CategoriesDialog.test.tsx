@@ -24,6 +24,12 @@ function setup(rights: { canRename?: boolean; canDelete?: boolean; canAdd?: bool
 
 const outside = () => fireEvent.pointerDown(document.body);
 
+/** Whether a popover is stacked above the categories dialog it was opened from. */
+function drawnAboveDialog(popover: HTMLElement) {
+  const backdrop = screen.getByRole('dialog', { name: 'Categories' }).closest<HTMLElement>('[data-modal-backdrop]');
+  return Number(popover.style.zIndex) > Number(backdrop?.style.zIndex);
+}
+
 describe('CategoriesDialog', () => {
   it('closes an unchanged name without a call, and refuses a name taken in any case', async () => {
     const { inventory } = setup();
@@ -63,6 +69,7 @@ describe('CategoriesDialog', () => {
   it('deletes an empty category after asking', async () => {
     const { inventory } = setup();
     fireEvent.click(await screen.findByRole('button', { name: /^Snacks/ }));
+    expect(drawnAboveDialog(await screen.findByRole('dialog', { name: 'Edit Snacks' }))).toBe(true);
     fireEvent.click(await screen.findByRole('button', { name: 'Delete' }));
     expect(screen.getByText('Delete Snacks?')).toBeInTheDocument();
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Delete' })));
@@ -74,6 +81,7 @@ describe('CategoriesDialog', () => {
     const { inventory } = setup();
     fireEvent.click(screen.getByRole('button', { name: 'New' }));
     await screen.findByLabelText('Name of the new category');
+    expect(drawnAboveDialog(screen.getByRole('dialog', { name: 'New category' }))).toBe(true);
     await act(async () => outside());
     expect(screen.queryByLabelText('Name of the new category')).toBeNull();
     expect(inventory.createCategory).not.toHaveBeenCalled();

@@ -2,7 +2,7 @@
 
 import * as Popover from '@radix-ui/react-popover';
 import { useQuery } from '@tanstack/react-query';
-import { useRef, useState } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import styled from 'styled-components';
 import { inventoryApi } from '../cloud/endpoints';
 import { Button, TextButton } from '../ui/buttons';
@@ -84,13 +84,14 @@ export function CategoriesDialog({ open, onClose, categories, canRename, canDele
   const refresh = useRefresh('inventory');
   const [chip, setChip] = useState<ChipState | null>(null);
   const [busy, setBusy] = useState(false);
-  const layer = usePopupLayer();
 
   const close = () => {
     setChip(null);
     onClose();
   };
   const openChip = (key: string, text: string) => setChip({ key, text, confirming: false, error: null });
+  // A popover still closing may report its close after another one opened: only its own chip closes.
+  const closeChip = (key: string) => setChip((c) => (c?.key === key ? null : c));
   const patch = (change: Partial<ChipState>) => setChip((c) => (c ? { ...c, ...change } : c));
 
   const run = async (call: () => Promise<unknown>, success: string, fallback: string) => {
@@ -107,8 +108,10 @@ export function CategoriesDialog({ open, onClose, categories, canRename, canDele
     }
   };
 
-  const save = async () => {
-    if (!chip || busy) return;
+  // Saves the typing of the chip `key` only while that chip is the open one: a
+  // popover still closing may report a press outside it after another opened.
+  const save = async (key: string) => {
+    if (!chip || chip.key !== key || busy) return;
     const name = chip.text.trim();
     const isNew = chip.key === 'new';
     if (name === '') {
@@ -157,59 +160,28 @@ export function CategoriesDialog({ open, onClose, categories, canRename, canDele
             category={category}
             dialogOpen={open}
             state={chip?.key === categoryKey(category) ? chip : null}
+            otherOpen={chip !== null && chip.key !== categoryKey(category)}
             busy={busy}
             canRename={canRename}
             canDelete={canDelete}
-            layer={layer}
             onOpen={() => openChip(categoryKey(category), capitalise(category.name))}
-            onClose={() => setChip(null)}
+            onClose={() => closeChip(categoryKey(category))}
             onType={(text) => patch({ text })}
             onConfirm={(confirming) => patch({ confirming })}
-            onSave={() => void save()}
+            onSave={() => void save(categoryKey(category))}
             onDelete={() => void remove(category)}
           />
         ))}
         {canAdd ? (
-          <Popover.Root open={chip?.key === 'new'} onOpenChange={(o) => (o ? openChip('new', '') : setChip(null))}>
-            <Popover.Trigger asChild>
-              <Chip type="button" $dashed={false}>
-                <Plus size={14} aria-hidden="true" />
-                New
-              </Chip>
-            </Popover.Trigger>
-            <Popover.Portal>
-              <Pop
-                data-own-keys=""
-                aria-label="New category"
-                align="start"
-                sideOffset={6}
-                collisionPadding={12}
-                style={{ zIndex: layer }}
-                onPointerDownOutside={(e) => {
-                  e.preventDefault();
-                  if (!busy) void save();
-                }}
-              >
-                <Input
-                  aria-label="Name of the new category"
-                  placeholder="e.g. Frozen food"
-                  autoFocus
-                  value={chip?.key === 'new' ? chip.text : ''}
-                  onChange={(e) => patch({ text: e.target.value })}
-                  onKeyDown={(e) => {
-                    if (e.key === 'Enter') {
-                      e.preventDefault();
-                      void save();
-                    }
-                  }}
-                />
-                <Button type="button" $size="s" disabled={busy || !chip || chip.text.trim() === ''} onClick={() => void save()}>
-                  Add
-                </Button>
-                {chip?.key === 'new' && chip.error ? <FieldError>{chip.error}</FieldError> : null}
-              </Pop>
-            </Popover.Portal>
-          </Popover.Root>
+          <NewChip
+            state={chip?.key === 'new' ? chip : null}
+            otherOpen={chip !== null && chip.key !== 'new'}
+            busy={busy}
+            onOpen={() => openChip('new', '')}
+            onClose={() => closeChip('new')}
+            onType={(text) => patch({ text })}
+            onSave={() => void save('new')}
+          />
         ) : null}
       </Chips>
       <FieldHint style={{ marginTop: '0.75rem' }}>A dashed chip has no products in it.</FieldHint>
@@ -217,14 +189,97 @@ export function CategoriesDialog({ open, onClose, categories, canRename, canDele
   );
 }
 
+interface ChipPopoverProps {
+  label: string;
+  otherOpen: boolean;
+  onPressOutside: () => void;
+  children: ReactNode;
+}
+
+/** The popover under a chip, drawn above the dialog; its keys are its own. */
+function ChipPopover({ label, otherOpen, onPressOutside, children }: ChipPopoverProps) {
+  const layer = usePopupLayer();
+  return (
+    <Popover.Portal>
+      <Pop
+        data-own-keys=""
+        aria-label={label}
+        align="start"
+        sideOffset={6}
+        collisionPadding={12}
+        style={{ zIndex: layer }}
+        // Closing gives the focus back to the chip, unless another chip's
+        // popover opened meanwhile: taking the focus from that one would close it.
+        onCloseAutoFocus={(event) => {
+          if (otherOpen) event.preventDefault();
+        }}
+        onPointerDownOutside={(event) => {
+          event.preventDefault();
+          onPressOutside();
+        }}
+      >
+        {children}
+      </Pop>
+    </Popover.Portal>
+  );
+}
+
+interface NewChipProps {
+  state: ChipState | null;
+  otherOpen: boolean;
+  busy: boolean;
+  onOpen: () => void;
+  onClose: () => void;
+  onType: (text: string) => void;
+  onSave: () => void;
+}
+
+function NewChip({ state, otherOpen, busy, onOpen, onClose, onType, onSave }: NewChipProps) {
+  return (
+    <Popover.Root open={state !== null} onOpenChange={(o) => (o ? onOpen() : onClose())}>
+      <Popover.Trigger asChild>
+        <Chip type="button" $dashed={false}>
+          <Plus size={14} aria-hidden="true" />
+          New
+        </Chip>
+      </Popover.Trigger>
+      <ChipPopover
+        label="New category"
+        otherOpen={otherOpen}
+        onPressOutside={() => {
+          if (state && !busy) onSave();
+        }}
+      >
+        <Input
+          aria-label="Name of the new category"
+          placeholder="e.g. Frozen food"
+          autoFocus
+          value={state?.text ?? ''}
+          onChange={(e) => onType(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter') {
+              e.preventDefault();
+              onSave();
+            }
+          }}
+        />
+        <Button type="button" $size="s" disabled={busy || !state || state.text.trim() === ''} onClick={onSave}>
+          Add
+        </Button>
+        {state?.error ? <FieldError>{state.error}</FieldError> : null}
+      </ChipPopover>
+    </Popover.Root>
+  );
+}
+
 interface CategoryChipProps {
   category: CategoryEntry;
   dialogOpen: boolean;
   state: ChipState | null;
+  otherOpen: boolean;
   busy: boolean;
   canRename: boolean;
   canDelete: boolean;
-  layer: number;
   onOpen: () => void;
   onClose: () => void;
   onType: (text: string) => void;
@@ -233,7 +288,7 @@ interface CategoryChipProps {
   onDelete: () => void;
 }
 
-function CategoryChip({ category, dialogOpen, state, busy, canRename, canDelete, layer, onOpen, onClose, onType, onConfirm, onSave, onDelete }: CategoryChipProps) {
+function CategoryChip({ category, dialogOpen, state, otherOpen, busy, canRename, canDelete, onOpen, onClose, onType, onConfirm, onSave, onDelete }: CategoryChipProps) {
   const key = categoryKey(category);
   const count = useProductCount(key, dialogOpen);
   const name = capitalise(category.name);
@@ -276,46 +331,36 @@ function CategoryChip({ category, dialogOpen, state, busy, canRename, canDelete,
           {n === undefined ? null : <Count>{n}</Count>}
         </Chip>
       </Popover.Trigger>
-      <Popover.Portal>
-        <Pop
-          data-own-keys=""
-          aria-label={`Edit ${name}`}
-          align="start"
-          sideOffset={6}
-          collisionPadding={12}
-          style={{ zIndex: layer }}
-          onPointerDownOutside={(e) => {
-            e.preventDefault();
-            if (state && !state.confirming && !busy && canRename) onSave();
-            else onClose();
-          }}
-        >
-          {canRename ? (
-            <>
-              <Input
-                aria-label="Name"
-                autoFocus
-                value={state?.text ?? name}
-                onFocus={(e) => e.currentTarget.select()}
-                onChange={(e) => onType(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === 'Enter') {
-                    e.preventDefault();
-                    onSave();
-                  }
-                }}
-              />
-              <Button type="button" $size="s" disabled={busy || (state?.text ?? '').trim() === ''} onClick={onSave}>
-                Save
-              </Button>
-            </>
-          ) : (
-            <div>{name}</div>
-          )}
-          {state?.error ? <FieldError>{state.error}</FieldError> : null}
-          {footer}
-        </Pop>
-      </Popover.Portal>
+      <ChipPopover
+        label={`Edit ${name}`}
+        otherOpen={otherOpen}
+        onPressOutside={() => (state && !state.confirming && !busy && canRename ? onSave() : onClose())}
+      >
+        {canRename ? (
+          <>
+            <Input
+              aria-label="Name"
+              autoFocus
+              value={state?.text ?? name}
+              onFocus={(e) => e.currentTarget.select()}
+              onChange={(e) => onType(e.target.value)}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter') {
+                  e.preventDefault();
+                  onSave();
+                }
+              }}
+            />
+            <Button type="button" $size="s" disabled={busy || (state?.text ?? '').trim() === ''} onClick={onSave}>
+              Save
+            </Button>
+          </>
+        ) : (
+          <div>{name}</div>
+        )}
+        {state?.error ? <FieldError>{state.error}</FieldError> : null}
+        {footer}
+      </ChipPopover>
     </Popover.Root>
   );
 }

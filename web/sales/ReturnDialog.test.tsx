@@ -36,6 +36,12 @@ function cashierLinked(signIn = vi.fn(async (_id: string, pin: string) => (pin =
   };
 }
 
+/** Whether a pop-up is stacked above the dialog it was opened from. */
+function drawnAbove(popup: HTMLElement, dialog: HTMLElement) {
+  const backdrop = dialog.closest<HTMLElement>('[data-modal-backdrop]');
+  return Number(popup.style.zIndex) > Number(backdrop?.style.zIndex);
+}
+
 function open(s: SaleView, values: HarnessValues = managerAtTill) {
   const onDone = vi.fn();
   const onClose = vi.fn();
@@ -101,6 +107,7 @@ describe('the return dialog', () => {
     await user.click(screen.getByRole('button', { name: 'How many Soap are coming back: 0. Change it' }));
     const pad = screen.getByRole('dialog', { name: 'Soap: how many back' });
     expect(pad).toHaveTextContent('of 3');
+    expect(drawnAbove(pad, screen.getByRole('dialog', { name: 'Take goods back' }))).toBe(true);
     await user.click(within(pad).getByRole('button', { name: '4' }));
     expect(within(pad).getByRole('alert')).toHaveTextContent('Only 3 can come back');
     expect(within(pad).getByRole('button', { name: 'OK' })).toBeDisabled();
@@ -164,6 +171,7 @@ describe('the return dialog', () => {
     await user.click(screen.getByRole('button', { name: 'Continue' }));
     expect(screen.getByLabelText('Approved by')).toHaveDisplayValue('Musa (Manager)');
     const pad = await screen.findByRole('dialog', { name: "Musa's PIN" });
+    expect(drawnAbove(pad, screen.getByRole('dialog', { name: 'Confirm the return' }))).toBe(true);
     await user.click(within(pad).getByRole('button', { name: '9' }));
     await user.click(within(pad).getByRole('button', { name: '9' }));
     await user.click(within(pad).getByRole('button', { name: '9' }));

@@ -317,7 +317,6 @@ function OpenReturnDialog({ sale, onClose, onDone }: { sale: SaleView; onClose: 
                         title={`${line.name}: how many back`}
                         start={Number.isFinite(count) ? count : 0}
                         maxLength={5}
-                        zIndex={1000}
                         aside={() => `of ${line.remaining}`}
                         check={(value) =>
                           value > line.remaining ? { ok: false, warn: `Only ${line.remaining} can come back` } : { ok: true }
@@ -423,7 +422,6 @@ function OpenReturnDialog({ sale, onClose, onDone }: { sale: SaleView; onClose: 
                         title={`${approver.name}'s PIN`}
                         secret
                         maxLength={PIN_MAX_LENGTH}
-                        zIndex={1000}
                         checkText={(text) => ({ ok: text.length >= PIN_MIN_LENGTH })}
                         onOkText={(text) => {
                           setSecret(text);

@@ -7,6 +7,7 @@ import { createPortal } from 'react-dom';
 import styled, { css } from 'styled-components';
 import { Backspace } from '../ui/icons';
 import { useOwnTimer } from '../ui/utils';
+import { useDialogLayer, popupLayerOver } from '../ui/layers';
 import { EASE } from '../ui/theme';
 import { applyKeypadKey, FRESH_ENTRY, isScanBurst, keypadValue, toKeypadKey, type KeypadEntry, type KeypadKey } from './keys';
 
@@ -148,10 +149,13 @@ export function Keypad(props: KeypadProps) {
     status,
     check,
     firstKey,
-    zIndex = 60,
+    zIndex,
     secret = false,
     checkText,
   } = props;
+  // Inside a dialog the keypad is one of its pop-ups, so it sits above it.
+  const dialogLayer = useDialogLayer();
+  const layer = zIndex ?? (dialogLayer === null ? 60 : popupLayerOver(dialogLayer));
   const firstPad = firstKey ? toKeypadKey(firstKey) : null;
   const [entry, setEntry] = useState<KeypadEntry>(() =>
     firstPad ? applyKeypadKey(FRESH_ENTRY, firstPad, maxLength, secret) : FRESH_ENTRY,
@@ -239,7 +243,7 @@ export function Keypad(props: KeypadProps) {
       aria-label={title}
       data-keypad=""
       $place={placement}
-      style={{ ...style, zIndex }}
+      style={{ ...style, zIndex: layer }}
       onPointerDown={keepFocus}
       onMouseDown={keepFocus}
     >

@@ -2,10 +2,12 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
+import { usePopupLayer } from './layers';
 import { Modal, shouldDismissOnBackdrop } from './Modal';
 import { modalStack } from './modalStack';
 import { nextFocusIndex } from './useFocusTrap';
 import { SidePanel } from './SidePanel';
+import { LAYERS } from './theme';
 
 describe('shouldDismissOnBackdrop', () => {
   it.each([
@@ -95,6 +97,49 @@ describe('the modal stack', () => {
     await user.click(screen.getByRole('button', { name: 'Delete' }));
     await user.keyboard('{ArrowUp}');
     expect(keys).toEqual(['ArrowDown']);
+  });
+});
+
+function PopupHere({ name }: { name: string }) {
+  return <div data-testid={name} style={{ zIndex: usePopupLayer() }} />;
+}
+
+function DialogOverDialog() {
+  const [second, setSecond] = useState(false);
+  return (
+    <>
+      <PopupHere name="page popup" />
+      <Modal open onClose={() => undefined} title="First">
+        <PopupHere name="first popup" />
+        <button type="button" onClick={() => setSecond(true)}>
+          More
+        </button>
+      </Modal>
+      <Modal open={second} onClose={() => setSecond(false)} title="Second">
+        <PopupHere name="second popup" />
+      </Modal>
+    </>
+  );
+}
+
+describe('overlay layers', () => {
+  it('draws each pop-up above its own dialog, and a dialog opened later above both', async () => {
+    const user = userEvent.setup();
+    render(<DialogOverDialog />);
+    await user.click(screen.getByRole('button', { name: 'More' }));
+    const level = (el: HTMLElement) => Number(el.style.zIndex);
+    const backdrop = (name: string) => level(screen.getByRole('dialog', { name }).closest<HTMLElement>('[data-modal-backdrop]')!);
+    const popup = (name: string) => level(screen.getByTestId(name));
+    const order = [
+      popup('page popup'),
+      backdrop('First'),
+      popup('first popup'),
+      backdrop('Second'),
+      popup('second popup'),
+      LAYERS.tooltip,
+    ];
+    expect(order).toEqual([...order].sort((a, b) => a - b));
+    expect(new Set(order).size).toBe(order.length);
   });
 });
 

@@ -2,9 +2,10 @@ import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode 
 import { createPortal } from 'react-dom';
 import styled from 'styled-components';
 import { X } from './icons';
-import { PopupLayerContext } from './layers';
+import { DialogLayerContext, dialogLayer } from './layers';
+import { modalStack } from './modalStack';
 import { ScrollArea } from './ScrollArea';
-import { DISPLAY_FONT, EASE, LAYERS } from './theme';
+import { DISPLAY_FONT, EASE } from './theme';
 import { Tooltip } from './tooltip';
 import { useFocusTrap } from './useFocusTrap';
 
@@ -29,7 +30,6 @@ export function shouldDismissOnBackdrop({
 const Backdrop = styled.div`
   position: fixed;
   inset: 0;
-  z-index: ${LAYERS.dialog};
   display: flex;
   align-items: center;
   justify-content: center;
@@ -193,6 +193,8 @@ function OpenModal({
   const [scrolled, setScrolled] = useState(false);
   const titleId = useId();
   const descriptionId = useId();
+  // Settled once, when the dialog appears: above every overlay already open.
+  const [layer] = useState(() => dialogLayer(modalStack.size));
 
   useFocusTrap(open, box, onClose);
 
@@ -207,9 +209,10 @@ function OpenModal({
   const limit = maxHeight !== undefined ? `min(${typeof maxHeight === 'number' ? `${maxHeight}px` : maxHeight}, calc(100vh - 3rem))` : 'calc(100vh - 3rem)';
 
   return createPortal(
-    <PopupLayerContext.Provider value={LAYERS.popupInDialog}>
+    <DialogLayerContext.Provider value={layer}>
       <Backdrop
         data-modal-backdrop=""
+        style={{ zIndex: layer }}
         onPointerDown={(e) => {
           pressedOnBackdrop.current = e.target === e.currentTarget;
         }}
@@ -265,7 +268,7 @@ function OpenModal({
           ) : null}
         </Box>
       </Backdrop>
-    </PopupLayerContext.Provider>,
+    </DialogLayerContext.Provider>,
     document.body,
   );
 }
