@@ -1,7 +1,7 @@
 // Selling in an offline store: the owner adds a product, starts a shift, sells
 // it for cash and gets the receipt with the change; the stock goes down.
 import { assert, waitFor } from '../lib/harness.mjs';
-import { addProduct, putInCart, setUpStore, startShift } from '../lib/store.mjs';
+import { addProduct, putInCart, setUpStore, startShift, STORE } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const PRODUCT = { name: 'Zobo 50cl', category: 'Drinks', price: '250', stock: '24' };
@@ -25,6 +25,9 @@ export async function tillSuite(t, h) {
     await ui.see('Scan the next item to start a new sale', 20_000);
     const text = await ui.bodyText();
     assert(/Change\s*₦250/.test(text), `the receipt does not show ₦250 change:\n${text.replace(/\s+/g, ' ').slice(0, 2500)}`);
+    // The first sale after signing in names the store on its receipt.
+    const receipt = await ui.session.execute('return document.querySelector(\'[role="region"][aria-label="Receipt"]\')?.innerText ?? ""');
+    assert(receipt.toUpperCase().includes(STORE.toUpperCase()), `the receipt does not name the store:\n${receipt.replace(/\s+/g, ' ')}`);
   });
 
   await t.test('the sale took one off the stock', async () => {

@@ -6,7 +6,8 @@ import { GlobalStyle } from '../ui/GlobalStyle';
 import { theme } from '../ui/theme';
 import { ToastProvider } from '../ui/toast';
 import { TooltipProvider } from '../ui/tooltip';
-import { AuthProvider, DesktopProvider, OperatorProvider, ShiftProvider, StoreSessionProvider } from './providerSlots';
+import { BusinessSourceContext } from './contracts/business';
+import { AuthProvider, businessSource, DesktopProvider, OperatorProvider, ShiftProvider, StoreSessionProvider } from './providerSlots';
 
 /**
  * The fixed stack every screen of the main window lives in, outermost first.
@@ -17,21 +18,23 @@ export function AppProviders({ client, children }: { client: QueryClient; childr
     <ThemeProvider theme={theme}>
       <GlobalStyle />
       <QueryClientProvider client={client}>
-        <DesktopProvider>
-          <AuthProvider>
-            <StoreSessionProvider>
-              <OperatorProvider>
-                <ToastProvider>
-                  <TooltipProvider delayDuration={300} skipDelayDuration={400}>
-                    <ShiftProvider>
-                      <HashRouter useTransitions={false}>{children}</HashRouter>
-                    </ShiftProvider>
-                  </TooltipProvider>
-                </ToastProvider>
-              </OperatorProvider>
-            </StoreSessionProvider>
-          </AuthProvider>
-        </DesktopProvider>
+        <BusinessSourceContext.Provider value={businessSource}>
+          <DesktopProvider>
+            <AuthProvider>
+              <StoreSessionProvider>
+                <OperatorProvider>
+                  <ToastProvider>
+                    <TooltipProvider delayDuration={300} skipDelayDuration={400}>
+                      <ShiftProvider>
+                        <HashRouter useTransitions={false}>{children}</HashRouter>
+                      </ShiftProvider>
+                    </TooltipProvider>
+                  </ToastProvider>
+                </OperatorProvider>
+              </StoreSessionProvider>
+            </AuthProvider>
+          </DesktopProvider>
+        </BusinessSourceContext.Provider>
       </QueryClientProvider>
     </ThemeProvider>
   );

@@ -2,6 +2,8 @@
 // tree (AppProviders.tsx) takes them from, so the tree itself names no
 // subsystem.
 
+/** Where the business record comes from: the open store's profile, else the cloud's. */
+export { businessSource } from '../cloud/endpoints';
 /** The desktop runtime: mode, settings record, offline store, backups, close handling. */
 export { DesktopProvider } from '../store/DesktopProvider';
 /** The cloud session: signed-in user and business. */

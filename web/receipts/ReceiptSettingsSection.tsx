@@ -2,10 +2,9 @@
 // customer screen, with a live preview of an example sale printed with the
 // settings being edited.
 
-import { useQuery } from '@tanstack/react-query';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import styled from 'styled-components';
-import { useBusinessSource, type BusinessRecord } from '../frame/contracts/business';
+import { useBusinessRecord, type BusinessRecord } from '../frame/contracts/business';
 import { useDesktop } from '../frame/contracts/desktop';
 import { findSlug } from '../frame/settings-search/search';
 import { Input, Select } from '../ui/fields';
@@ -260,8 +259,7 @@ export function ReceiptSettingsSection() {
   const dirty = edits !== null && JSON.stringify(edits) !== JSON.stringify(stored);
   const toast = useToast();
   const { mode } = useDesktop();
-  const source = useBusinessSource();
-  const { data: business } = useQuery({ queryKey: ['business'], queryFn: () => source.get(), staleTime: 5 * 60_000 });
+  const business = useBusinessRecord();
   const profile = receiptProfile(business);
   const hasLogo = profile.logo !== null;
   const hasTaxId = profile.taxId !== '';

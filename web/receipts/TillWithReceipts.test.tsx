@@ -22,10 +22,7 @@ vi.mock('../cloud/endpoints', () => ({
   inventoryApi: { list: fake.list, get: fake.get },
   salesApi: { create: fake.create, byCardReference: vi.fn(async () => []) },
   customersApi: { list: vi.fn(async () => ({ customers: [] })), create: vi.fn() },
-  businessApi: {
-    get: vi.fn(async () => ({ name: 'Kavra Shop', address: { street: '12 Allen Ave', city: 'Ikeja' } })),
-    paystackVirtualAccount: vi.fn(async () => ({})),
-  },
+  businessApi: { paystackVirtualAccount: vi.fn(async () => ({})) },
   walletApi: { deposits: vi.fn(async () => ({ data: [] })) },
 }));
 vi.mock('../ui/toast', async (original) => ({ ...(await original<typeof import('../ui/toast')>()), showToast: fake.toast }));
@@ -69,6 +66,7 @@ const harness: HarnessValues = {
   entries: ['/pos'],
   session: { ready: true, online: true, storeId: 'st', mode: 'offline' },
   operator: { operator: { id: 'u1', name: 'Ada Obi', role: 'owner' }, can: () => true },
+  business: { get: async () => ({ name: 'Kavra Shop', address: { street: '12 Allen Ave', city: 'Ikeja' } }) },
 };
 
 function renderTill() {

@@ -5,7 +5,8 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useRef, useState, type ReactNode } from 'react';
 import styled from 'styled-components';
-import { businessApi, salesApi } from '../cloud/endpoints';
+import { salesApi } from '../cloud/endpoints';
+import { useBusinessRecord } from '../frame/contracts/business';
 import { Card, CardHeader } from '../frame/page-frame/Card';
 import { messageOf, useDesktop } from '../frame/contracts/desktop';
 import { useCan } from '../frame/contracts/operator';
@@ -74,8 +75,7 @@ export function overviewStatus(sale: SaleView): string {
 
 /** The business profile for receipts; null while unknown. */
 export function useReceiptBusiness(): ReceiptBusiness | null {
-  const query = useQuery({ queryKey: ['business'], queryFn: () => businessApi.get(), retry: false });
-  return (query.data as ReceiptBusiness | undefined) ?? null;
+  return useBusinessRecord() as ReceiptBusiness | null;
 }
 
 const Stack = styled.div<{ $compact: boolean }>`

@@ -1,9 +1,8 @@
 // What the shift screens take from their neighbours: the engine of the open
 // store, the printer and the day's report data. Each comes through here, so
 // tests can hand in fakes and the application hands in the real ones.
-import { useQuery } from '@tanstack/react-query';
 import { createContext, useContext, useMemo, useRef, type ReactNode } from 'react';
-import { useBusinessSource } from '../frame/contracts/business';
+import { useBusinessRecord } from '../frame/contracts/business';
 import type { Engine } from '../engine/engine';
 import type { ReportEngine } from '../reports/data';
 import type { ReportView } from '../reports/figures';
@@ -123,10 +122,9 @@ export function useShiftServices(): ShiftServices {
 
 export const YOUR_STORE = 'Your store';
 
-/** The business name for printouts, read under the same key as the sidebar's. */
+/** The business name for printouts. */
 export function useStoreName(): string {
-  const source = useBusinessSource();
-  const { data } = useQuery({ queryKey: ['business'], queryFn: () => source.get(), staleTime: 5 * 60_000 });
-  const name = typeof data?.name === 'string' ? data.name.trim() : '';
+  const business = useBusinessRecord();
+  const name = typeof business?.name === 'string' ? business.name.trim() : '';
   return name || YOUR_STORE;
 }

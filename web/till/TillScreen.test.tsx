@@ -19,7 +19,7 @@ vi.mock('../cloud/endpoints', () => ({
   inventoryApi: { list: api.list, get: api.get },
   salesApi: { create: api.create, byCardReference: vi.fn(async () => []), usedDepositReferences: api.usedDepositReferences },
   customersApi: { list: vi.fn(async () => ({ customers: [] })), create: vi.fn() },
-  businessApi: { get: vi.fn(async () => ({ name: 'Kavra Shop' })), paystackVirtualAccount: vi.fn(async () => ({})) },
+  businessApi: { paystackVirtualAccount: vi.fn(async () => ({})) },
   walletApi: { deposits: api.deposits },
 }));
 
@@ -42,6 +42,7 @@ function renderTill(extras = {}, mode: 'offline' | 'linked' = 'offline') {
         entries: ['/pos'],
         session: { ready: true, online: true, storeId: 'st', mode },
         operator: { operator: { id: 'u1', name: 'Ada', role: 'owner' }, can: () => true },
+        business: { get: async () => ({ name: 'Kavra Shop' }) },
       }}
     >
       <TillExtrasProvider extras={extras}>

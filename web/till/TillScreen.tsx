@@ -5,7 +5,8 @@
 
 import { useQuery } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
-import { businessApi, inventoryApi } from '../cloud/endpoints';
+import { inventoryApi } from '../cloud/endpoints';
+import { useBusinessRecord } from '../frame/contracts/business';
 import { useCan, useOperator } from '../frame/contracts/operator';
 import { useShift } from '../frame/contracts/shift';
 import { useStoreSession } from '../frame/contracts/store-session';
@@ -110,7 +111,7 @@ export function TillScreen() {
     matchTransfers: matching,
   });
   const { draft, pay } = open;
-  const business = useQuery({ queryKey: ['business'], queryFn: () => businessApi.get(), retry: false });
+  const business = useBusinessRecord();
 
   // ------------------------------------------------------------ screen state
   const [search, setSearch] = useState('');
@@ -476,7 +477,7 @@ export function TillScreen() {
     lineCount: draft.lines.length,
     extras,
     autoPrint: receiptSettings.autoPrint,
-    business: business.data,
+    business,
     servedBy: operator?.name ?? '',
     shift,
     matching,
@@ -525,7 +526,7 @@ export function TillScreen() {
   useCustomerDisplay({
     extras,
     customerScreen: receiptSettings.customerScreen,
-    business: business.data,
+    business,
     open,
     matching,
     matches,

@@ -2,6 +2,7 @@
 // and its people, roles. All of it lives in the cloud, except an offline
 // store's business record, which the store keeps itself.
 
+import type { BusinessRecord, BusinessSource } from '../../frame/contracts/business';
 import type { CloudUser } from '../../frame/contracts/auth';
 import type { SessionBusiness } from '../../frame/contracts/desktop';
 import { CACHED_READ_TIMEOUT_MS, cachedRead } from '../cache';
@@ -142,6 +143,11 @@ export const businessApi = {
     ),
   activateOperator: (id: string) => body(api.post(`/business/operators/activate/${seg(id)}`)),
   deactivateOperator: (id: string) => body(api.post(`/business/operators/deactivate/${seg(id)}`)),
+};
+
+/** The business record the whole page reads: the open store's profile, else the cloud's. */
+export const businessSource: BusinessSource = {
+  get: async () => (await businessApi.get()) as unknown as BusinessRecord,
 };
 
 export interface PermissionInfo {

@@ -1,16 +1,14 @@
 // The business picture: the business record's photo, else the given fallback,
 // else (or when the picture will not load) the built-in logo.
 
-import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { useBusinessSource } from '../contracts/business';
+import { useBusinessRecord } from '../contracts/business';
 
 export const BUILT_IN_LOGO = '/kavra.jpg';
 
 export function BusinessLogo({ size, fallbackUrl }: { size: number; fallbackUrl?: string | null }) {
-  const source = useBusinessSource();
-  const { data } = useQuery({ queryKey: ['business'], queryFn: () => source.get(), staleTime: 5 * 60_000 });
-  const wanted = data?.profile_photo_url || fallbackUrl || null;
+  const business = useBusinessRecord();
+  const wanted = business?.profile_photo_url || fallbackUrl || null;
   // Only the address that failed falls back; another address is tried again.
   const [failed, setFailed] = useState<string | null>(null);
   const picture = wanted && wanted !== failed ? wanted : null;
