@@ -359,6 +359,13 @@ TEST(LockedKeyring, IsReportedAsUnavailableNeverAsMissing) {
       static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
   g_subprocess_launcher_setenv(launcher, "KAVRA_HOST", KAVRA_HOST_PATH, TRUE);
   g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", temp.path().c_str(), TRUE);  // the keyring's folder too
+  // A runtime folder of its own: with the suite's, the daemon started here would
+  // find the suite's keyring daemon by its control socket and unlock that one
+  // instead of starting its own, and the lock below would miss.
+  const auto runtime = temp.path() / "runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", runtime.c_str(), TRUE);
   g_subprocess_launcher_unsetenv(launcher, "DISPLAY");
   GError* error = nullptr;
   GSubprocess* run =
