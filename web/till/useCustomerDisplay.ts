@@ -7,6 +7,7 @@ import type { BankDeposit } from './open-sales';
 import type { TillDisplayFeed, TillExtras } from './extras';
 import { isWaitingOnTransfer } from './payment';
 import type { OpenSalesHook } from './useOpenSales';
+import { afterNextPaint } from '../ui/utils';
 
 export interface DisplayInputs extends Omit<TillDisplayFeed, 'store' | 'waiting' | 'cart' | 'method' | 'tendered' | 'hasDeposit'> {
   extras: TillExtras;
@@ -63,14 +64,7 @@ export function useCustomerDisplay(inputs: DisplayInputs) {
       return undefined;
     }
     // A sale was just completed: its receipt is painted first, then the display is told.
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(send, 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return afterNextPaint(send);
   }, [feed, extras]);
   useEffect(() => extras.onDisplayHello(() => extras.publishDisplay(latestFeed.current)), [extras]);
   useEffect(() => () => extras.publishIdle(latestFeed.current.store), [extras]);

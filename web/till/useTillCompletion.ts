@@ -9,7 +9,7 @@ import type { TaxConfig } from '../engine/tax';
 import { SAVED_UNREAD_CODE } from '../store-api/sales-group';
 import type { NewSale, SaleView } from '../store-api/types';
 import { showToast } from '../ui/toast';
-import { useOwnTimer } from '../ui/utils';
+import { afterNextPaint, useOwnTimer } from '../ui/utils';
 import { totalsOfCart } from './cart';
 import type { TillDoneSummary, TillExtras } from './extras';
 import { toKobo } from './money';
@@ -84,15 +84,34 @@ export function useTillCompletion(inputs: CompletionInputs) {
     }
   };
 
-  // The off-screen copy that gets printed is drawn a frame after the receipt
-  // on screen, so completing a sale paints one receipt, not two at once.
+  // Lists that show sales, stock and transfers catch up once the receipt has
+  // been painted: their reads and renders would otherwise hold up its frame.
+  // A refresh still waiting when the screen goes (or another sale comes) runs
+  // at once, so none is lost.
+  const [refreshDue, setRefreshDue] = useState(0);
+  useEffect(() => {
+    if (refreshDue === 0) return undefined;
+    let ran = false;
+    const run = () => {
+      if (ran) return;
+      ran = true;
+      void refreshAfterSale();
+    };
+    const cancel = afterNextPaint(run);
+    return () => {
+      cancel();
+      run();
+    };
+  }, [refreshDue]);
+
+  // The off-screen copy that gets printed is drawn once the receipt on screen
+  // has been painted, so completing a sale paints one receipt, not two at once.
   const [printable, setPrintable] = useState(false);
   const printWhenReady = useRef(false);
   useEffect(() => {
     setPrintable(false);
     if (!lastSale) return undefined;
-    const frame = requestAnimationFrame(() => setPrintable(true));
-    return () => cancelAnimationFrame(frame);
+    return afterNextPaint(() => setPrintable(true));
   }, [lastSale]);
   useEffect(() => {
     if (!printable || !printWhenReady.current) return;
@@ -142,7 +161,7 @@ export function useTillCompletion(inputs: CompletionInputs) {
       now.current.focusSearch();
       if (print) printWhenReady.current = true;
       // The receipt goes up first; lists that show sales, stock and transfers catch up behind it.
-      void refreshAfterSale();
+      setRefreshDue((n) => n + 1);
     },
     onError: async (error, request) => {
       now.current.closeConfirm();

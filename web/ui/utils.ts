@@ -41,6 +41,22 @@ export function useOwnTimer(): OwnTimer {
   return useRef({ start, clear }).current;
 }
 
+/**
+ * Runs `run` once the next frame has been painted (a timer set from an
+ * animation callback fires after that frame's paint). Returns what cancels it.
+ * For work that must not hold up what a change has just put on the screen.
+ */
+export function afterNextPaint(run: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(run, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 /** 12 random bytes as 24 lower-case hexadecimal characters. */
 export function randomHexId(): string {
   const bytes = new Uint8Array(12);
