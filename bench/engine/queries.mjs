@@ -17,6 +17,7 @@
 // products, one by one, and prints the time per verdict for each thousand: it
 // must not grow as the queue drains.
 import { barcodeOf, fillYear, HISTORY_START_MS } from './history.mjs';
+import { msSince, now, printTable, timeIt } from '../lib/table.mjs';
 import { DEVICE_ID, KEY, setUp } from './setup.mjs';
 
 const { options, engineLib, hostLib } = await setUp({ runs: 7, products: 5000, history: 70000, verdicts: 10000, 'verdict-products': 50 });
@@ -24,22 +25,6 @@ const { DesktopDriver, Engine, deviceRefOf, SALES_SEARCH_SQL, CARD_REF_SQL } = e
 const DAY_MS = 86_400_000;
 const T = "CAST(strftime('%s', json_extract(data, '$.created_at')) AS INTEGER)";
 
-const now = () => process.hrtime.bigint();
-const msSince = (start) => Number(now() - start) / 1e6;
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor((list.length - 1) / 2)];
-
-/** The median of `runs` timed calls after one untimed call. */
-async function timeIt(call) {
-  await call();
-  const times = [];
-  let result;
-  for (let i = 0; i < options.runs; i++) {
-    const start = now();
-    result = await call();
-    times.push(msSince(start));
-  }
-  return { ms: median(times), result };
-}
 
 /** Card payments, customers and returns over some of the year's sales, so every filter has something to find. */
 async function enrich(driver) {
@@ -116,8 +101,8 @@ async function queries(host) {
 
   const rows = [];
   const measure = async (label, call, floor, target) => {
-    const engineRun = await timeIt(call);
-    const floorRun = await timeIt(floor);
+    const engineRun = await timeIt(call, options.runs);
+    const floorRun = await timeIt(floor, options.runs);
     rows.push({ label, ms: engineRun.ms, floor: floorRun.ms, target });
   };
 
@@ -253,18 +238,12 @@ const host = new hostLib.KavraHost();
 try {
   const part1 = await queries(host);
   const part2 = await verdicts(host);
-  const pad = (text, n) => String(text).padEnd(n);
-  const num = (value) => value.toFixed(2).padStart(9);
   console.log(
     `store: ${options.products} products, ${part1.counts.sales} sales over a year, ${part1.counts.movements} stock movements; ` +
       `filled in ${part1.fillSeconds.toFixed(1)} s; median of ${options.runs} runs`,
   );
-  console.log(`${pad('', 70)}   engine ms  floor ms   ratio  target`);
-  for (const row of part1.rows) {
-    const verdict = row.target === undefined ? '' : row.ms <= row.target ? `<= ${row.target} ok` : `> ${row.target} MISSED`;
-    const worst = row.worst === undefined ? '' : ` (slowest page ${row.worst.toFixed(1)} ms)`;
-    console.log(`${pad(row.label, 70)} ${num(row.ms)} ${num(row.floor)} ${(row.ms / row.floor).toFixed(1).padStart(7)}  ${verdict}${worst}`);
-  }
+  const note = (row) => (row.worst === undefined ? '' : ` (slowest page ${row.worst.toFixed(1)} ms)`);
+  printTable(part1.rows.map((row) => ({ ...row, note: note(row) })), { width: 70, digits: 2 });
   const [first, last] = [part2.buckets[0], part2.buckets[part2.buckets.length - 1]];
   console.log(`"applied" verdicts: ${part2.count} over ${options['verdict-products']} products, median ms per verdict in each thousand:`);
   console.log(`  ${part2.buckets.map((ms) => ms.toFixed(2)).join('  ')}`);

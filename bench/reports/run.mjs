@@ -22,6 +22,7 @@ import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 import { fillYear, HISTORY_START_MS } from '../engine/history.mjs';
 import { DEVICE_ID, KEY, setUp } from '../engine/setup.mjs';
+import { msSince, now, printTable, timeIt as timeRuns } from '../lib/table.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const { options, engineLib, hostLib } = await setUp({ runs: 5, sales: 50000, products: 3000, catalogue: 10000, rows: 10000 });
@@ -37,21 +38,7 @@ const DAY_MS = 86_400_000;
 const ZONE = 60;
 const T = "CAST(strftime('%s', json_extract(data, '$.created_at')) AS INTEGER)";
 
-const now = () => process.hrtime.bigint();
-const msSince = (start) => Number(now() - start) / 1e6;
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor((list.length - 1) / 2)];
-
-/** The median of `runs` timed calls after one untimed call. */
-async function timeIt(call, runs = options.runs) {
-  let result = await call();
-  const times = [];
-  for (let i = 0; i < runs; i++) {
-    const start = now();
-    result = await call();
-    times.push(msSince(start));
-  }
-  return { ms: median(times), result };
-}
+const timeIt = (call, runs = options.runs) => timeRuns(call, runs);
 
 /** Returns, card payments and customers over some of the year's sales. */
 async function enrich(driver) {
@@ -129,8 +116,8 @@ async function reportLoads(host) {
     const floorRead = (r) =>
       driver.all('SELECT * FROM floor_report WHERE t >= ? AND t < ? ORDER BY t, id', [seconds(r.from), seconds(r.to)]);
     const floor = await timeIt(() => Promise.all([floorRead(range), floorRead(comparison.range), driver.all('SELECT * FROM floor_catalogue')]));
-    const sales = main.sales.length + previous.sales.length;
-    rows.push({ label: `reports: ${label} (${main.view.made.length} sales, comparison ${previous.view.made.length})`, ms: run.ms, floor: floor.ms, target, sales });
+    const sales = main.view.count + previous.view.count;
+    rows.push({ label: `reports: ${label} (${main.view.count} sales, comparison ${previous.view.count})`, ms: run.ms, floor: floor.ms, target, sales });
   }
   await host.invoke('db_close');
   return { rows, fillSeconds };
@@ -219,15 +206,9 @@ const host = new hostLib.KavraHost();
 try {
   const part1 = await reportLoads(host);
   const part2 = await catalogueScreens(host);
-  const pad = (text, n) => String(text).padEnd(n);
-  const num = (value) => value.toFixed(1).padStart(9);
   console.log(`reports store: ${options.products} products, ${options.sales} sales over a year (filled in ${part1.fillSeconds.toFixed(1)} s); ` +
     `catalogue store: ${options.catalogue} products; median of ${options.runs} runs`);
-  console.log(`${pad('', 72)}   engine ms  floor ms   ratio  target`);
-  for (const row of [...part1.rows, ...part2.rows]) {
-    const verdict = row.ms <= row.target ? `<= ${row.target} ok` : `> ${row.target} MISSED`;
-    console.log(`${pad(row.label, 72)} ${num(row.ms)} ${num(row.floor)} ${(row.ms / row.floor).toFixed(1).padStart(7)}  ${verdict}`);
-  }
+  printTable([...part1.rows, ...part2.rows]);
   console.log('growth of the report loads, engine ms per 1,000 sales loaded:');
   console.log(`  ${part1.rows.map((row) => `${row.label.split(' (')[0].replace('reports: ', '')} ${((row.ms / Math.max(1, row.sales)) * 1000).toFixed(1)}`).join('  ·  ')}`);
   console.log(JSON.stringify({ reports: part1.rows, catalogue: part2.rows }));

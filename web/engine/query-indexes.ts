@@ -91,12 +91,16 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     sql: `CREATE INDEX IF NOT EXISTS docs_invtx_at ON docs (${STOCK_LOG_AT_MS_SQL}) WHERE collection = 'inventory_transactions'`,
   },
   {
-    // Stock movement totals of a period.
-    name: 'stock_movements_at',
-    sql: 'CREATE INDEX IF NOT EXISTS stock_movements_at ON stock_movements (at_ms)',
+    // Stock movement totals of a period, read from the index alone.
+    name: 'stock_movements_totals',
+    sql: 'CREATE INDEX IF NOT EXISTS stock_movements_totals ON stock_movements (at_ms, kind, reason, delta)',
   },
 ];
 
+/** Indexes an earlier version made that a newer one serves: dropped so writes stop keeping them. */
+const RETIRED_INDEXES = ['stock_movements_at'];
+
 export async function ensureQueryIndexes(sql: SqlHandle): Promise<void> {
+  for (const name of RETIRED_INDEXES) await sql.run(`DROP INDEX IF EXISTS ${name}`);
   for (const index of QUERY_INDEXES) await sql.run(index.sql);
 }

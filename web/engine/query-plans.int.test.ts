@@ -68,7 +68,7 @@ describe('query plans', () => {
     ['a product page by name', (e) => e.queryInventory({}), [/docs_inv_name/]],
     ['a customer page by name', (e) => e.queryCustomers({}), [/docs_cust_name/]],
     ["the till's code lookup", (e) => e.queryInventory({ search: '5012345' }), [/SCAN docs USING INDEX docs_inv_search/]],
-    ["a month's stock movement totals", (e) => e.stockMovementTotals(month), [/stock_movements_at \(at_ms>\? AND at_ms<\?\)/]],
+    ["a month's stock movement totals", (e) => e.stockMovementTotals(month), [/COVERING INDEX stock_movements_totals \(at_ms>\? AND at_ms<\?\)/]],
   ])('%s', async (_, call, expected) => {
     const plans = await plansOf(call);
     const text = plans.map((lines) => lines.join(' ; ')).join(' | ');
