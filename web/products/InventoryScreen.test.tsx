@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { routerProbe } from '../frame/contracts/FrameHarness';
 import { InventoryScreen, nextSort } from './InventoryScreen';
 import { CASHIER, fakeStore, MANAGER, productView, removeStore, renderPage } from './test-store';
@@ -134,6 +134,26 @@ describe('InventoryScreen', () => {
     expect(await screen.findByText('Product added. Add the next one.')).toBeInTheDocument();
     const again = screen.getByRole('dialog', { name: 'New product' });
     expect(within(again).getByLabelText('Name')).toHaveValue('');
+  });
+
+  it('brings a refusal into view with the focus on it, without sending anything', async () => {
+    const { inventory } = fakeStore();
+    inventory.categories.mockResolvedValue({ total_categories: 1, categories: [{ _id: 'c1', id: 'c1', name: 'drinks', description: '' }] });
+    const scrolled = vi.spyOn(HTMLElement.prototype, 'scrollIntoView');
+    renderPage(<InventoryScreen />, { operator: { can: MANAGER } });
+    fireEvent.click(screen.getByRole('button', { name: 'New product' }));
+    const dialog = await screen.findByRole('dialog', { name: 'New product' });
+    await within(dialog).findByRole('option', { name: 'Drinks' });
+    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: 'Malt' } });
+    fireEvent.change(within(dialog).getByLabelText('Category'), { target: { value: 'c1' } });
+    // The button is in the dialog's footer, far from the message under the form.
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Add product' }));
+
+    const message = await within(dialog).findByText('Enter the selling price (0 or more).');
+    await waitFor(() => expect(message).toHaveFocus());
+    expect(scrolled.mock.contexts).toContain(message);
+    expect(inventory.create).not.toHaveBeenCalled();
+    scrolled.mockRestore();
   });
 
   it('shows the save failure and keeps the dialog open', async () => {

@@ -1,7 +1,8 @@
-import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type CSSProperties, type FormEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import styled from 'styled-components';
 import { X } from './icons';
+import { revealErrorAfterSubmit } from './formErrors';
 import { DialogLayerContext, dialogLayer } from './layers';
 import { modalStack } from './modalStack';
 import { ScrollArea } from './ScrollArea';
@@ -198,6 +199,15 @@ function OpenModal({
 
   useFocusTrap(open, box, onClose);
 
+  // A form of the dialog that refuses a submit shows its first error in view, with the focus on it.
+  const cancelReveal = useRef<(() => void) | null>(null);
+  useEffect(() => () => cancelReveal.current?.(), []);
+  const onSubmitCapture = (event: FormEvent) => {
+    if (!(event.target instanceof HTMLFormElement)) return;
+    cancelReveal.current?.();
+    cancelReveal.current = revealErrorAfterSubmit(event.target, box.current);
+  };
+
   // Each opening starts clean: this component mounts anew for it.
   useEffect(() => {
     setTouched(false);
@@ -238,6 +248,7 @@ function OpenModal({
           $width={width}
           $maxHeight={limit}
           style={style}
+          onSubmitCapture={onSubmitCapture}
           onInputCapture={() => setTouched(true)}
           onChangeCapture={() => setTouched(true)}
         >

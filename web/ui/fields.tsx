@@ -11,6 +11,7 @@ import {
   type Ref,
 } from 'react';
 import styled, { css } from 'styled-components';
+import { FORM_ERROR_ATTRIBUTE } from './formErrors';
 import { Eye, EyeOff } from './icons';
 import { KIT_COLORS } from './theme';
 import { Tooltip } from './tooltip';
@@ -245,7 +246,7 @@ export const FieldHint = styled.p`
   color: ${KIT_COLORS.sub};
 `;
 
-export const FieldError = styled.span.attrs({ role: 'alert' })`
+export const FieldError = styled.span.attrs({ role: 'alert', [FORM_ERROR_ATTRIBUTE]: '' })`
   font-size: 13px;
   line-height: 1.45;
   color: ${KIT_COLORS.errorText};

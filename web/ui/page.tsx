@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes } from 'react';
+import type { ButtonHTMLAttributes, HTMLAttributes } from 'react';
 import styled, { css } from 'styled-components';
 import { Button } from './buttons';
 import { useSaveCsv } from './saveCsv';
@@ -96,8 +96,7 @@ export const PageActions = styled.div`
   & .days { font-size: 0.875rem; color: #625849; }
 `;
 
-/** The application's inline alert. */
-export const Notice = styled.div<{ $tone?: Tone }>`
+const NoticeBox = styled.div<{ $tone?: Tone }>`
   ${(p) => toneCss(p.$tone)}
   font-size: 13px;
   line-height: 1.5;
@@ -105,6 +104,11 @@ export const Notice = styled.div<{ $tone?: Tone }>`
   border-radius: 0.5rem;
   & b, & strong { font-weight: 500; }
 `;
+
+/** The application's inline alert; an error notice counts as a form's error message. */
+export function Notice({ $tone, ...rest }: HTMLAttributes<HTMLDivElement> & { $tone?: Tone }) {
+  return <NoticeBox $tone={$tone} data-form-error={$tone === 'error' ? '' : undefined} {...rest} />;
+}
 
 export const MutedText = styled.p`
   font-size: 0.875rem;
