@@ -64,7 +64,7 @@ describe('InventoryScreen', () => {
     await waitFor(() => expect(lastQuery(inventory.list)).toMatchObject({ sort: 'price', dir: 'asc' }));
   });
 
-  it('filters by a category id, but not by a category known only by name', async () => {
+  it('filters by a category id, but not by a category known only by name; names read as in the table', async () => {
     const { inventory } = fakeStore();
     inventory.categories.mockResolvedValue({
       total_categories: 2,
@@ -75,7 +75,9 @@ describe('InventoryScreen', () => {
     });
     renderPage(<InventoryScreen />, { operator: { can: MANAGER } });
     const select = screen.getByRole('combobox', { name: 'Category' });
-    await screen.findByRole('option', { name: 'snacks' });
+    // The store keeps names in lower case; the list shows them as the table does.
+    await within(select).findByRole('option', { name: 'Snacks' });
+    expect(within(select).getByRole('option', { name: 'Drinks' })).toBeInTheDocument();
     fireEvent.change(select, { target: { value: 'snacks' } });
     await waitFor(() => expect(inventory.list.mock.calls.length).toBeGreaterThan(1));
     expect(lastQuery(inventory.list)).not.toHaveProperty('category_id');

@@ -26,7 +26,7 @@ import { CategoriesDialog, categoryKey, type CategoryEntry } from './CategoriesD
 import { ImportProductsDialog } from './ImportProductsDialog';
 import { createProductPayload, emptyProductForm } from './product-form-values';
 import { ProductForm, type ProductFormHandle } from './ProductForm';
-import { failureText, looksLikeId, useLocalEngine, useRefresh, utcDay } from './screen-kit';
+import { capitalise, failureText, looksLikeId, useLocalEngine, useRefresh, utcDay } from './screen-kit';
 import { stockValue } from './stock';
 import { StockBadge } from './StockMovements';
 
@@ -335,7 +335,7 @@ export function InventoryScreen() {
               <option value="">All categories</option>
               {categoryList.map((c) => (
                 <option key={c.id} value={c.id}>
-                  {c.name}
+                  {capitalise(c.name)}
                 </option>
               ))}
             </Select>

@@ -1,7 +1,7 @@
 // The stock badge and the stock history table, on the product page (one
 // product) and on the stock movements page (all products).
 
-import { useInfiniteQuery, useQuery } from '@tanstack/react-query';
+import { useInfiniteQuery, useQueries, useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { Link } from 'react-router-dom';
 import styled from 'styled-components';
@@ -65,11 +65,41 @@ export function StockBadge({ quantity, reorderPoint, unit }: { quantity: unknown
   return tip ? <Tooltip label={tip}>{badge}</Tooltip> : badge;
 }
 
-const TIME = new Intl.DateTimeFormat('en-GB', { day: 'numeric', month: 'long', year: 'numeric', hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
-const timeText = (at: string) => {
+const DAY = new Intl.DateTimeFormat('en-GB', { day: 'numeric', month: 'long', year: 'numeric' });
+const CLOCK = new Intl.DateTimeFormat('en-GB', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
+
+/** The day over the time, so the whole of both can be read in the narrow column. */
+function TimeCell({ at }: { at: string }) {
   const d = new Date(at);
-  return Number.isNaN(d.getTime()) ? '' : TIME.format(d);
-};
+  if (Number.isNaN(d.getTime())) return null;
+  return (
+    <span style={{ display: 'flex', flexDirection: 'column', lineHeight: 1.3 }}>
+      <span>{DAY.format(d)}</span>
+      <span style={{ color: '#625849' }}>{CLOCK.format(d)}</span>
+    </span>
+  );
+}
+
+/**
+ * The variants of the products a page of movements names, for the table of
+ * every product: a variant's change then reads by its label, not its code.
+ */
+function useVariantsOf(rows: readonly StockMovement[], known: readonly unknown[], wanted: boolean): readonly unknown[] {
+  const ids = wanted ? [...new Set(rows.filter((m) => m.sku && m.itemId).map((m) => m.itemId))] : [];
+  const products = useQueries({
+    queries: ids.map((id) => ({
+      queryKey: ['inventory', id],
+      queryFn: () => inventoryApi.get(id),
+      staleTime: 60_000,
+      retry: false,
+    })),
+  });
+  if (!wanted) return known;
+  return products.flatMap((p) => {
+    const list = (p.data as { variant_combinations?: unknown } | undefined)?.variant_combinations;
+    return Array.isArray(list) ? list : [];
+  });
+}
 
 const HitLink = styled(Link)`
   position: relative;
@@ -130,6 +160,7 @@ export function StockMovementsTable({ productId, variants = [], pageSize = 10, s
     getNextPageParam: (last) => last.next ?? null,
   });
   const rows = pages.data?.pages.flatMap((page) => page.items) ?? [];
+  const labelled = useVariantsOf(rows, variants, !productId);
 
   const filters: ListFilter[] = [
     { label: 'Type', anyLabel: 'All changes', value: kind, onChange: setKind, options: MOVEMENT_KINDS.map((k) => ({ value: k.kind, label: k.label })) },
@@ -141,7 +172,7 @@ export function StockMovementsTable({ productId, variants = [], pageSize = 10, s
     filters.push({ label: 'Who', anyLabel: 'Everyone', value: who, onChange: setWho, options: names.map((n) => ({ value: n, label: n })) });
   }
 
-  const columns: Column<StockMovement>[] = [{ key: 'time', header: 'Time', width: '10.5rem', render: (m) => timeText(m.at) }];
+  const columns: Column<StockMovement>[] = [{ key: 'time', header: 'Time', width: '10.5rem', wrap: true, render: (m) => <TimeCell at={m.at} /> }];
   if (showProduct) {
     columns.push({
       key: 'product',
@@ -156,20 +187,22 @@ export function StockMovementsTable({ productId, variants = [], pageSize = 10, s
       key: 'what',
       header: 'What happened',
       render: (m) => {
-        const parts = [movementKindLabel(m.kind), movementVariantLabel(m.sku, variants), REASONED.has(m.kind) ? movementReasonText(m.reason) : '']
+        const parts = [movementKindLabel(m.kind), movementVariantLabel(m.sku, labelled), REASONED.has(m.kind) ? movementReasonText(m.reason) : '']
           .filter(Boolean);
+        const text = parts.join(' · ');
+        // The text is its own box, so a long line ends in an ellipsis before the sync badge.
         return (
-          <Tooltip label={parts.join(' · ')} whenCut>
-            <span style={{ display: 'inline-flex', alignItems: 'center', gap: '0.375rem', maxWidth: '100%' }}>
-              {parts.join(' · ')}
-              {m.waiting && linked ? (
-                <span style={{ display: 'inline-flex', alignItems: 'center', gap: '0.25rem', color: '#625849' }}>
-                  <StatusDot $tone="yellow" />
-                  Waiting to sync
-                </span>
-              ) : null}
-            </span>
-          </Tooltip>
+          <span style={{ display: 'flex', alignItems: 'center', gap: '0.375rem', minWidth: 0 }}>
+            <Tooltip label={text} whenCut>
+              <span style={{ minWidth: 0, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{text}</span>
+            </Tooltip>
+            {m.waiting && linked ? (
+              <span style={{ display: 'inline-flex', flex: 'none', alignItems: 'center', gap: '0.25rem', color: '#625849' }}>
+                <StatusDot $tone="yellow" />
+                Waiting to sync
+              </span>
+            ) : null}
+          </span>
         );
       },
     },
