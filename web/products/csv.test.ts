@@ -8,7 +8,6 @@ import {
   exportFileName,
   parseCsv,
   productsExportCsv,
-  salesExportCsv,
   toCsv,
   unguardCsvFormula,
   UNREADABLE_FILE_TEXT,
@@ -143,46 +142,6 @@ describe('parseCsv', () => {
     ['nothing is trimmed or converted', ' 1 , 2.50 ', [[' 1 ', ' 2.50 ']]],
   ])('%s', (_, input, expected) => {
     expect(parseCsv(input)).toEqual(expected);
-  });
-});
-
-describe('salesExportCsv', () => {
-  it('writes one row per sale with the receipt fallbacks, walk-in customer and money', () => {
-    const csv = salesExportCsv([
-      {
-        id: 'sale-1',
-        reference: 'R-0001',
-        local_ref: 'DAB12-7',
-        created_at: '2026-03-09T10:00:00.000Z',
-        creator: 'Ada',
-        customer_info: { name: 'Bola', phone_no: '+2348031234567' },
-        payment: { method: 'cash', amount: 5000 },
-        items: [
-          { name: 'Rice', quantity: 2 },
-          { name: 'Oil, 1L', quantity: 1 },
-        ],
-        subtotal: 4700,
-        total_discount: 200,
-        tax_total: 352.5,
-        total: 4852.5,
-        change: 147.5,
-        status: 'completed',
-      },
-      { id: 'sale-2', reference: '', local_ref: 'DAB12-8', items: [{ name: 'Soap', quantity: 'two' }], payment: null },
-      { id: 'sale-3', customer_info: { name: '' } },
-    ]);
-    expect(csv.startsWith(CSV_BOM)).toBe(true);
-    expect(rowsOf(csv)).toEqual([
-      ['Receipt', 'Date', 'Cashier', 'Customer', 'Phone', 'Payment', 'Items', 'Units', 'Subtotal', 'Discount', 'Tax', 'Total', 'Paid', 'Change', 'Status'],
-      ['R-0001', '2026-03-09T10:00:00.000Z', 'Ada', 'Bola', '+2348031234567', 'cash', 'Rice x2; Oil, 1L x1', '3', '4700.00', '200.00', '352.50', '4852.50', '5000.00', '147.50', 'completed'],
-      ['DAB12-8', '', '', 'Walk-in', '', '', 'Soap x0', '0', '', '', '', '', '', '', ''],
-      ['sale-3', '', '', 'Walk-in', '', '', '', '0', '', '', '', '', '', '', ''],
-    ]);
-  });
-
-  it('guards a customer name that looks like a formula', () => {
-    const csv = salesExportCsv([{ id: 's', customer_info: { name: '=HYPERLINK("http://x","y")' } }]);
-    expect(rowsOf(csv)[1][3]).toBe(`'=HYPERLINK("http://x","y")`);
   });
 });
 

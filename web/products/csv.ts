@@ -189,23 +189,6 @@ export function parseCsv(text: string): string[][] {
 
 type Loose = Record<string, unknown>;
 
-export interface SaleExportRecord {
-  id?: unknown;
-  reference?: unknown;
-  local_ref?: unknown;
-  created_at?: unknown;
-  creator?: unknown;
-  customer_info?: Loose | null;
-  payment?: { method?: unknown; amount?: unknown } | null;
-  items?: readonly { name?: unknown; quantity?: unknown }[] | null;
-  subtotal?: unknown;
-  total_discount?: unknown;
-  tax_total?: unknown;
-  total?: unknown;
-  change?: unknown;
-  status?: unknown;
-}
-
 export interface ProductExportRecord {
   SKU?: unknown;
   name?: unknown;
@@ -234,51 +217,6 @@ const filled = (value: unknown): value is string => typeof value === 'string' &&
 const finite = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 /** A text or number cell, empty for anything else. */
 const plain = (value: unknown): CsvValue => (typeof value === 'string' || finite(value) ? value : '');
-
-export const SALES_EXPORT_HEADER = [
-  'Receipt',
-  'Date',
-  'Cashier',
-  'Customer',
-  'Phone',
-  'Payment',
-  'Items',
-  'Units',
-  'Subtotal',
-  'Discount',
-  'Tax',
-  'Total',
-  'Paid',
-  'Change',
-  'Status',
-] as const;
-
-function saleRow(sale: SaleExportRecord): CsvValue[] {
-  const customer = sale.customer_info ?? {};
-  const lines = Array.isArray(sale.items) ? sale.items : [];
-  const quantity = (line: { quantity?: unknown }) => (finite(line.quantity) ? line.quantity : 0);
-  return [
-    [sale.reference, sale.local_ref, sale.id].find(filled) ?? '',
-    text(sale.created_at),
-    text(sale.creator),
-    filled(customer.name) ? customer.name : 'Walk-in',
-    text(customer.phone_no),
-    text(sale.payment?.method),
-    lines.map((line) => `${text(line.name)} x${plainNumber(quantity(line))}`).join('; '),
-    lines.reduce((sum, line) => sum + quantity(line), 0),
-    csvMoney(sale.subtotal),
-    csvMoney(sale.total_discount),
-    csvMoney(sale.tax_total),
-    csvMoney(sale.total),
-    csvMoney(sale.payment?.amount),
-    csvMoney(sale.change),
-    text(sale.status),
-  ];
-}
-
-export function salesExportCsv(sales: readonly SaleExportRecord[]): string {
-  return toCsv(SALES_EXPORT_HEADER, sales.map(saleRow));
-}
 
 export const PRODUCTS_EXPORT_HEADER = [
   'SKU',

@@ -10,4 +10,4 @@ export { RETURN_REASONS } from './return-model';
 export { ReceiptToolsContext, DEFAULT_RECEIPT_TOOLS, type ReceiptTools } from './receipt-tools';
 export { exportSalesList, findAllSales } from './export';
 export * from './rules';
-export { salesCsv, salesCsvFileName, SALES_CSV_HEADER } from './sales-csv';
+export { salesCsv, salesCsvFileName, salesExportCsv, SALES_CSV_HEADER, SALES_EXPORT_HEADER } from './sales-csv';

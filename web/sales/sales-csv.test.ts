@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { parseCsv } from '../products/csv';
 import type { SaleLike } from './rules';
-import { SALES_CSV_HEADER, salesCsv, salesCsvFileName } from './sales-csv';
+import { SALES_CSV_HEADER, salesCsv, salesCsvFileName, salesExportCsv } from './sales-csv';
 
 const base: SaleLike = {
   id: 'sale-1',
@@ -86,6 +86,54 @@ describe('salesCsv', () => {
     ['guards a formula in a name', { customer_info: { name: '=HYPERLINK("x")' } }, { Customer: `'=HYPERLINK("x")` }],
   ])('%s', (_name, patch, expected) => {
     expect(row({ ...base, ...patch })).toMatchObject(expected);
+  });
+});
+
+describe('salesExportCsv', () => {
+  const records = (sales: SaleLike[]) => {
+    const [header, ...rows] = parseCsv(salesExportCsv(sales).replace(/^\uFEFF/, ''));
+    return { header, rows: rows.map((cells) => Object.fromEntries(header.map((h, i) => [h, cells[i]]))) };
+  };
+
+  it('names the seller, adds the discount back into the subtotal and carries what came back', () => {
+    const { header, rows } = records([
+      {
+        ...base,
+        customer_info: { name: 'Bola', phone_no: '+2348031234567' },
+        payment: { method: 'cash', amount: 60 },
+        subtotal: 50,
+        tax_total: 0.75,
+        tax_on_top: true,
+        change: 9.25,
+        status: 'refunded',
+        return_state: 'partial',
+        returned_total: 10.75,
+        net_total: 40,
+      },
+      { id: 'sale-2', local_ref: 'DAB12-8', creator: 'Owner', items: [{ name: 'Soap', quantity: Number.NaN }], payment: null },
+    ]);
+    expect(header).toEqual(['Receipt', 'Date', 'Cashier', 'Customer', 'Phone', 'Payment', 'Items', 'Units', 'Subtotal', 'Discount', 'Tax', 'Total', 'Paid', 'Change', 'Returned', 'Net', 'Status']);
+    expect(rows[0]).toEqual({
+      Receipt: 'R-100',
+      Date: '2026-03-04T10:15:00.000Z',
+      Cashier: 'Ada',
+      Customer: 'Bola',
+      Phone: '+2348031234567',
+      Payment: 'cash',
+      Items: 'Soap x3; Rice, 5kg x1',
+      Units: '4',
+      Subtotal: '52.00',
+      Discount: '2.00',
+      Tax: '0.75',
+      Total: '50.75',
+      Paid: '60.00',
+      Change: '9.25',
+      Returned: '10.75',
+      Net: '40.00',
+      Status: 'Partly returned',
+    });
+    // Figures a sale does not carry stay empty rather than reading as zero.
+    expect(rows[1]).toMatchObject({ Receipt: 'DAB12-8', Cashier: 'Owner', Customer: 'Walk-in', Items: 'Soap x0', Subtotal: '', Tax: '', Paid: '', Total: '0.00', Status: 'Completed' });
   });
 });
 

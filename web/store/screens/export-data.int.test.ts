@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { openStore, type OpenStore } from '../../engine/int-helpers';
 import { parseCsv } from '../../products/csv';
+import { exportSalesList } from '../../sales/export';
 import { createLocalStoreApi, type EngineStoreApi } from '../../store-api';
 import { KavraHost } from '../../testing/kavra-host';
 import { exportDataCsv, type ExportSaver } from './export-data';
@@ -37,6 +38,16 @@ function saver(): ExportSaver & { offered: string[] } {
 }
 
 const readSaved = (path: string) => parseCsv(readFileSync(path, 'utf8'));
+
+/** A saved CSV file as one record per row, keyed by the header. */
+function recordsOf(path: string): Record<string, string>[] {
+  const [header, ...rows] = readSaved(path);
+  return rows.map((row) => Object.fromEntries(header.map((name, i) => [name, row[i]])));
+}
+
+/** A column of money cells summed in whole kobo. */
+const koboSum = (rows: Record<string, string>[], column: string) => rows.reduce((sum, row) => sum + Math.round(Number(row[column]) * 100), 0);
+const kobo = (cell: string) => Math.round(Number(cell) * 100);
 
 afterEach(async () => {
   await store.host.close();
@@ -89,7 +100,7 @@ describe('exportDataCsv on a real store', () => {
     const rows = readSaved(day.path!);
     expect(rows.slice(1).map((row) => row[0]).sort()).toEqual([first.reference, last.reference].sort());
     const lastRow = rows.find((row) => row[0] === last.reference)!;
-    expect(lastRow).toEqual([last.reference, '2026-03-09T22:59:59.000Z', '', 'Walk-in', '', 'cash', 'Rice x3', '3', '60.00', '0.00', '', '60.00', '60.00', '0.00', 'completed']);
+    expect(lastRow).toEqual([last.reference, '2026-03-09T22:59:59.000Z', 'Ada', 'Walk-in', '', 'cash', 'Rice x3', '3', '60.00', '0.00', '', '60.00', '60.00', '0.00', '0.00', '60.00', 'Completed']);
 
     const all = await exportDataCsv(store.engine, save, 'sales');
     expect(all.count).toBe(4);
@@ -112,4 +123,61 @@ describe('exportDataCsv on a real store', () => {
 
     expect(await exportDataCsv(store.engine, save, 'inventory')).toEqual({ path: null, count: 1 });
   });
+
+  it('writes the same sales in both files: who sold each, what came back, and figures that add up', async () => {
+    await openWithDialogs(['settings.csv', 'sales-page.csv']);
+    const general = (await api.inventory.createCategory({ name: 'general' })).id;
+    const rice = (await api.inventory.create({ name: 'Rice', price: 20, quantity_in_stock: 100, category_id: general })).id;
+    const oil = (await api.inventory.create({ name: 'Oil', price: 15, quantity_in_stock: 100, category_id: general })).id;
+    const sellAs = async (name: string, items: { item_id: string; quantity: number; discount?: { type: 'manual'; amount: number } }[]) => {
+      store.engine.setOperator({ id: name.toLowerCase(), name, role: name === 'Ada' ? 'owner' : 'cashier' });
+      store.clock.advance(60_000);
+      return api.sales.create({ items, payment: { method: 'cash', amount: 100_000 } });
+    };
+    // ₦40 of rice less ₦5, and ₦15 of oil: ₦50.
+    const discounted = await sellAs('Ada', [{ item_id: rice, quantity: 2, discount: { type: 'manual', amount: 500 } }, { item_id: oil, quantity: 1 }]);
+    const partly = await sellAs('Bisi', [{ item_id: rice, quantity: 1 }, { item_id: oil, quantity: 2 }]);
+    const whole = await sellAs('Bisi', [{ item_id: oil, quantity: 1 }]);
+    await api.sales.return(partly.id, { items: [{ item_id: oil, quantity: 1 }] });
+    await api.sales.return(whole.id, { items: [{ item_id: oil, quantity: 1 }] });
+    const save = saver();
+
+    const settingsFile = await exportDataCsv(store.engine, save, 'sales', { fromDay: '2026-03-09', toDay: '2026-03-09' }, 0);
+    const toasts = { success: vi.fn(), error: vi.fn() };
+    await exportSalesList(
+      { find: (query, page) => api.sales.find(query, page), saveFileText: (name, text, ext) => save.saveFileText(name, text, ext), download: vi.fn(), toast: toasts },
+      {},
+      null,
+      store.clock.now(),
+    );
+    expect(toasts.error).not.toHaveBeenCalled();
+    const exported = recordsOf(settingsFile.path!);
+    const listed = recordsOf(join(folder, 'sales-page.csv'));
+    const byReceipt = (rows: Record<string, string>[], ref: string) => rows.find((row) => row.Receipt === ref)!;
+
+    expect(exported.map((row) => [row.Receipt, row.Cashier, row.Status])).toEqual(
+      expect.arrayContaining([
+        [discounted.reference, 'Ada', 'Completed'],
+        [partly.reference, 'Bisi', 'Partly returned'],
+        [whole.reference, 'Bisi', 'Returned'],
+      ]),
+    );
+    expect(byReceipt(exported, discounted.reference)).toMatchObject({ Subtotal: '55.00', Discount: '5.00', Total: '50.00', Returned: '0.00', Net: '50.00' });
+    expect(byReceipt(exported, partly.reference)).toMatchObject({ Total: '50.00', Returned: '15.00', Net: '35.00' });
+    for (const row of exported) {
+      expect(kobo(row.Subtotal) - kobo(row.Discount)).toBe(kobo(row.Total));
+      expect(kobo(row.Total) - kobo(row.Returned)).toBe(kobo(row.Net));
+    }
+    // The Sales page's file says the same of every sale.
+    expect(listed).toHaveLength(exported.length);
+    for (const row of exported) {
+      expect(byReceipt(listed, row.Receipt)).toMatchObject({ 'Sold by': row.Cashier, Discount: row.Discount, Total: row.Total, Returned: row.Returned, Net: row.Net, Status: row.Status });
+    }
+    // Both files add up to the net takings the store itself reports.
+    const insight = await store.engine.salesInsight({});
+    expect(koboSum(exported, 'Total') - koboSum(exported, 'Returned')).toBe(koboSum(exported, 'Net'));
+    expect(koboSum(exported, 'Net')).toBe(insight.completed.total);
+    expect(koboSum(listed, 'Net')).toBe(insight.completed.total);
+  });
 });
+

@@ -3,13 +3,8 @@
 // native save dialog.
 
 import type { DocRow, Engine } from '../../engine';
-import {
-  customersExportCsv,
-  exportFileName,
-  productsExportCsv,
-  salesExportCsv,
-  type ExportKind,
-} from '../../products/csv';
+import { customersExportCsv, exportFileName, productsExportCsv, type ExportKind } from '../../products/csv';
+import { salesExportCsv } from '../../sales/sales-csv';
 import { categoryNameMap, toCustomerView, toProductView, toSaleView } from '../../store-api';
 import { localOffset, zoneMidnight, type Zone } from '../../ui/format';
 
