@@ -38,7 +38,7 @@ import {
 } from './restore';
 import { settleInterruptedRestore } from './restore-recovery';
 import { bindEngineOperator, installMode, isSetUp, type StoreProblem } from './runtime';
-import { patchInstall, settingsStore, type InstallRecord, type StoreProfile } from './settings';
+import { patchInstall, settingsStore, type InstallRecord, type SettingsLoadProblem, type StoreProfile } from './settings';
 import { signInOwnerByUsername } from '../access/setup/wizard';
 import { DEFAULT_STORE_SESSION, type StoreSessionValue } from '../frame/contracts/store-session';
 
@@ -61,6 +61,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
   const [mode, setMode] = useState<Mode>('linked');
   const [install, setInstall] = useState<InstallRecord | null>(null);
   const [cloudChosen, setCloudChosen] = useState(false);
+  const [settingsProblem, setSettingsProblem] = useState<SettingsLoadProblem | null>(null);
   const [store, setStore] = useState<OpenedStore | null>(null);
   const [problem, setProblem] = useState<StoreProblem | null>(null);
   const [user, setUser] = useState<SignedInUser | null>(null);
@@ -84,6 +85,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
         setInstall(record.install ?? null);
         setLockMinutesState(clampLockMinutes(record.lockMinutes ?? DEFAULT_LOCK_MINUTES));
         const decided = installMode(record);
+        if (decided === 'start-screen') setSettingsProblem(settingsStore.loadProblem());
         if (decided === 'offline') setOfflineOnlyMode(true);
         setMode(decided === 'start-screen' ? 'start' : decided);
         setLoading(false);
@@ -191,7 +193,13 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
   const setLockMinutes = useCallback(async (minutes: number) => {
     const clamped = clampLockMinutes(minutes);
     setLockMinutesState(clamped);
-    await settingsStore.save({ lockMinutes: clamped });
+    try {
+      await settingsStore.saveChecked({ lockMinutes: clamped });
+    } catch (failure) {
+      // Not saved: the screen goes back to what the next start would use.
+      setLockMinutesState(clampLockMinutes(settingsStore.get().lockMinutes ?? DEFAULT_LOCK_MINUTES));
+      throw failure;
+    }
   }, []);
 
   const startOffline = useCallback(async () => {
@@ -397,6 +405,8 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       chooseCloud: () => setCloudChosen(true),
       backToStart: () => setCloudChosen(false),
       startOffline,
+      settingsProblem,
+      setSettingsProblemAside: () => setSettingsProblem(null),
       setupFinished,
       reloadInstall,
       confirmLinkedMode,
@@ -415,7 +425,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
     }),
     [
       loading, mode, install, store, problem, reopen, accounts, user, signedIn, signIn, signOut, locked, lockNow,
-      unlock, lockMinutes, setLockMinutes, cloudChosen, startOffline, setupFinished, reloadInstall, confirmLinkedMode,
+      unlock, lockMinutes, setLockMinutes, cloudChosen, startOffline, settingsProblem, setupFinished, reloadInstall, confirmLinkedMode,
       backup, backupWarn, restore, restoreFailure, clearRestoreFailure, unlockWithCode, recovery, linkBusy, completeLink, updateProfile, offlineValue,
     ],
   );

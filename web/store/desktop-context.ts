@@ -18,7 +18,7 @@ import { DEFAULT_STORE_SESSION, type StoreSessionValue } from '../frame/contract
 import { inDesktopShell, invokeNative, nativeCommands, type NativeCommands } from '../frame/native';
 import type { Role } from '../frame/permissions';
 import type { StoreProblem } from './runtime';
-import type { AppSettings, InstallRecord, SettingsAccess, StoreProfile } from './settings';
+import type { AppSettings, InstallRecord, SettingsAccess, SettingsLoadProblem, StoreProfile } from './settings';
 
 /** The signed-in local user as the screens see it. */
 export interface SignedInUser {
@@ -84,6 +84,10 @@ export interface DesktopRuntime extends Omit<FrameDesktopValue, 'user' | 'instal
   chooseCloud(): void;
   backToStart(): void;
   startOffline(): Promise<void>;
+  /** The settings could not be read at start, so this may not be a first start; null when they were read. */
+  settingsProblem: SettingsLoadProblem | null;
+  /** The owner chose to set this computer up anew despite the settings problem. */
+  setSettingsProblemAside(): void;
   setupFinished(install: InstallRecord, credentials?: OwnerCredentials | null): void;
   reloadInstall(): void;
   confirmLinkedMode(): Promise<void>;
@@ -134,6 +138,8 @@ export const DEFAULT_RUNTIME: DesktopRuntime = Object.freeze({
   chooseCloud: nothing,
   backToStart: nothing,
   startOffline: async () => undefined,
+  settingsProblem: null,
+  setSettingsProblemAside: nothing,
   setupFinished: nothing,
   reloadInstall: nothing,
   confirmLinkedMode: async () => undefined,

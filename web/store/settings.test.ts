@@ -9,12 +9,20 @@ import {
   type AppSettings,
   type KeyValueFile,
   SESSION_NOT_KEPT_TEXT,
+  SETTINGS_NOT_SAVED_LEAD,
+  SettingsWriteError,
   type SettingsStoreDeps,
 } from './settings';
 
 class MemoryFile implements KeyValueFile {
   data = new Map<string, unknown>();
   saved: unknown[] = [];
+  /** The file itself: only what a save that worked has written. */
+  written: unknown = undefined;
+  /** The system's error for the next saves, as the shell reports it. */
+  failure: string | null = null;
+  /** The system's error for the next save only. */
+  failOnce: string | null = null;
   async get<T>(key: string) {
     return this.data.get(key) as T | undefined;
   }
@@ -22,12 +30,23 @@ class MemoryFile implements KeyValueFile {
     this.data.set(key, JSON.parse(JSON.stringify(value)));
   }
   async save() {
+    const once = this.failOnce;
+    this.failOnce = null;
+    if (once ?? this.failure) throw once ?? this.failure;
     this.saved.push(this.data.get('settings'));
+    this.written = this.data.get('settings');
   }
 }
 
 function harness(
-  options: { stored?: AppSettings; keychain?: 'ok' | 'fails' | 'cannot-delete'; inShell?: boolean; noFile?: boolean } = {},
+  options: {
+    stored?: AppSettings;
+    keychain?: 'ok' | 'fails' | 'cannot-delete';
+    inShell?: boolean;
+    noFile?: boolean | string;
+    /** Files of the data folder, for db_file_exists. */
+    files?: string[];
+  } = {},
 ) {
   const file = new MemoryFile();
   if (options.stored) file.data.set('settings', options.stored);
@@ -40,10 +59,11 @@ function harness(
   const deps: SettingsStoreDeps = {
     inShell: () => options.inShell ?? true,
     openFile: async () => {
-      if (options.noFile) throw 'The desktop shell is not available';
+      if (options.noFile) throw typeof options.noFile === 'string' ? options.noFile : 'The desktop shell is not available';
       return file;
     },
     invoke: (async (cmd: string, args: Record<string, string> = {}) => {
+      if (cmd === 'db_file_exists') return (options.files ?? []).includes(args.name);
       const refused = keychain.mode === 'fails' || (keychain.mode === 'cannot-delete' && cmd === 'secret_delete');
       if (refused) throw 'The operating system keychain is unavailable or access was denied: locked';
       if (cmd === 'secret_get') return secrets.get(args.name) ?? null;
@@ -158,5 +178,97 @@ describe('settings record', () => {
     const next = await patchInstall(store, { storeId: 'abc', backup: undefined });
     expect(next).toEqual({ mode: 'offline', storeId: 'abc' });
     expect(store.get().install).toEqual(next);
+  });
+});
+
+describe('a settings file that cannot be written', () => {
+  const FULL = 'Could not write the store file /data/kavra-desktop-store.json: No space left on device';
+  const READ_ONLY = 'Could not write the store file /data/kavra-desktop-store.json: Read-only file system';
+
+  it('refuses a change the person waits on, says what to do, and shows the value the file still holds', async () => {
+    const { store, file } = harness({ stored: { lockMinutes: 5, install: { mode: 'offline', storeId: 'a' } } });
+    await store.load();
+    file.failure = FULL;
+    const refused = store.saveChecked({ lockMinutes: 30 });
+    expect(store.get().lockMinutes).toBe(30);
+    await expect(refused).rejects.toThrow(
+      new SettingsWriteError(FULL).message,
+    );
+    expect(new SettingsWriteError(FULL).message).toBe(
+      'This change was not saved: Could not write the store file /data/kavra-desktop-store.json: No space left on device. The disk is full. Free some space on it, then try again.',
+    );
+    expect(store.get().lockMinutes).toBe(5);
+
+    file.failure = READ_ONLY;
+    await expect(patchInstall(store, { backup: { auto: false } })).rejects.toThrow(/Read-only file system\. Kavra may not write to its data folder\./);
+    expect(store.get().install).toEqual({ mode: 'offline', storeId: 'a' });
+
+    // Once the disk is writable again, nothing refused comes back with the next change.
+    file.failure = null;
+    await store.saveChecked({ pinPrompted: true });
+    expect(file.written).toEqual({ lockMinutes: 5, install: { mode: 'offline', storeId: 'a' }, pinPrompted: true });
+  });
+
+  it('keeps a later change to the same field when an earlier one fails', async () => {
+    const { store, file } = harness({ stored: { lockMinutes: 5 } });
+    await store.load();
+    file.failOnce = FULL;
+    const first = store.saveChecked({ lockMinutes: 10 });
+    const second = store.saveChecked({ lockMinutes: 20 });
+    await expect(first).rejects.toBeInstanceOf(SettingsWriteError);
+    await second;
+    expect(store.get().lockMinutes).toBe(20);
+    expect(file.written).toEqual({ lockMinutes: 20 });
+  });
+
+  it('tells once about background writes that fail, keeps them for the next write, and tells again after one worked', async () => {
+    const { store, file, tell } = harness({ stored: { businessId: 'b' } });
+    await store.load();
+    file.failure = FULL;
+    await store.save({ cache: { me: 1 } });
+    await store.save({ cache: { me: 2 } });
+    expect(tell.mock.calls).toEqual([[`${SETTINGS_NOT_SAVED_LEAD} ${FULL}. The disk is full. Free some space on it, then try again.`]]);
+    expect(store.get().cache).toEqual({ me: 2 });
+
+    file.failure = null;
+    await store.save({ lockMinutes: 3 });
+    expect(file.written).toEqual({ businessId: 'b', cache: { me: 2 }, lockMinutes: 3 });
+    file.failure = READ_ONLY;
+    await store.save({ lockMinutes: 4 });
+    expect(tell).toHaveBeenCalledTimes(2);
+  });
+
+  it('outside the shell keeps to the local copy without a word', async () => {
+    const { store, tell, storage } = harness({ inShell: false, noFile: true });
+    await store.load();
+    await store.saveChecked({ lockMinutes: 7 });
+    expect(JSON.parse(storage.getItem(SETTINGS_FILE)!)).toEqual({ lockMinutes: 7 });
+    expect(tell).not.toHaveBeenCalled();
+  });
+});
+
+describe('settings that could not be read at start', () => {
+  it('tells an unreadable file or folder, and a damaged file set aside, from a first start', async () => {
+    const unreadable = harness({ noFile: 'Could not read the store file /data/kavra-desktop-store.json: Permission denied' });
+    expect(await unreadable.store.load()).toEqual({});
+    expect(unreadable.store.loadProblem()).toEqual({
+      kind: 'unreadable',
+      detail: 'Could not read the store file /data/kavra-desktop-store.json: Permission denied',
+    });
+
+    const setAside = harness({ files: ['kavra-desktop-store.json.corrupt'] });
+    expect(await setAside.store.load()).toEqual({});
+    expect(setAside.store.loadProblem()).toEqual({ kind: 'set-aside', detail: 'kavra-desktop-store.json.corrupt' });
+
+    // A record read from the file is the record, whatever else lies beside it.
+    const kept = harness({ stored: { lockMinutes: 5 }, files: ['kavra-desktop-store.json.corrupt'] });
+    await kept.store.load();
+    expect(kept.store.loadProblem()).toBeNull();
+    const first = harness();
+    await first.store.load();
+    expect(first.store.loadProblem()).toBeNull();
+    const browser = harness({ inShell: false, noFile: true });
+    await browser.store.load();
+    expect(browser.store.loadProblem()).toBeNull();
   });
 });

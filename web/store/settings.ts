@@ -107,7 +107,43 @@ export interface AppSettings {
 export interface SettingsAccess {
   get(): AppSettings;
   save(patch: Partial<AppSettings>): Promise<void>;
+  /**
+   * Like `save`, for a change the person is waiting on: when it cannot be
+   * written, the in-memory copy goes back to what is on disk and the promise
+   * rejects with a `SettingsWriteError` that says what to do.
+   */
+  saveChecked?(patch: Partial<AppSettings>): Promise<void>;
 }
+
+/** A change that did not reach the settings file; the message says why and what to do. */
+export class SettingsWriteError extends Error {
+  constructor(readonly nativeError: string) {
+    super(settingsWriteText(nativeError));
+    this.name = 'SettingsWriteError';
+  }
+}
+
+/** What the person can do about a file Kavra could not write, from the system's error text. */
+export function storageAdvice(error: string): string | null {
+  if (/no space|disk (is )?full|quota/i.test(error)) return 'The disk is full. Free some space on it, then try again.';
+  if (/read-only|permission denied|access is denied|operation not permitted/i.test(error)) {
+    return "Kavra may not write to its data folder. Check that the disk is not read-only and that you may change that folder, then try again.";
+  }
+  return null;
+}
+
+/** The system's error and what to do about it, as one text. */
+function writeProblem(error: string): string {
+  const advice = storageAdvice(error) ?? 'Try again. If it keeps failing, restart the computer.';
+  return `${error.replace(/[.\s]+$/, '')}. ${advice}`;
+}
+
+/** The text shown for a change that could not be saved. */
+export function settingsWriteText(error: string): string {
+  return `This change was not saved: ${writeProblem(error)}`;
+}
+
+export const SETTINGS_NOT_SAVED_LEAD = 'Kavra could not save its settings, so your last changes may be lost when it closes.';
 
 /** The key-value store as the settings service uses it (the shell's store service). */
 export interface KeyValueFile {
@@ -145,26 +181,75 @@ export function dropUndefined<T extends object>(record: T): T {
   return copy;
 }
 
+/**
+ * The settings could not be read as they were: the file (or its folder) is
+ * unreadable, or the shell found it damaged, kept its bytes beside it as
+ * "<file>.corrupt" and started with an empty record.
+ */
+export interface SettingsLoadProblem {
+  kind: 'unreadable' | 'set-aside';
+  /** The system's error, or the name the damaged file was kept under. */
+  detail: string;
+}
+
+const messageText = (error: unknown): string =>
+  typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
+
 export class SettingsStore implements SettingsAccess {
   private record: AppSettings = {};
+  /** The record as the file holds it: what a failed checked change goes back to. */
+  private onDisk: AppSettings = {};
+  /** Per top-level field, the number of the last save that changed it. */
+  private readonly lastChange = new Map<string, number>();
+  private saves = 0;
   private keychainInUse = false;
   private toldNotKept = false;
+  private toldUnsaved = false;
+  private problem: SettingsLoadProblem | null = null;
   private chain: Promise<void> = Promise.resolve();
 
   constructor(private readonly deps: SettingsStoreDeps) {}
 
   /** Reads the record once at start and keeps it as the in-memory copy. */
   async load(): Promise<AppSettings> {
+    let file: KeyValueFile;
     let stored: AppSettings;
+    this.problem = null;
     try {
-      const file = await this.deps.openFile();
+      file = await this.deps.openFile();
       stored = ((await file.get<AppSettings>(SETTINGS_KEY)) ?? {}) as AppSettings;
-      this.record = { ...stored };
-      if (this.deps.inShell()) await this.settleKeychain(file, stored);
-    } catch {
+    } catch (error) {
       this.record = this.readLocalCopy();
+      // Inside the shell the file is the record: one that cannot be read is
+      // no first start, and must not be treated as one.
+      if (this.deps.inShell()) this.problem = { kind: 'unreadable', detail: messageText(error) };
+      return this.record;
     }
+    this.record = { ...stored };
+    this.onDisk = withoutTokens(stored);
+    if (!this.deps.inShell()) return this.record;
+    try {
+      await this.settleKeychain(file, stored);
+    } catch (error) {
+      this.deps.warn('Could not tidy the settings file:', error);
+    }
+    if (Object.keys(stored).length === 0) this.problem = await this.setAsideProblem();
     return this.record;
+  }
+
+  /** Why the record read at start may not be the whole story, or null. */
+  loadProblem(): SettingsLoadProblem | null {
+    return this.problem;
+  }
+
+  /** An empty record beside a settings file the shell set aside as damaged. */
+  private async setAsideProblem(): Promise<SettingsLoadProblem | null> {
+    try {
+      const aside = `${SETTINGS_FILE}.corrupt`;
+      return (await this.deps.invoke<boolean>('db_file_exists', { name: aside })) ? { kind: 'set-aside', detail: aside } : null;
+    } catch {
+      return null;
+    }
   }
 
   get(): AppSettings {
@@ -174,14 +259,48 @@ export class SettingsStore implements SettingsAccess {
   /**
    * Merges the patch at once (a field given as undefined is cleared) and
    * queues a write of the whole record; resolves when this patch is on disk.
-   * Never rejects: a failed write falls back to the local-storage copy.
+   * Never rejects: a failed write falls back to the local-storage copy and,
+   * inside the shell, is told to the person once.
    */
   save(patch: Partial<AppSettings>): Promise<void> {
+    return this.queue(patch).catch((error: unknown) => this.tellUnsaved(error));
+  }
+
+  saveChecked(patch: Partial<AppSettings>): Promise<void> {
+    const number = this.saves + 1;
+    return this.queue(patch).catch((error: unknown) => {
+      this.putBack(patch, number);
+      throw new SettingsWriteError(messageText(error));
+    });
+  }
+
+  private queue(patch: Partial<AppSettings>): Promise<void> {
+    this.saves += 1;
+    for (const key of Object.keys(patch)) this.lastChange.set(key, this.saves);
     this.record = dropUndefined({ ...this.record, ...patch });
     const touchesTokens = 'accessToken' in patch || 'refreshToken' in patch;
     const write = this.chain.then(() => this.write(touchesTokens));
     this.chain = write.catch(() => undefined);
-    return this.chain;
+    return write;
+  }
+
+  /** The fields of a failed change go back to the file's values, unless a later change set them again. */
+  private putBack(patch: Partial<AppSettings>, number: number): void {
+    const record: Record<string, unknown> = { ...this.record };
+    for (const key of Object.keys(patch)) {
+      if (key === 'accessToken' || key === 'refreshToken' || this.lastChange.get(key) !== number) continue;
+      record[key] = (this.onDisk as Record<string, unknown>)[key];
+    }
+    this.record = dropUndefined(record as AppSettings);
+  }
+
+  /** A background write that failed: said once until a write works again, so the change does not vanish unseen. */
+  private tellUnsaved(error: unknown): void {
+    const text = messageText(error);
+    this.deps.warn('Could not save the settings:', text);
+    if (this.toldUnsaved) return;
+    this.toldUnsaved = true;
+    this.deps.tell(`${SETTINGS_NOT_SAVED_LEAD} ${writeProblem(text)}`);
   }
 
   private async settleKeychain(file: KeyValueFile, stored: AppSettings): Promise<void> {
@@ -260,12 +379,17 @@ export class SettingsStore implements SettingsAccess {
       const file = await this.deps.openFile();
       await file.set(SETTINGS_KEY, record);
       await file.save();
-    } catch {
+      this.onDisk = withoutTokens(record);
+      this.toldUnsaved = false;
+    } catch (error) {
       try {
         this.deps.localStorage()?.setItem(SETTINGS_FILE, JSON.stringify(record));
       } catch {
         // Nowhere left to write; the in-memory copy still holds the change.
       }
+      // Inside the shell the next start reads the file, not the local copy:
+      // the change is not kept, and whoever waits on it must hear so.
+      if (this.deps.inShell()) throw error;
     }
   }
 
@@ -295,6 +419,7 @@ export class SettingsStore implements SettingsAccess {
  * The one way to change the install record: lays the patch over the current
  * record (or a new one), drops fields set to undefined, saves the whole
  * settings record and returns the new install record once it is on disk.
+ * Fails with a `SettingsWriteError` when the record could not be written.
  */
 export async function patchInstall(
   settings: SettingsAccess,
@@ -304,8 +429,13 @@ export async function patchInstall(
 ): Promise<InstallRecord> {
   const current: InstallRecord = settings.get().install ?? { mode: patch.mode ?? 'offline' };
   const record = dropUndefined({ ...current, ...patch }) as InstallRecord;
-  await settings.save({ ...alongside, install: record });
+  await saveOrFail(settings, { ...alongside, install: record });
   return record;
+}
+
+/** Saves a change the person waits on; fails when it could not be written (where the service can tell). */
+export function saveOrFail(settings: SettingsAccess, patch: Partial<AppSettings>): Promise<void> {
+  return settings.saveChecked ? settings.saveChecked(patch) : settings.save(patch);
 }
 
 let openedFile: Promise<KeyValueFile> | null = null;

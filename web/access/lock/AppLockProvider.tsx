@@ -12,7 +12,7 @@ import {
   type Person,
 } from '../../frame/contracts';
 import { invokeNative, inDesktopShell, nativeCommands } from '../../frame/native';
-import { settingsStore, type SettingsAccess } from '../../store/settings';
+import { saveOrFail, settingsStore, type SettingsAccess } from '../../store/settings';
 import type { PasswordHasher } from '../local-users';
 import { FullAppLockContext, type AppLockState } from './AppLockContext';
 import { clampLockMinutes, isSessionUnlocked, takeSessionUnlocked } from './lock-rules';
@@ -111,7 +111,12 @@ export function AppLockProvider(props: AppLockProviderProps) {
     async (minutes: number) => {
       const clamped = clampLockMinutes(minutes);
       setMinutes(clamped);
-      await settings.save({ lockMinutes: clamped });
+      try {
+        await saveOrFail(settings, { lockMinutes: clamped });
+      } catch (failure) {
+        setMinutes(clampLockMinutes(settings.get().lockMinutes));
+        throw failure;
+      }
     },
     [settings],
   );

@@ -7,22 +7,36 @@ import { inDesktopShell } from '../../frame/native';
 import { useDesktop } from '../../store/desktop-context';
 import { ChoiceCard, StartLede, StartNotice, StartScreen, StartStack, StartTitle } from '../../ui/start';
 import { RestoreFromBackup } from './restore-slot';
+import { SettingsProblemView } from './SettingsProblemView';
 
 type View = 'choose' | 'offline' | 'restore';
 
 export interface ModeChooserProps {
   /** Whether the page runs in the desktop shell; only there can a store live on this computer. */
   inShell?: boolean;
+  /** Reads everything again from the start (the settings included). */
+  reload?: () => void;
 }
 
-export function ModeChooser({ inShell = inDesktopShell }: ModeChooserProps) {
-  const { chooseCloud, startOffline, restoreFailure } = useDesktop();
+export function ModeChooser({ inShell = inDesktopShell, reload = () => window.location.reload() }: ModeChooserProps) {
+  const { chooseCloud, startOffline, restoreFailure, settingsProblem, setSettingsProblemAside } = useDesktop();
   const [view, setView] = useState<View>(() => (restoreFailure?.fresh ? 'restore' : 'choose'));
   const [starting, setStarting] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
   if (view === 'restore') {
-    return <RestoreFromBackup fresh onDone={() => setView('choose')} onBack={() => setView('offline')} />;
+    const back = () => setView(settingsProblem ? 'choose' : 'offline');
+    return <RestoreFromBackup fresh onDone={() => setView('choose')} onBack={back} />;
+  }
+  if (settingsProblem) {
+    return (
+      <SettingsProblemView
+        problem={settingsProblem}
+        onRetry={reload}
+        onRestore={() => setView('restore')}
+        onStartAnew={setSettingsProblemAside}
+      />
+    );
   }
 
   const startNew = async () => {

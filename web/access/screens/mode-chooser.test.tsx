@@ -44,4 +44,38 @@ describe('ModeChooser', () => {
     expect(screen.getByRole('button', { name: /Set up a new store/ })).toBeEnabled();
     expect(screen.getByRole('button', { name: 'Back' })).toBeInTheDocument();
   });
+
+  it.each([
+    [
+      'a damaged settings file that was set aside',
+      { kind: 'set-aside' as const, detail: 'kavra-desktop-store.json.corrupt' },
+      'The settings file "kavra-desktop-store.json" was damaged. Kavra kept it as "kavra-desktop-store.json.corrupt" in its data folder.',
+    ],
+    [
+      'a data folder that cannot be read',
+      { kind: 'unreadable' as const, detail: 'Could not read the store file /data/kavra-desktop-store.json: Permission denied' },
+      'Could not read the store file /data/kavra-desktop-store.json: Permission denied',
+    ],
+  ])('after %s, says so and leads back to the store before any new set-up', async (_name, settingsProblem, said) => {
+    const reload = vi.fn();
+    const setSettingsProblemAside = vi.fn();
+    const startOffline = vi.fn();
+    renderScreen(
+      <ModeChooser inShell reload={reload} />,
+      fakeRuntime({ mode: 'start', settingsProblem, setSettingsProblemAside, startOffline }),
+    );
+    expect(screen.getByRole('heading', { name: 'Kavra could not read its settings' })).toBeInTheDocument();
+    expect(screen.getByRole('alert')).toHaveTextContent(said);
+    expect(screen.queryByText('How do you want to run kavra?')).toBeNull();
+
+    await userEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(reload).toHaveBeenCalledTimes(1);
+    await userEvent.click(screen.getByRole('button', { name: 'Restore from a backup' }));
+    expect(screen.getByRole('heading', { name: 'Bring back a store from a backup' })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Back' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Set it up as a new computer' }));
+    expect(setSettingsProblemAside).toHaveBeenCalledTimes(1);
+    expect(startOffline).not.toHaveBeenCalled();
+  });
 });
+

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DesktopDriver } from '../../engine/driver';
 import { DesktopContext } from '../../frame/contracts/desktop';
 import type { DesktopRuntime } from '../../store/desktop-context';
-import { patchInstall, type AppSettings, type InstallRecord, type SettingsAccess } from '../../store/settings';
+import { patchInstall, SettingsStore, type AppSettings, type InstallRecord, type SettingsAccess } from '../../store/settings';
 import { SetupWizard } from './SetupWizard';
 import type { OpenedStore, WizardRecord } from './wizard';
 
@@ -42,6 +42,16 @@ function fakeNative() {
 }
 
 const BACKED_UP_AT = '2026-12-17T09:00:00.000Z';
+
+/** Every question answered: the wizard goes straight to the finish. */
+const ANSWERED: WizardRecord = {
+  storeId: STORE_ID,
+  profile: PROFILE,
+  owner: { name: 'Ada Obi', username: 'ada', passwordHash: '$argon2id$stub' },
+  recoveryBlob: 'blob-old',
+  recoveryConfirmed: true,
+  backup: { skipped: true },
+};
 
 function renderWizard(settings = memorySettings()) {
   const native = fakeNative();
@@ -88,13 +98,9 @@ afterEach(() => {
 
 describe('SetupWizard', () => {
   it('resumes at the backup step, and going back makes a new code that must be checked again', async () => {
-    const stored: WizardRecord = {
-      storeId: STORE_ID,
-      profile: PROFILE,
-      owner: { name: 'Ada Obi', username: 'ada', passwordHash: '$argon2id$stub' },
-      recoveryBlob: 'blob-old',
-      recoveryConfirmed: true,
-    };
+    // Answered up to the backup question.
+    const stored: WizardRecord = { ...ANSWERED };
+    delete stored.backup;
     const { settings, native, user } = renderWizard(memorySettings({ mode: 'offline', wizard: { ...stored } }));
 
     expect(await screen.findByRole('heading', { name: 'Keep a copy of your store safe' })).toHaveFocus();
@@ -164,14 +170,7 @@ describe('SetupWizard', () => {
   });
 
   it('keeps the answers when the finish fails and finishes on Try again', async () => {
-    const stored: WizardRecord = {
-      storeId: STORE_ID,
-      profile: PROFILE,
-      owner: { name: 'Ada Obi', username: 'ada', passwordHash: '$argon2id$stub' },
-      recoveryBlob: 'blob-old',
-      recoveryConfirmed: true,
-      backup: { skipped: true },
-    };
+    const stored = ANSWERED;
     const settings = memorySettings({ mode: 'offline', wizard: { ...stored } });
     const { native, setupFinished, backup, user } = renderWizard(settings);
     // Set before the wizard has loaded its record, so the first finish fails.
@@ -190,4 +189,51 @@ describe('SetupWizard', () => {
     expect(backup.run).not.toHaveBeenCalled();
     expect(native.dbOpen).toHaveBeenCalledTimes(2);
   });
+
+  it('says where a settings file that cannot be written stops it, and never claims the answers are saved', async () => {
+    const READ_ONLY = 'Could not write the store file /data/kavra-desktop-store.json: Read-only file system';
+    const file = { stored: { install: { mode: 'offline', wizard: { storeId: STORE_ID } } } as AppSettings, failure: READ_ONLY as string | null };
+    const settings = new SettingsStore({
+      inShell: () => true,
+      openFile: async () => ({
+        get: async <T,>() => file.stored as T,
+        set: async () => undefined,
+        save: async () => {
+          if (file.failure) throw file.failure;
+        },
+      }),
+      invoke: (async () => null) as never,
+      localStorage: () => null,
+      warn: () => undefined,
+      tell: () => undefined,
+    });
+    await settings.load();
+    const { setupFinished, user } = renderWizard(settings as unknown as ReturnType<typeof memorySettings>);
+
+    expect(await screen.findByRole('heading', { name: 'Your store' })).toBeInTheDocument();
+    await user.type(screen.getByLabelText('Store name'), 'Ada Foods');
+    await user.type(screen.getByLabelText('Phone number'), '08031234567');
+    await user.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      `This change was not saved: ${READ_ONLY}. Kavra may not write to its data folder. Check that the disk is not read-only and that you may change that folder, then try again.`,
+    );
+    // The step stays where it was, with what the file still holds.
+    expect(screen.getByRole('heading', { name: 'Your store' })).toBeInTheDocument();
+    expect(settings.get().install?.wizard).toEqual({ storeId: STORE_ID });
+
+    file.failure = null;
+    await user.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(await screen.findByRole('heading', { name: 'Create the owner account' })).toBeInTheDocument();
+    expect(setupFinished).not.toHaveBeenCalled();
+  });
+
+  it('on a full disk at the finish says what to do instead of asking for a plain retry', async () => {
+    const stored = ANSWERED;
+    const { native } = renderWizard(memorySettings({ mode: 'offline', wizard: { ...stored } }));
+    native.dbOpen.mockRejectedValueOnce('Could not open the database file: database or disk is full');
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'We could not finish creating the store. Your answers are saved, nothing is lost. The disk is full. Free some space on it, then try again. What the computer said: Could not open the database file: database or disk is full',
+    );
+  });
 });
+

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { NativeCommands } from '../../frame/native';
 import { messageOf } from '../../frame/contracts/desktop';
-import type { StoreProfile } from '../../store/settings';
+import { SettingsWriteError, storageAdvice, type StoreProfile } from '../../store/settings';
 import {
   PasswordInput,
   StartButton,
@@ -385,7 +385,9 @@ export function FinishStep({ run }: { run: () => Promise<void> }) {
     try {
       await run();
     } catch (error) {
-      if (mounted.current) setState({ running: false, error: messageOf(error) });
+      // A settings file that could not be written is told by the system's own words, with what to do.
+      const said = error instanceof SettingsWriteError ? error.nativeError : messageOf(error);
+      if (mounted.current) setState({ running: false, error: said });
     }
   };
 
@@ -402,11 +404,14 @@ export function FinishStep({ run }: { run: () => Promise<void> }) {
   }, []);
 
   if (state.running) return <StartSmall role="status">Creating your store...</StartSmall>;
+  const advice = state.error ? storageAdvice(state.error) : null;
   return (
     <StartStack>
       <StartNotice $tone="bad" role="alert">
-        <b>We could not finish creating the store.</b> Your answers are saved, nothing is lost. Press Try again. If it
-        keeps failing, tell Kavra support what is written here: {state.error}
+        <b>We could not finish creating the store.</b> Your answers are saved, nothing is lost.{' '}
+        {advice
+          ? `${advice} What the computer said: ${state.error}`
+          : `Press Try again. If it keeps failing, tell Kavra support what is written here: ${state.error}`}
       </StartNotice>
       <StartButton type="button" $kind="primary" $size="l" onClick={() => void go()}>
         Try again
