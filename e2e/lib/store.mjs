@@ -27,7 +27,12 @@ async function answerRecoveryCheck(ui) {
   await ui.click('Continue');
 }
 
-export async function setUpStore(ui) {
+/**
+ * Sets up a new offline store as its owner. With `backup` {folder, password}
+ * the owner keeps backups in that folder (the caller has preset the file
+ * chooser's answer), else they skip the backup.
+ */
+export async function setUpStore(ui, { backup = null } = {}) {
   await ui.see('How do you want to run kavra?', 20_000);
   await ui.clickText('Work offline on this computer');
   await ui.clickText('Set up a new store');
@@ -47,6 +52,14 @@ export async function setUpStore(ui) {
   await answerRecoveryCheck(ui);
 
   await ui.see('Keep a copy of your store safe');
+  if (backup) {
+    await ui.click('Choose folder');
+    await ui.see(backup.folder);
+    await ui.fill('Backup password', backup.password);
+    await ui.fill('Type the backup password again', backup.password);
+    await ui.click('Save and continue');
+    return;
+  }
   await ui.click('Skip for now');
   await ui.click('Skip anyway, without a backup');
 }

@@ -97,6 +97,7 @@ Expected<std::shared_ptr<KvStore>> KvStore::open(const fs::path& file) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   Json entries = Json::parse(buffer.str(), nullptr, false);
+  std::optional<std::string> set_aside;
   if (entries.is_discarded() || !entries.is_object()) {
     fs::path aside = file;
     aside += ".corrupt";
@@ -105,8 +106,9 @@ Expected<std::shared_ptr<KvStore>> KvStore::open(const fs::path& file) {
     std::cerr << "kavra: the store file " << file.string() << " was not a JSON object; kept it as " << aside.string()
               << " and started empty\n";
     entries = Json::object();
+    set_aside = aside.filename().string();
   }
-  return std::make_shared<KvStore>(file, std::move(entries));
+  return std::make_shared<KvStore>(file, std::move(entries), std::move(set_aside));
 }
 
 std::optional<Json> KvStore::get(const std::string& key) const {

@@ -31,6 +31,9 @@ class KvStore {
   static Expected<std::shared_ptr<KvStore>> open(const std::filesystem::path& file);
 
   const std::filesystem::path& path() const { return path_; }
+  // The name the file was kept under when open() set it aside as damaged, so
+  // the page can tell an empty store from a store that lost its contents.
+  const std::optional<std::string>& set_aside() const { return set_aside_; }
   std::optional<Json> get(const std::string& key) const;
   void set(const std::string& key, Json value);
 
@@ -39,10 +42,12 @@ class KvStore {
   // Blocking: call it off the main thread.
   Result save();
 
-  KvStore(std::filesystem::path path, Json entries) : path_(std::move(path)), entries_(std::move(entries)) {}
+  KvStore(std::filesystem::path path, Json entries, std::optional<std::string> set_aside = std::nullopt)
+      : path_(std::move(path)), set_aside_(std::move(set_aside)), entries_(std::move(entries)) {}
 
  private:
   std::filesystem::path path_;
+  std::optional<std::string> set_aside_;
   mutable std::mutex entries_mutex_;
   Json entries_;
   std::mutex write_mutex_;

@@ -319,6 +319,7 @@ void ShellApp::op_store(int op, const Json& args, Responder& reply) {
       Json out = Json::object();
       out["value"] = value ? *value : Json(nullptr);
       out["exists"] = value.has_value();
+      if (const auto& aside = it->second.store->set_aside()) out["setAside"] = *aside;
       return reply(out);
     }
     case ShellOp::StoreSet: {

@@ -64,8 +64,15 @@ TEST(KvStore, SetsAsideAFileThatIsNotAnObjectInsteadOfOverwritingIt) {
   auto store = KvStore::open(file);
   ASSERT_TRUE(store.ok());
   EXPECT_EQ(store.value()->get("settings"), std::nullopt);
+  EXPECT_EQ(store.value()->set_aside(), "kavra-desktop-store.json.corrupt");
   EXPECT_EQ(read_text(fs::path(file.string() + ".corrupt")), "{\"settings\": {\"install\": ");
   EXPECT_FALSE(fs::exists(file));
+
+  // The next opening finds a plain empty store.
+  ASSERT_TRUE(store.value()->save().ok());
+  auto again = KvStore::open(file);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value()->set_aside(), std::nullopt);
 }
 
 TEST(KvStore, ConcurrentSavesLeaveTheNewestEntries) {

@@ -19,6 +19,7 @@ class MemoryFile implements KeyValueFile {
   saved: unknown[] = [];
   /** The file itself: only what a save that worked has written. */
   written: unknown = undefined;
+  setAside: string | null = null;
   /** The system's error for the next saves, as the shell reports it. */
   failure: string | null = null;
   /** The system's error for the next save only. */
@@ -44,11 +45,12 @@ function harness(
     keychain?: 'ok' | 'fails' | 'cannot-delete';
     inShell?: boolean;
     noFile?: boolean | string;
-    /** Files of the data folder, for db_file_exists. */
-    files?: string[];
+    /** The name the shell kept a damaged file under. */
+    setAside?: string;
   } = {},
 ) {
   const file = new MemoryFile();
+  file.setAside = options.setAside ?? null;
   if (options.stored) file.data.set('settings', options.stored);
   const secrets = new Map<string, string>();
   const warn = vi.fn();
@@ -63,7 +65,6 @@ function harness(
       return file;
     },
     invoke: (async (cmd: string, args: Record<string, string> = {}) => {
-      if (cmd === 'db_file_exists') return (options.files ?? []).includes(args.name);
       const refused = keychain.mode === 'fails' || (keychain.mode === 'cannot-delete' && cmd === 'secret_delete');
       if (refused) throw 'The operating system keychain is unavailable or access was denied: locked';
       if (cmd === 'secret_get') return secrets.get(args.name) ?? null;
@@ -256,14 +257,10 @@ describe('settings that could not be read at start', () => {
       detail: 'Could not read the store file /data/kavra-desktop-store.json: Permission denied',
     });
 
-    const setAside = harness({ files: ['kavra-desktop-store.json.corrupt'] });
+    const setAside = harness({ setAside: 'kavra-desktop-store.json.corrupt' });
     expect(await setAside.store.load()).toEqual({});
     expect(setAside.store.loadProblem()).toEqual({ kind: 'set-aside', detail: 'kavra-desktop-store.json.corrupt' });
 
-    // A record read from the file is the record, whatever else lies beside it.
-    const kept = harness({ stored: { lockMinutes: 5 }, files: ['kavra-desktop-store.json.corrupt'] });
-    await kept.store.load();
-    expect(kept.store.loadProblem()).toBeNull();
     const first = harness();
     await first.store.load();
     expect(first.store.loadProblem()).toBeNull();

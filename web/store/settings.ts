@@ -148,6 +148,8 @@ export const SETTINGS_NOT_SAVED_LEAD = 'Kavra could not save its settings, so yo
 /** The key-value store as the settings service uses it (the shell's store service). */
 export interface KeyValueFile {
   get<T>(key: string): Promise<T | undefined>;
+  /** The name the shell kept a damaged file under when it opened it, if it did (known after a `get`). */
+  readonly setAside?: string | null;
   set(key: string, value: unknown): Promise<void>;
   save(): Promise<void>;
 }
@@ -233,23 +235,13 @@ export class SettingsStore implements SettingsAccess {
     } catch (error) {
       this.deps.warn('Could not tidy the settings file:', error);
     }
-    if (Object.keys(stored).length === 0) this.problem = await this.setAsideProblem();
+    if (Object.keys(stored).length === 0 && file.setAside) this.problem = { kind: 'set-aside', detail: file.setAside };
     return this.record;
   }
 
   /** Why the record read at start may not be the whole story, or null. */
   loadProblem(): SettingsLoadProblem | null {
     return this.problem;
-  }
-
-  /** An empty record beside a settings file the shell set aside as damaged. */
-  private async setAsideProblem(): Promise<SettingsLoadProblem | null> {
-    try {
-      const aside = `${SETTINGS_FILE}.corrupt`;
-      return (await this.deps.invoke<boolean>('db_file_exists', { name: aside })) ? { kind: 'set-aside', detail: aside } : null;
-    } catch {
-      return null;
-    }
   }
 
   get(): AppSettings {

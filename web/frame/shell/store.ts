@@ -9,6 +9,13 @@ export interface StoreOptions {
 }
 
 export class Store {
+  /**
+   * The name the shell kept the file under when it found it damaged at
+   * opening (it then starts empty); null when the file was read as it was.
+   * Known after the first `get`.
+   */
+  setAside: string | null = null;
+
   private constructor(private readonly rid: number) {}
 
   /** Opens (or creates) the store file at `path`, relative to the data folder. */
@@ -19,7 +26,8 @@ export class Store {
 
   /** The value under `key`, or undefined when there is none. */
   async get<T = unknown>(key: string): Promise<T | undefined> {
-    const found = await call<{ value: T; exists: boolean }>('plugin:store|get', { rid: this.rid, key });
+    const found = await call<{ value: T; exists: boolean; setAside?: string }>('plugin:store|get', { rid: this.rid, key });
+    this.setAside = found.setAside ?? null;
     return found.exists ? found.value : undefined;
   }
 
