@@ -2,6 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { toast as sonner } from 'sonner';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { formatDateTime } from '../../ui/format';
+import { SettingsWriteError } from '../settings';
 import { backupSizeText, fileNameOf } from './backup-format';
 import { BackupScreen } from './BackupScreen';
 import { baseInstall, renderWithRuntime } from './test-runtime';
@@ -185,4 +186,15 @@ describe('BackupScreen', () => {
     expect(settings.get().install?.backup).toMatchObject({ folder: '/media/usb', onClose: false, keep: 14, auto: true });
     expect(screen.getByRole('switch', { name: 'Also back up when Kavra is closed' })).toHaveAttribute('aria-checked', 'false');
   });
+
+  it('on a full disk keeps a choice as it was and says what to do', async () => {
+    const FULL = 'Could not write the store file /data/kavra-desktop-store.json: No space left on device';
+    const { settings } = renderWithRuntime(<BackupScreen />, { install: baseInstall({ backup: { folder: '/media/usb' } }) });
+    Object.assign(settings, { saveChecked: async () => Promise.reject(new SettingsWriteError(FULL)) });
+    await act(async () => fireEvent.click(screen.getByRole('switch', { name: 'Also back up when Kavra is closed' })));
+    expect(screen.getByRole('switch', { name: 'Also back up when Kavra is closed' })).toHaveAttribute('aria-checked', 'true');
+    expect(screen.getByText(`This change was not saved: ${FULL}. The disk is full. Free some space on it, then try again.`)).toBeInTheDocument();
+    expect(settings.get().install?.backup).toEqual({ folder: '/media/usb' });
+  });
 });
+
