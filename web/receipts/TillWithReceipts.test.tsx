@@ -159,6 +159,30 @@ describe('the till with receipts and the customer display', () => {
     expect(fake.toast.mock.calls.filter(([, type]) => type === 'error')).toEqual([]);
   });
 
+  it.each([
+    ['for 8 s, then the idle view', false],
+    ['until the next sale starts, when that comes first', true],
+  ])('keeps the thank-you on the display %s', async (_case, nextSale) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+      renderTill();
+      await sellSoapForCash(user);
+      await waitFor(() => expect(lastPublished()?.stage).toBe('done'));
+      act(() => void vi.advanceTimersByTime(7000));
+      expect(lastPublished()?.stage).toBe('done');
+      if (nextSale) {
+        await user.type(screen.getByRole('combobox', { name: /Scan a barcode/ }), 'SOAP-1{Enter}');
+        await waitFor(() => expect(lastPublished()).toMatchObject({ stage: 'items', total: 1500 }));
+      } else {
+        act(() => void vi.advanceTimersByTime(1000));
+        await waitFor(() => expect(lastPublished()?.stage).toBe('idle'));
+      }
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('paints the receipt before the display hears of the finished sale, and draws the printed copy after it', async () => {
     const atDone: { onScreen: boolean }[] = [];
     fake.publish.mockImplementation((state: CustomerDisplayState) => {

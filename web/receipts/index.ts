@@ -48,7 +48,6 @@ export {
   useReceiptSettings,
   type ReceiptSettings,
 } from './settings';
-export { createDisplayFeed, DONE_SUMMARY_MS, useCustomerDisplayFeed, useDoneDisplaySummary, type DisplayFeed } from './display-feed';
 export {
   createTillDisplayLink,
   tillDisplayBank,
