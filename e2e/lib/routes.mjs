@@ -48,7 +48,8 @@ export async function walkRoutes(ui, table) {
       await ui.waitForPath(lands, `${path} landing on ${lands}`, 15_000);
       await ui.see(shows, 15_000);
     } catch (error) {
-      problems.push(`${path}: ${error.message}`);
+      const title = await ui.session.execute(`return document.querySelector('main h1, h1')?.innerText ?? ''`).catch(() => '');
+      problems.push(`${path}: ${error.message} (titled "${title}")`);
       continue;
     }
     // A redirect or a late crash shows a moment after the screen first draws.
@@ -62,3 +63,39 @@ export async function walkRoutes(ui, table) {
   }
   return problems;
 }
+
+/** Paths an owner opens in either mode, where each lands, and a text its screen shows. */
+export const OWNER_IN_BOTH_MODES = [
+  ['/', '/', 'Dashboard'],
+  ['/dashboard', '/', 'Dashboard'],
+  ['/pos', '/pos', 'My sales'],
+  ['/my-sales', '/my-sales', 'My sales'],
+  ['/sales', '/sales', 'Sales'],
+  ['/reports', '/reports', 'Reports'],
+  ['/reports/end-of-day', '/reports/end-of-day', 'End of day'],
+  ['/shifts', '/shifts', 'Shifts'],
+  ['/inventory', '/inventory', 'Inventory'],
+  ['/inventory/movements', '/inventory/movements', 'Stock movements'],
+  ['/customers', '/customers', 'Customers'],
+  ['/settings/taxes', '/settings/taxes', 'Taxes'],
+  ['/settings/shifts', '/settings/shifts', 'Shifts and cash drawer'],
+  ['/settings/till', '/settings/till', 'Sales open at once'],
+  ['/settings/receipt', '/settings/receipt', 'Receipt'],
+  ['/settings/users', '/settings/users', 'Staff'],
+  ['/settings/export', '/settings/export', 'Export data'],
+  ['/settings/help', '/settings/help', 'Help and support'],
+  ['/no-such-page', '/', 'Dashboard'],
+];
+
+/** The paths only an owner may open, in either mode. */
+export const OWNER_ONLY = ['/settings/business', '/settings/money', '/settings/taxes', '/settings/team', '/settings/roles', '/settings/users', '/settings/backup', '/settings/link'];
+
+/** Where a cashier lands from each path: their own sales, or else the till. */
+export const cashierLandings = (table) =>
+  table.map(([path]) => (path === '/my-sales' ? [path, path, 'My sales'] : [path, '/pos', 'My sales']));
+
+/** The owner's landings with the owner's own pages sending the role home to "/". */
+export const homeFor = (table, refused) => [
+  ...table.map(([path, lands, shows]) => (refused.includes(path) ? [path, '/', 'Dashboard'] : [path, lands, shows])),
+  ...refused.filter((path) => !table.some(([p]) => p === path)).map((path) => [path, '/', 'Dashboard']),
+];

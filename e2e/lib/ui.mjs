@@ -1,7 +1,7 @@
 // Driving the page as a user does: find controls by their visible text or
 // label, type into them, press keys. Every lookup waits for the control, so a
 // screen that is still rendering is not a failure.
-import { waitFor } from './harness.mjs';
+import { sleep, waitFor } from './harness.mjs';
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 const CTRL = '\uE009';
@@ -43,7 +43,27 @@ export class Ui {
   }
 
   async click(text, options) {
-    await this.session.click(await this.button(text, options));
+    const element = await this.button(text, options);
+    // A screen still moving in can lie over the button for a moment; what
+    // still covers it after that is named in the failure.
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        await this.session.click(element);
+        return;
+      } catch (error) {
+        if (!String(error.message).includes('intercepted')) throw error;
+        if (attempt === 5) {
+          const cover = await this.session.execute(
+            `const r = arguments[0].getBoundingClientRect();
+             const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+             return top ? top.outerHTML.slice(0, 200) : 'nothing';`,
+            { [ELEMENT_KEY]: element },
+          );
+          throw new Error(`"${text}" is covered by ${cover}`);
+        }
+        await sleep(300);
+      }
+    }
   }
 
   /** Closes the notices on screen, which may lie over the controls a step clicks next. */

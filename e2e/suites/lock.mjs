@@ -5,7 +5,7 @@
 // before the store shows.
 import { appShown, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
 import { assertEqual, waitFor } from '../lib/harness.mjs';
-import { shoot, takeErrors, watchErrors } from '../lib/routes.mjs';
+import { cashierLandings, homeFor, OWNER_IN_BOTH_MODES, OWNER_ONLY, shoot, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
 import { addStaff, putInCart, restart, startShift } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
@@ -15,7 +15,36 @@ const PRODUCT = { id: 'p-zobo', name: 'Zobo 50cl', price: 25_000, cost_price: 10
 const CUSTOMER = { id: 'c-bola', name: 'Bola Ade', phone_no: '08031234567', email: 'bola@mail.example' };
 const CASHIER = { name: 'Tunde Bello', username: 'tunde', role: 'Cashier', pin: '5791' };
 const HOLDER_PIN = '2468';
+const MANAGER = { name: 'Ngozi Okafor', username: 'ngozi', role: 'Manager', pin: '8642' };
 const LOCKED = 'kavra is locked';
+
+// Where the account holder lands in a linked store, and a text the screen shows.
+const LINKED_OWNER = [
+  ...OWNER_IN_BOTH_MODES,
+  ['/orders', '/orders', 'Orders'],
+  ['/orders/new', '/orders/new', 'New order'],
+  ['/custom-orders', '/custom-orders', 'Custom orders'],
+  ['/wallet', '/wallet', 'Wallet'],
+  ['/ledger', '/ledger', 'Ledger'],
+  ['/sync', '/sync', 'Sending to Kavra'],
+  ['/settings/business', '/settings/business', 'Business details'],
+  ['/settings/money', '/settings/money', 'Money and tax'],
+  ['/settings/team', '/settings/team', 'Online team'],
+  ['/settings/roles', '/settings/roles', 'Roles'],
+  ['/settings/account', '/settings/account', 'Unsent changes stay on this computer'],
+  ['/settings/security', '/settings/security', 'Password and two-step'],
+  ['/settings/lock', '/settings/lock', 'Your PIN'],
+  ['/settings/history', '/settings/history', 'Sales history'],
+  ['/settings/backup', '/', 'Dashboard'],
+  ['/settings/link', '/settings/account', 'Unsent changes stay on this computer'],
+  ['/settings/locations', '/settings/locations', 'Locations'],
+  ['/settings', '/settings/account', 'Unsent changes stay on this computer'],
+];
+const CLOUD_ONLY = ['/orders', '/orders/new', '/custom-orders', '/wallet', '/ledger', '/sync', '/settings/locations'];
+// A manager is sent home from the cloud's pages and the owner's own; backup and
+// link go where they go for everyone in a linked store.
+const LINKED_MANAGER = homeFor(LINKED_OWNER, [...CLOUD_ONLY, ...OWNER_ONLY.filter((path) => !['/settings/backup', '/settings/link'].includes(path))]);
+const LINKED_CASHIER = cashierLandings(LINKED_OWNER);
 
 /** Moves the page's clock on, as if the till had been left alone that long. */
 const leaveAlone = (ui, minutes) =>
@@ -36,6 +65,14 @@ async function setPin(ui, pin) {
   await ui.fill('New PIN (4 to 8 digits)', pin);
   await ui.fill('Repeat the PIN', pin);
   await ui.click('Save PIN', { inDialog: true });
+}
+
+/** Hands the till to `person` through the account menu's "Switch account". */
+async function switchAccountTo(ui, person) {
+  await ui.dismissNotices();
+  await ui.session.click(await ui.findXPath(`//button[starts-with(@aria-label, 'Signed in:')]`, 'the account menu'));
+  await ui.click('Switch account');
+  await ui.session.click(await ui.findXPath(`//*[@role='dialog']//button[contains(normalize-space(), '${person.name}')]`, `${person.name} in the list`));
 }
 
 async function unlock(ui, pin) {
@@ -65,9 +102,8 @@ export async function lockSuite(t, h) {
       await appShown(app, 'the store after the first download');
       await watchErrors(ui);
       await addStaff(ui, CASHIER, { secretLabel: 'PIN', secret: CASHIER.pin });
-      await ui.session.click(await ui.findXPath(`//button[starts-with(@aria-label, 'Signed in:')]`, 'the account menu'));
-      await ui.click('Switch account');
-      await ui.session.click(await ui.findXPath(`//*[@role='dialog']//button[contains(normalize-space(), '${CASHIER.name}')]`, 'the cashier in the list'));
+      await addStaff(ui, MANAGER, { secretLabel: 'PIN', secret: MANAGER.pin });
+      await switchAccountTo(ui, CASHIER);
       await ui.see("Set your PIN before you hand over the till. It's how you come back: nobody can switch to Ada Eze without it.");
       await setPin(ui, HOLDER_PIN);
       await ui.see('PIN set');
@@ -75,10 +111,7 @@ export async function lockSuite(t, h) {
       await ui.click('Switch', { inDialog: true });
       await ui.waitForPath('/pos', 'the cashier at the till', 20_000);
       assertEqual((await operatorName(ui))?.includes(CASHIER.name), true, 'the cashier holds the till');
-      for (const refused of ['/', '/settings/lock', '/wallet', '/sales']) {
-        await ui.go(refused);
-        await ui.waitForPath('/pos', `${refused} sending the cashier to the till`);
-      }
+      assertEqual(await walkRoutes(ui, LINKED_CASHIER), [], "the cashier's paths");
     });
 
     await t.test('left alone, the till locks, and the holder takes it back with their PIN', async () => {
@@ -91,8 +124,19 @@ export async function lockSuite(t, h) {
       await unlock(ui, HOLDER_PIN);
       await waitFor(async () => !(await ui.bodyText()).includes(LOCKED), { what: 'the lock to lift' });
       await waitFor(async () => (await operatorName(ui))?.includes(ACCOUNT.user.name), { what: 'the holder back at the till' });
-      await ui.go('/');
-      await ui.waitForPath('/', 'the holder on the dashboard');
+      assertEqual(await walkRoutes(ui, LINKED_OWNER), [], "the holder's paths");
+    });
+
+    await t.test('a manager takes the till with their PIN and lands where the role allows', async () => {
+      await switchAccountTo(ui, MANAGER);
+      await ui.fill('PIN', MANAGER.pin);
+      await ui.click('Switch', { inDialog: true });
+      await waitFor(async () => (await operatorName(ui))?.includes(MANAGER.name), { what: 'the manager at the till' });
+      assertEqual(await walkRoutes(ui, LINKED_MANAGER), [], "the manager's paths");
+      await switchAccountTo(ui, { name: ACCOUNT.user.name });
+      await ui.fill('PIN', HOLDER_PIN);
+      await ui.click('Switch', { inDialog: true });
+      await waitFor(async () => (await operatorName(ui))?.includes(ACCOUNT.user.name), { what: 'the holder back' });
     });
 
     await t.test("with the PIN removed, the dashboard's set-up step sets one again", async () => {

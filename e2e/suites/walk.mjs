@@ -4,56 +4,33 @@
 // or the crash view) and logs no error; the reports show the day's sale and a
 // product has its page. Screenshots go to KAVRA_E2E_SHOTS when it names a folder.
 import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
-import { shoot, STAND_IN, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
+import { cashierLandings, homeFor, OWNER_IN_BOTH_MODES, OWNER_ONLY, shoot, STAND_IN, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
 import { addProduct, addStaff, CASHIER, MANAGER, putInCart, setUpStore, signIn, startShift, switchUser } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 // Path, where an offline owner lands, and a text the screen shows there.
 const OWNER_OFFLINE = [
-  ['/', '/', 'Dashboard'],
-  ['/dashboard', '/', 'Dashboard'],
-  ['/pos', '/pos', 'My sales'],
-  ['/my-sales', '/my-sales', 'My sales'],
+  ...OWNER_IN_BOTH_MODES,
   ['/orders', '/orders', 'Orders is not available without a Kavra account'],
   ['/orders/new', '/orders/new', 'Orders is not available without a Kavra account'],
   ['/orders/o1', '/orders/o1', 'Orders is not available without a Kavra account'],
-  ['/sales', '/sales', 'Sales'],
-  ['/reports', '/reports', 'Reports'],
-  ['/reports/end-of-day', '/reports/end-of-day', 'End of day'],
-  ['/shifts', '/shifts', 'Shifts'],
-  ['/inventory', '/inventory', 'Inventory'],
-  ['/inventory/movements', '/inventory/movements', 'Stock movements'],
-  ['/customers', '/customers', 'Customers'],
   ['/custom-orders', '/custom-orders', 'Custom orders is not available without a Kavra account'],
   ['/wallet', '/wallet', 'Wallet is not available without a Kavra account'],
   ['/ledger', '/ledger', 'Ledger is not available without a Kavra account'],
   ['/sync', '/sync', 'Sending to Kavra is not available without a Kavra account'],
   ['/settings/business', '/settings/business', 'Store name'],
-  ['/settings/taxes', '/settings/taxes', 'Taxes'],
   ['/settings/account', '/settings/account', 'Switch user'],
   ['/settings/security', '/settings/security', 'Password and recovery'],
   ['/settings/lock', '/settings/lock', 'Password and recovery'],
-  ['/settings/shifts', '/settings/shifts', 'Shifts and cash drawer'],
-  ['/settings/till', '/settings/till', 'Sales open at once'],
-  ['/settings/receipt', '/settings/receipt', 'Receipt'],
-  ['/settings/users', '/settings/users', 'Staff'],
   ['/settings/backup', '/settings/backup', 'Backup'],
   ['/settings/link', '/settings/link', 'Link to cloud'],
-  ['/settings/export', '/settings/export', 'Export data'],
   ['/settings/locations', '/settings/locations', 'Locations is not available without a Kavra account'],
-  ['/settings/help', '/settings/help', 'Help and support'],
   ['/settings', '/settings/account', 'Switch user'],
-  ['/no-such-page', '/', 'Dashboard'],
 ];
 
-// A manager is sent home from the owner's own pages; everything else is as the owner has it.
-const OWNER_ONLY = ['/settings/business', '/settings/money', '/settings/taxes', '/settings/team', '/settings/roles', '/settings/users', '/settings/backup', '/settings/link'];
-const MANAGER_OFFLINE = [...OWNER_OFFLINE, ...OWNER_ONLY.filter((path) => !OWNER_OFFLINE.some(([p]) => p === path)).map((path) => [path])].map(
-  ([path, lands, shows]) => (OWNER_ONLY.includes(path) ? [path, '/', 'Dashboard'] : [path, lands, shows]),
-);
-
-// A cashier has the till and their own sales; every other path leads to the till.
-const CASHIER_OFFLINE = MANAGER_OFFLINE.map(([path]) => (path === '/my-sales' ? [path, path, 'My sales'] : [path, '/pos', 'My sales']));
+// A manager is sent home from the owner's own pages; a cashier has the till and their own sales.
+const MANAGER_OFFLINE = homeFor(OWNER_OFFLINE, OWNER_ONLY);
+const CASHIER_OFFLINE = cashierLandings(MANAGER_OFFLINE);
 
 /** Whether each list's search field shows its whole placeholder. */
 const placeholdersCut = (ui) =>
@@ -129,6 +106,26 @@ export async function walkSuite(t, h) {
       if (path === '/sales') await shoot(app.session, 'sales');
     }
     assertEqual(cut, [], 'placeholders cut off');
+  });
+
+  await t.test("notices stay below the page header's actions while screens change", async () => {
+    await addProduct(ui, { name: 'Kunu 50cl', category: 'Drinks', price: '200', stock: '10', existing: true });
+    const covered = new Set();
+    for (const path of ['/customers', '/settings/users', '/sales']) {
+      await ui.go(path);
+      // Sampled while the next screen arrives and the notices settle.
+      for (let sample = 0; sample < 10; sample += 1) {
+        const over = await ui.session.execute(`
+          const header = document.querySelector('header');
+          if (!header) return false;
+          const edge = header.getBoundingClientRect().bottom;
+          return [...document.querySelectorAll('.kavra-toast')].some((toast) => toast.getBoundingClientRect().top < edge);`);
+        if (over) covered.add(path);
+        if (sample === 3 && path === '/settings/users') await shoot(app.session, 'notices');
+        await sleep(100);
+      }
+    }
+    assertEqual([...covered], [], 'screens whose header a notice lay over');
   });
 
   await t.test('a manager lands on every path as the role allows', async () => {

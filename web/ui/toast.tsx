@@ -95,6 +95,11 @@ const ToastStyles = createGlobalStyle`
     transition: transform 260ms ${EASE}, opacity 200ms ${EASE};
   }
   .kavra-toaster .kavra-toast[data-swiping='true'] { transition: none; }
+  /* A new notice rises a little into its place instead of dropping in from
+     above it, and the front notice fades where it stands instead of leaving
+     upwards: above the notices are the page header's actions. */
+  .kavra-toaster .kavra-toast[data-y-position='top'][data-mounted='false'] { --y: translateY(0.5rem); }
+  .kavra-toaster .kavra-toast[data-y-position='top'][data-removed='true'][data-front='true'] { --y: translateY(0); }
   ${toneRule('success')}
   ${toneRule('error')}
   ${toneRule('info')}
@@ -177,10 +182,12 @@ export function useToastClearance(header: RefObject<HTMLElement | null>): void {
     const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(place) : null;
     observer?.observe(element);
     window.addEventListener('resize', place);
+    // The edge stays when the header goes: the next screen's header is often
+    // a moment behind (its code loads first), and dropping the edge meanwhile
+    // would move the notices up over where that header's actions appear.
     return () => {
       observer?.disconnect();
       window.removeEventListener('resize', place);
-      root.style.removeProperty(HEADER_BOTTOM);
     };
   }, [header]);
 }
