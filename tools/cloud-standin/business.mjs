@@ -13,6 +13,8 @@ export class Business {
     this.devices = new Map();
     this.verdicts = new Map();
     this.links = [];
+    /** Ids a merge matched: this computer's id -> the business's record. */
+    this.idMoves = new Map();
   }
 
   collection(name) {

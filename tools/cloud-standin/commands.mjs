@@ -1,4 +1,5 @@
 // The server's own verdict on a pushed command, and what it writes.
+import { mergeCreate, retargetIds } from './merge.mjs';
 import { isObject, isText, kobo, num, without } from './util.mjs';
 
 function deviceRef(deviceId) {
@@ -66,9 +67,16 @@ function saleFromCommand(business, command, adjustments) {
 
 const ID_FIELDS = { customer: ['customers', 'customer_id'], category: ['categories', 'category_id'], inventory: ['inventory_items', 'item_id'] };
 
-/** The server's own verdict on one command, writing what it changes. */
-export function applyCommand(business, command) {
-  const payload = isObject(command.payload) ? command.payload : {};
+/**
+ * The server's own verdict on one command, writing what it changes. Ids a
+ * merge matched are read as the business's records; a create of a matched
+ * record, under its merge link, merges into it.
+ */
+export function applyCommand(business, given, link = null) {
+  const command = { ...given, payload: retargetIds(isObject(given.payload) ? given.payload : {}, business.idMoves) };
+  const merged = mergeCreate(business, link, command);
+  if (merged) return merged;
+  const payload = command.payload;
   const [group, action] = String(command.type).split('.');
   const adjustments = [];
   if (command.type === 'sale.create') {

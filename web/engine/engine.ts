@@ -5,7 +5,7 @@
 // effects and stored with all it causes in one transaction; listeners hear of
 // it only after the commit.
 import { ProductCodes } from './code-index';
-import { rowToCommand, type CommandRecord, type CommandRow } from './commands';
+import { rowToCommand, type CommandRecord, type CommandRow, type CommandStatus } from './commands';
 import {
   inventoryWithVariantCode,
   listCategories,
@@ -273,6 +273,14 @@ export class Engine {
   async pendingCount(): Promise<number> {
     const rows = await this.driver.all<{ n: number }>("SELECT count(*) AS n FROM commands WHERE status = 'pending'");
     return Number(rows[0]?.n ?? 0);
+  }
+
+  /** How many commands stand in each status; a status no command has is 0. */
+  async commandCounts(): Promise<Record<CommandStatus, number>> {
+    const rows = await this.driver.all<{ status: string; n: number }>('SELECT status, count(*) AS n FROM commands GROUP BY status');
+    const counts: Record<CommandStatus, number> = { pending: 0, applied: 0, adjusted: 0, attention: 0, rejected: 0 };
+    for (const row of rows) if (row.status in counts) counts[row.status as CommandStatus] = Number(row.n);
+    return counts;
   }
 
   async attentionCount(): Promise<number> {

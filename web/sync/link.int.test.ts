@@ -162,21 +162,27 @@ describe('replace into an empty business', () => {
   });
 });
 
+/** Every document of a collection on this computer, by id. */
+async function localDocs(engine: Engine, collection: string): Promise<Record<string, Record<string, unknown>>> {
+  return Object.fromEntries((await engine.listDocs(collection, { limit: 1000 })).map((row) => [row.id, row.data]));
+}
+
 describe('merge into a business with data', () => {
-  it('checks first, then merges with the owner choices and keeps the stock review', async () => {
+  it('checks first, then merges with the owner choices: a product on both sides stays one, on both sides', async () => {
     const store = await offlineStoreWithSales();
     const businessId = await newBusiness('Old Shop');
-    standin.putDoc(businessId, 'inventory_items', 'cloud-rice', { name: 'rice', price: 999, quantity_in_stock: 5 });
-    standin.putDoc(businessId, 'customers', 'cloud-bola', { name: 'Bola' });
+    standin.putDoc(businessId, 'inventory_items', 'cloud-rice', { id: 'cloud-rice', name: 'rice', price: 99_900, cost_price: 50_000, quantity_in_stock: 50 });
+    standin.putDoc(businessId, 'inventory_items', 'cloud-garri', { id: 'cloud-garri', name: 'Garri', price: 70_000, quantity_in_stock: 8 });
+    standin.putDoc(businessId, 'customers', 'cloud-bola', { id: 'cloud-bola', name: 'Bola', phone_no: '08031112222' });
     const { deps } = linkDeps(store, businessId);
     await deps.register({ userToken, businessId, deviceId: store.engine.deviceId, name: 'Kavra Desktop' });
 
     const plan = await planMerge({ baseUrl: standin.url, clientId: CLIENT_ID, userToken, businessId, engine: store.engine, fetch });
     expect(plan.counts).toEqual({ items_matched: 1, items_new: 1, customers_matched: 1, customers_new: 0 });
     expect(plan.stock_review).toEqual([{ name: 'Rice' }]);
-    const sent = standin.requests.filter((r) => r.path === '/sync/v2/link/plan');
-    expect(sent).toHaveLength(1);
-    expect(plan.conflicts).toHaveLength(1);
+    expect(plan.conflicts).toEqual([
+      { collection: 'inventory_items', local_id: store.itemId, field: 'price', name: 'Rice', cloud: 999, local: 1500 },
+    ]);
 
     const wrongName: MergeOptions = { planId: plan.plan_id, confirmBusinessName: 'Other Shop', resolutions: linkResolutions(plan.conflicts, {}) };
     await expect(registerAndLink({ ...deps, registered: true, merge: wrongName })).rejects.toMatchObject({ kind: 'name_mismatch', status: 400 });
@@ -185,9 +191,29 @@ describe('merge into a business with data', () => {
     const merge: MergeOptions = { planId: plan.plan_id, confirmBusinessName: 'Old Shop ', resolutions: linkResolutions(plan.conflicts, choices) };
     expect(merge.resolutions.overrides).toHaveLength(1);
     const result = await registerAndLink({ ...deps, registered: true, merge });
-    expect(result).toMatchObject({ resumed: false, total: 6, pending: 0, stockReview: [{ name: 'Rice' }] });
+    expect(result).toMatchObject({ resumed: false, total: 6, applied: 6, attention: 0, rejected: 0, pending: 0, stockReview: [{ name: 'Rice' }] });
     expect(JSON.parse((await store.engine.getMeta('link_stock_review')) ?? 'null')).toEqual([{ name: 'Rice' }]);
     expect(await store.engine.getMeta(META_LINK_ID)).toBeNull();
+
+    // The cloud keeps its own Rice: this computer's price was chosen, its
+    // three sales of two came off the cloud's count, and no second Rice came.
+    const cloudItems = standin.docs(businessId, 'inventory_items');
+    const beansId = Object.keys(cloudItems).find((id) => !['cloud-rice', 'cloud-garri'].includes(id));
+    expect(Object.keys(cloudItems).sort()).toEqual(['cloud-garri', 'cloud-rice', beansId].sort());
+    expect(cloudItems['cloud-rice']).toMatchObject({ name: 'rice', price: 150_000, cost_price: 50_000, quantity_in_stock: 44 });
+    expect(cloudItems[beansId!]).toMatchObject({ name: 'Beans', price: 90_000, quantity_in_stock: 12 });
+    expect(Object.keys(standin.docs(businessId, 'customers'))).toEqual(['cloud-bola']);
+    const cloudSales = Object.values(standin.docs(businessId, 'sales'));
+    expect(cloudSales.map((sale) => (sale.items as { item_id: string }[])[0].item_id)).toEqual(['cloud-rice', 'cloud-rice', 'cloud-rice']);
+
+    // This computer holds the same documents as the cloud.
+    for (const collection of ['inventory_items', 'customers', 'sales']) {
+      const local = await localDocs(store.engine, collection);
+      const cloud = standin.docs(businessId, collection);
+      expect(Object.keys(local).sort(), collection).toEqual(Object.keys(cloud).sort());
+      for (const [id, doc] of Object.entries(cloud)) expect(local[id], `${collection}/${id}`).toMatchObject(doc);
+    }
+    expect(await store.engine.pendingCount()).toBe(0);
   });
 });
 

@@ -17,10 +17,16 @@ export const MAX_LINK_RUNS = 200;
 export const LINK_BATCH_SIZE = 200;
 export const NOT_SET_UP_TEXT = 'This store is not set up.';
 export const TOO_LONG_TEXT = 'The import is taking too long; try again to continue.';
+export const OTHER_BUSINESS_TEXT =
+  'Part of this store was already sent to another business, so the link must be finished there. Sign in with the account that owns that business to continue.';
 
 export const META_LINK_ID = 'link_id';
 export const META_LINK_TOTAL = 'link_total';
 export const META_LINK_STOCK_REVIEW = 'link_stock_review';
+/** The business the saved link was begun in. */
+export const META_LINK_BUSINESS = 'link_business';
+/** "replace" or "merge": how the saved link was begun, so a resumed merge stays a merge. */
+export const META_LINK_MODE = 'link_mode';
 
 export interface StockReviewEntry {
   name: string;
@@ -69,7 +75,7 @@ export interface MergePlan {
 /** What a link run needs of the engine. */
 export type LinkEngine = Pick<
   Engine,
-  'deviceId' | 'getMeta' | 'setMeta' | 'deleteMeta' | 'pendingCount' | 'subscribe' | 'historyDays' | 'listDocs'
+  'deviceId' | 'getMeta' | 'setMeta' | 'deleteMeta' | 'pendingCount' | 'commandCounts' | 'subscribe' | 'historyDays' | 'listDocs'
 > &
   ConstructorParameters<typeof SyncClient>[0];
 
@@ -175,8 +181,50 @@ async function currentLink(options: LinkCallOptions): Promise<LinkReply | null> 
 }
 
 async function forgetLink(engine: Pick<Engine, 'deleteMeta'>): Promise<void> {
-  await engine.deleteMeta(META_LINK_ID);
-  await engine.deleteMeta(META_LINK_TOTAL);
+  for (const key of [META_LINK_ID, META_LINK_TOTAL, META_LINK_BUSINESS, META_LINK_MODE]) await engine.deleteMeta(key);
+}
+
+async function saveLink(engine: Pick<Engine, 'setMeta'>, linkId: string, businessId: string, merge: boolean): Promise<void> {
+  await engine.setMeta(META_LINK_ID, linkId);
+  await engine.setMeta(META_LINK_BUSINESS, businessId);
+  await engine.setMeta(META_LINK_MODE, merge ? 'merge' : 'replace');
+}
+
+/**
+ * Whether any command of this store has had the server's verdict. An offline
+ * store sends nothing but a link, so these are the saved link's commands:
+ * they are no longer pending and would never reach another business.
+ */
+async function linkHasSent(engine: Pick<Engine, 'commandCounts'>): Promise<boolean> {
+  const counts = await engine.commandCounts();
+  return counts.applied + counts.adjusted + counts.attention + counts.rejected > 0;
+}
+
+export interface SavedLink {
+  linkId: string;
+  /** The business it was begun in; null for a link saved without it. */
+  businessId: string | null;
+  mode: 'replace' | 'merge';
+  /** Commands of this store already reached that business. */
+  sent: boolean;
+}
+
+/** The link this store began and did not finish, or null. */
+export async function savedLink(engine: Pick<Engine, 'getMeta' | 'commandCounts'>): Promise<SavedLink | null> {
+  const linkId = await engine.getMeta(META_LINK_ID);
+  if (!linkId) return null;
+  return {
+    linkId,
+    businessId: (await engine.getMeta(META_LINK_BUSINESS)) || null,
+    mode: (await engine.getMeta(META_LINK_MODE)) === 'merge' ? 'merge' : 'replace',
+    sent: await linkHasSent(engine),
+  };
+}
+
+/** Gives up the saved link before linking elsewhere; refused once any of its commands reached its business. */
+export async function abandonSavedLink(engine: Pick<Engine, 'getMeta' | 'deleteMeta' | 'commandCounts'>): Promise<void> {
+  if (await linkHasSent(engine)) throw new LinkError('failed', OTHER_BUSINESS_TEXT);
+  await forgetLink(engine);
 }
 
 function beginBody(deviceId: string, merge?: MergeOptions): Record<string, unknown> {
@@ -195,15 +243,22 @@ export type BeginOutcome =
   | { state: 'begun'; linkId: string }
   | { state: 'completed'; linkId: string; commandsApplied: number | null };
 
-/** Resumes the saved link when the server still has it begun for this device, else begins a new one. */
+/**
+ * Resumes the saved link when the server still has it begun for this device,
+ * else begins a new one. A saved link of another business is given up only
+ * while none of its commands reached that business.
+ */
 export async function beginOrResumeLink(
-  engine: Pick<Engine, 'deviceId' | 'getMeta' | 'setMeta' | 'deleteMeta'>,
+  engine: Pick<Engine, 'deviceId' | 'getMeta' | 'setMeta' | 'deleteMeta' | 'commandCounts'>,
   options: LinkCallOptions,
   merge?: MergeOptions,
 ): Promise<BeginOutcome> {
   const deviceId = engine.deviceId;
   const saved = await engine.getMeta(META_LINK_ID);
-  if (saved) {
+  const savedBusiness = await engine.getMeta(META_LINK_BUSINESS);
+  if (saved && savedBusiness && savedBusiness !== options.businessId) {
+    await abandonSavedLink(engine);
+  } else if (saved) {
     const reply = await currentLink(options);
     if (reply && reply.link_id === saved && reply.device_id === deviceId && reply.status === 'begun') {
       return { state: 'resumed', linkId: saved };
@@ -228,12 +283,12 @@ export async function beginOrResumeLink(
       reply = null;
     }
     if (reply && isText(reply.link_id) && reply.device_id === deviceId && reply.status === 'begun') {
-      await engine.setMeta(META_LINK_ID, reply.link_id);
+      await saveLink(engine, reply.link_id, options.businessId, merge !== undefined);
       return { state: 'resumed', linkId: reply.link_id };
     }
     throw error;
   }
-  await engine.setMeta(META_LINK_ID, linkId);
+  await saveLink(engine, linkId, options.businessId, merge !== undefined);
   return { state: 'begun', linkId };
 }
 
@@ -270,6 +325,8 @@ export interface LinkToCloudDeps {
   timeoutMs?: number;
   syncOptions?: SyncClientOptions;
   maxRuns?: number;
+  /** The sync client a run uses; a real one unless a test gives its own. */
+  makeClient?: (engine: LinkEngine, transport: SyncTransportCalls, options: SyncClientOptions) => { run(): Promise<SyncRunResult> };
 }
 
 /**
@@ -311,6 +368,53 @@ function progressReporter(engine: LinkEngine, total: number, report?: (progress:
   return { check, stop: unsubscribe };
 }
 
+/** The verdicts the link's commands have had so far, on this computer and in earlier attempts. */
+async function settledSoFar(engine: Pick<Engine, 'commandCounts'>): Promise<Pick<LinkRunResult, 'applied' | 'attention' | 'rejected'>> {
+  const counts = await engine.commandCounts();
+  return { applied: counts.applied + counts.adjusted, attention: counts.attention, rejected: counts.rejected };
+}
+
+async function fetchStockReview(engine: LinkEngine, call: LinkCallOptions): Promise<StockReviewEntry[]> {
+  let review: unknown = null;
+  try {
+    review = await linkCall(call, 'GET', '/link/review');
+  } catch {
+    review = null;
+  }
+  const stockReview = stockReviewOf(review);
+  await engine.setMeta(META_LINK_STOCK_REVIEW, JSON.stringify(stockReview));
+  return stockReview;
+}
+
+/**
+ * Runs the sync client until nothing is pending, at most `maxRuns` times on
+ * every path; a retryable failure that made progress runs again at once.
+ */
+async function pushAll(
+  client: { run(): Promise<SyncRunResult> },
+  start: number,
+  maxRuns: number,
+  merge: boolean,
+  result: LinkRunResult,
+): Promise<void> {
+  let pending = start;
+  for (let runs = 1; ; runs += 1) {
+    const run: SyncRunResult = await client.run();
+    result.applied += run.applied + run.adjusted;
+    result.attention += run.attention;
+    result.rejected += run.rejected;
+    const progress = pending - run.pending;
+    pending = run.pending;
+    result.pending = pending;
+    if (pending === 0) return;
+    if (!run.ok && run.error) {
+      if (!run.error.retryable) throw toLinkError(new TransportError(run.error.kind as TransportError['kind'], run.error.message), merge);
+      if (progress <= 0) throw new LinkError('interrupted', `The import was interrupted: ${run.error.message}. Try again to continue.`);
+    }
+    if (runs >= maxRuns) throw new LinkError('interrupted', TOO_LONG_TEXT);
+  }
+}
+
 /** Sends the whole outbox under a link and completes it; resumes a link this computer began before. */
 export async function linkToCloud(deps: LinkToCloudDeps): Promise<LinkRunResult> {
   const { engine } = deps;
@@ -324,34 +428,36 @@ export async function linkToCloud(deps: LinkToCloudDeps): Promise<LinkRunResult>
     merge: deps.merge !== undefined,
   };
   const begun = await beginOrResumeLink(engine, call, deps.merge);
+  // A resumed merge stays a merge: its errors read as a merge's and its stock review is kept.
+  call.merge = call.merge || (await engine.getMeta(META_LINK_MODE)) === 'merge';
   if (begun.state === 'completed') {
-    const stockReview = readStockReview(await engine.getMeta(META_LINK_STOCK_REVIEW));
+    let stockReview = readStockReview(await engine.getMeta(META_LINK_STOCK_REVIEW));
+    if (call.merge && stockReview.length === 0) stockReview = await fetchStockReview(engine, call);
+    const settled = await settledSoFar(engine);
     await forgetLink(engine);
     return {
       linkId: begun.linkId,
       resumed: true,
       total: 0,
-      applied: 0,
-      attention: 0,
-      rejected: 0,
+      ...settled,
       pending: await engine.pendingCount(),
       commandsApplied: begun.commandsApplied,
       stockReview,
     };
   }
   const resumed = begun.state === 'resumed';
-  let pending = await engine.pendingCount();
+  const pending = await engine.pendingCount();
   const savedTotal = Number(await engine.getMeta(META_LINK_TOTAL));
   const total = resumed && Number.isFinite(savedTotal) && savedTotal > 0 ? savedTotal : pending;
   await engine.setMeta(META_LINK_TOTAL, String(total));
 
+  // A resumed link counts the verdicts of its earlier attempts too.
+  const earlier = resumed ? await settledSoFar(engine) : { applied: 0, attention: 0, rejected: 0 };
   const result: LinkRunResult = {
     linkId: begun.linkId,
     resumed,
     total,
-    applied: 0,
-    attention: 0,
-    rejected: 0,
+    ...earlier,
     pending,
     commandsApplied: null,
     stockReview: [],
@@ -360,47 +466,21 @@ export async function linkToCloud(deps: LinkToCloudDeps): Promise<LinkRunResult>
   try {
     await progress.check();
     const historyDays = (await engine.historyDays()) === null ? 0 : undefined;
-    const client = new SyncClient(engine, deps.transport, {
+    const options: SyncClientOptions = {
       ...deps.syncOptions,
       batchSize: LINK_BATCH_SIZE,
       linkId: begun.linkId,
       ...(historyDays !== undefined ? { historyDays } : {}),
-    });
-    const maxRuns = deps.maxRuns ?? MAX_LINK_RUNS;
-    for (let runs = 1; ; runs += 1) {
-      const run: SyncRunResult = await client.run();
-      result.applied += run.applied + run.adjusted;
-      result.attention += run.attention;
-      result.rejected += run.rejected;
-      const before = pending;
-      pending = run.pending;
-      result.pending = pending;
-      if (pending === 0) break;
-      if (!run.ok && run.error) {
-        if (!run.error.retryable) throw toLinkError(new TransportError(run.error.kind as TransportError['kind'], run.error.message), call.merge);
-        if (before - pending <= 0) {
-          throw new LinkError('interrupted', `The import was interrupted: ${run.error.message}. Try again to continue.`);
-        }
-        continue;
-      }
-      if (runs >= maxRuns) throw new LinkError('interrupted', TOO_LONG_TEXT);
-    }
+    };
+    const client = deps.makeClient ? deps.makeClient(engine, deps.transport, options) : new SyncClient(engine, deps.transport, options);
+    await pushAll(client, pending, deps.maxRuns ?? MAX_LINK_RUNS, call.merge === true, result);
     await progress.check();
     const completed = await linkCall<{ commands_applied?: unknown }>(call, 'POST', '/link/complete', {
       link_id: begun.linkId,
       device_id: engine.deviceId,
     });
     result.commandsApplied = typeof completed?.commands_applied === 'number' ? completed.commands_applied : null;
-    if (deps.merge) {
-      let review: unknown = null;
-      try {
-        review = await linkCall(call, 'GET', '/link/review');
-      } catch {
-        review = null;
-      }
-      result.stockReview = stockReviewOf(review);
-      await engine.setMeta(META_LINK_STOCK_REVIEW, JSON.stringify(result.stockReview));
-    }
+    if (call.merge) result.stockReview = await fetchStockReview(engine, call);
     await forgetLink(engine);
     return result;
   } finally {

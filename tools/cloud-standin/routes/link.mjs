@@ -2,8 +2,23 @@
 // begin, completion and the stock review afterwards.
 import { randomUUID } from 'node:crypto';
 
-import { HttpError } from '../util.mjs';
+import { planMerge } from '../merge.mjs';
+import { HttpError, isObject } from '../util.mjs';
 import { SYNC } from './sync.mjs';
+
+/** The owner's choices of a merge, each naming a conflict of its dry run and "local" or "cloud". */
+function overridesOf(resolutions, plan) {
+  if (!isObject(resolutions) || resolutions.default !== 'cloud' || !Array.isArray(resolutions.overrides)) {
+    throw new HttpError(422, 'resolutions must be {default: "cloud", overrides: [...]}');
+  }
+  for (const choice of resolutions.overrides) {
+    const known = plan.conflicts.some(
+      (conflict) => isObject(choice) && conflict.collection === choice.collection && conflict.local_id === choice.local_id && conflict.field === choice.field,
+    );
+    if (!known || (choice.choose !== 'local' && choice.choose !== 'cloud')) throw new HttpError(422, 'An override names no conflict of the dry run');
+  }
+  return resolutions.overrides;
+}
 
 export function linkRoutes(state) {
   return {
@@ -34,52 +49,18 @@ export function linkRoutes(state) {
         mode: body.mode,
         commands_applied: 0,
         stock_review: plan?.stock_review ?? [],
+        merge: plan ? { matches: plan.matches, overrides: overridesOf(body.resolutions, plan) } : null,
       };
       business.links.push(link);
       return { link_id: link.link_id };
     },
     [`POST ${SYNC}/link/plan`]: ({ request, body }) => {
       const business = state.ownedBusiness(request, state.userOf(request));
-      const byName = (collection) => new Map([...business.collection(collection).values()].map((doc) => [String(doc.name ?? '').toLowerCase(), doc]));
-      const items = byName('inventory_items');
-      const customers = byName('customers');
-      const conflicts = [];
-      const stockReview = [];
-      let itemsMatched = 0;
-      for (const item of Array.isArray(body.items) ? body.items : []) {
-        const cloud = items.get(String(item.name ?? '').toLowerCase());
-        if (!cloud) continue;
-        itemsMatched += 1;
-        // Both prices are documents' prices, in kobo; the conflict shows them in naira.
-        if (typeof item.price === 'number' && typeof cloud.price === 'number' && item.price !== cloud.price) {
-          conflicts.push({
-            collection: 'inventory_items',
-            local_id: item.id,
-            field: 'price',
-            name: item.name,
-            cloud: cloud.price / 100,
-            local: item.price / 100,
-          });
-        }
-        if (typeof item.quantity_in_stock === 'number' && typeof cloud.quantity_in_stock === 'number') stockReview.push({ name: item.name });
-      }
-      const localCustomers = Array.isArray(body.customers) ? body.customers : [];
-      const customersMatched = localCustomers.filter((entry) => customers.has(String(entry.name ?? '').toLowerCase())).length;
+      const { matches, conflicts, stock_review: stockReview, counts } = planMerge(business, body);
       business.plans ??= new Map();
-      const plan = { plan_id: randomUUID(), expiresAt: Date.now() + 15 * 60_000, seq: business.seq, stock_review: stockReview };
+      const plan = { plan_id: randomUUID(), expiresAt: Date.now() + 15 * 60_000, seq: business.seq, matches, conflicts, stock_review: stockReview };
       business.plans.set(plan.plan_id, plan);
-      return {
-        plan_id: plan.plan_id,
-        expires_at: new Date(plan.expiresAt).toISOString(),
-        counts: {
-          items_matched: itemsMatched,
-          items_new: (Array.isArray(body.items) ? body.items.length : 0) - itemsMatched,
-          customers_matched: customersMatched,
-          customers_new: localCustomers.length - customersMatched,
-        },
-        conflicts,
-        stock_review: stockReview,
-      };
+      return { plan_id: plan.plan_id, expires_at: new Date(plan.expiresAt).toISOString(), counts, conflicts, stock_review: stockReview };
     },
     [`POST ${SYNC}/link/complete`]: ({ request, body }) => {
       const business = state.ownedBusiness(request, state.userOf(request));

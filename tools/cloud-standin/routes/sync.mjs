@@ -100,7 +100,7 @@ export function syncRoutes(state) {
         const wire = { ...command, device_id: deviceId };
         const override = state.options.verdict?.(wire, business);
         if (override === null) continue;
-        const outcome = override ?? applyCommand(business, wire);
+        const outcome = override ?? applyCommand(business, wire, link);
         const verdict = { command_id: command.command_id, ...outcome };
         if (verdict.status !== 'retry') business.verdicts.set(command.command_id, verdict);
         if (link && verdict.status !== 'retry') link.commands_applied += 1;
