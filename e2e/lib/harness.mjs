@@ -240,6 +240,14 @@ export class App {
     return this.session.execute('return window.__e2eEvents || []');
   }
 
+  /** Ends the application at once with SIGKILL, as a power cut would, and waits until it is gone. */
+  async kill() {
+    const starts = this.harness.launches().filter(([kind]) => kind === 'start');
+    const [, pid] = starts.at(-1);
+    process.kill(Number(pid), 'SIGKILL');
+    await this.harness.exitStatus(starts.length - 1, 15_000);
+  }
+
   /** Waits for a window titled `title` to appear and closes it with its close button. */
   async closeWhenShown(title, timeout = 10_000) {
     await waitFor(() => this.closeButton(title).then(() => true, () => false), { timeout, what: `a window "${title}"` });

@@ -26,7 +26,6 @@ import { DEVICE_PLATFORM, PRODUCT_NAME, nativeDeviceKey, registerDevice } from '
 import { DeviceTokenSource } from './device-token';
 import {
   conflictKey,
-  linkInProgress,
   linkResolutions,
   planMerge,
   registerAndLink,
@@ -36,6 +35,7 @@ import {
   type MergeOptions,
   type RegisterAndLinkDeps,
 } from './link';
+import { choiceFor, notHeldText, pendingLinkOf, resumeConfirmText, type PendingLink } from './link-resume';
 import { PreBackupError, linkFlow, linkIssue, linkProgressPercent, safetyBackupDecision, type WizardBusiness } from './link-wizard';
 import { SYNC_DATA_TIMEOUT_MS, SyncTransport } from './transport';
 
@@ -69,17 +69,28 @@ export function LinkToCloudScreen() {
   const [choices, setChoices] = useState<Record<string, string>>({});
   const [typedName, setTypedName] = useState('');
   const [backedUp, setBackedUp] = useState(false);
+  const [pending, setPending] = useState<PendingLink | null>(null);
 
   // An unfinished link of this store goes straight to sign-in, to continue it.
   useEffect(() => {
-    if (!engine || linkFlow.get().step !== 'intro') return;
-    void linkInProgress(engine).then(
-      (resuming) => {
-        if (resuming && linkFlow.get().step === 'intro') linkFlow.dispatch({ type: 'start', resuming: true });
+    if (!engine) return;
+    void pendingLinkOf(engine, desktop.install).then(
+      (found) => {
+        setPending(found);
+        if (found && linkFlow.get().step === 'intro') linkFlow.dispatch({ type: 'start', resuming: true });
       },
       () => undefined,
     );
-  }, [engine]);
+  }, [engine, desktop.install]);
+
+  // The done step stays until the owner leaves the page in linked mode; the
+  // switch to linked mode itself may remount the page, and must not end it.
+  useEffect(() => {
+    if (desktop.mode !== 'linked') return;
+    return () => {
+      if (linkFlow.get().step === 'done') linkFlow.reset();
+    };
+  }, [desktop.mode]);
 
   useEffect(() => {
     const manager = desktop.backup as { savedPassphrase?: () => Promise<string | null> } | null;
@@ -110,7 +121,11 @@ export function LinkToCloudScreen() {
       setCode('');
       setNeedsCode(false);
       setCreating(false);
-      linkFlow.dispatch({ type: 'signedIn', email: email.trim(), businesses: list.business ?? [] });
+      const businesses = list.business ?? [];
+      linkFlow.dispatch({ type: 'signedIn', email: email.trim(), businesses });
+      // A link started before carries on with its own business, when this account holds it.
+      const own = pending ? businesses.find((business) => business.id === pending.businessId) : undefined;
+      if (own) await choose(own, false);
     } catch (failure) {
       if (failure instanceof TwoFactorRequired) setNeedsCode(true);
       setError(signInErrorText(failure));
@@ -120,9 +135,28 @@ export function LinkToCloudScreen() {
     }
   };
 
+  /** Whether the owner may pick another business than the pending link's; sets the error when not. */
+  const mayChoose = async (businessId: string | null): Promise<{ resuming: boolean } | null> => {
+    if (!engine) return { resuming: false };
+    const choice = await choiceFor(engine, desktop.install, businessId ?? '');
+    if ('refused' in choice) {
+      setError(choice.refused);
+      return null;
+    }
+    return choice;
+  };
+
   const choose = async (business: WizardBusiness, created: boolean) => {
-    if (desktop.settings) await setLinkTarget(desktop.settings, { businessId: business.id, name: business.name });
-    linkFlow.dispatch({ type: 'chose', target: { id: business.id, name: business.name, created } });
+    setError('');
+    try {
+      const choice = await mayChoose(business.id);
+      if (!choice) return;
+      if (!choice.resuming) setPending(null);
+      if (desktop.settings) await setLinkTarget(desktop.settings, { businessId: business.id, name: business.name });
+      linkFlow.dispatch({ type: 'chose', target: { id: business.id, name: business.name, created }, resuming: choice.resuming });
+    } catch (failure) {
+      setError(failure instanceof Error ? failure.message : String(failure));
+    }
   };
 
   const createBusiness = async (event: FormEvent) => {
@@ -132,6 +166,8 @@ export function LinkToCloudScreen() {
     setBusy(true);
     setError('');
     try {
+      // A new business cannot carry on a link that already sent commands elsewhere.
+      if (!(await mayChoose(null))) return;
       const created = await cloudCreateBusiness<WizardBusiness>(cloudConfig(), tokens.access_token, {
         name: newName.trim(),
         email: state.email ?? '',
@@ -181,6 +217,7 @@ export function LinkToCloudScreen() {
     const businessId = target?.id ?? '';
     const tokens = linkFlow.tokens.current;
     // The switch to linked mode comes first: if it fails the wizard shows the failure instead of "Done".
+    // The done step then stays, with what to recount, until the owner leaves the page.
     await desktop.completeLink(businessId);
     linkFlow.dispatch({
       type: 'succeeded',
@@ -195,7 +232,6 @@ export function LinkToCloudScreen() {
         address: profile?.address ?? '',
       } as Parameters<NonNullable<typeof auth.adoptSession>>[1]);
     }
-    linkFlow.reset();
   };
 
   const linkNow = async () => {
@@ -361,6 +397,9 @@ export function LinkToCloudScreen() {
         <Stack>
           <h2>Choose the cloud business</h2>
           <p>{`Signed in as ${state.email ?? ''}. If the business already has products, customers or sales, you will see what matches before anything is merged.`}</p>
+          {state.resuming && pending && pending.name && !state.businesses.some((business) => business.id === pending.businessId) ? (
+            <Notice $tone="info">{notHeldText(pending.name)}</Notice>
+          ) : null}
           {state.businesses.map((business) => (
             <ChoiceButton key={business.id} onClick={() => void choose(business, false)}>
               <strong>{business.name}</strong>
@@ -390,12 +429,14 @@ export function LinkToCloudScreen() {
         <Stack>
           <h2>{`Ready to link to "${target?.name ?? ''}"`}</h2>
           <Notice $tone="warning">
-            {target?.created
-              ? `This computer's data becomes the cloud copy of "${target.name}".`
-              : `This computer will be checked against "${target?.name ?? ''}" first. Nothing is merged until you have looked at what matches.`}
+            {state.resuming
+              ? resumeConfirmText(target?.name ?? '')
+              : target?.created
+                ? `This computer's data becomes the cloud copy of "${target.name}".`
+                : `This computer will be checked against "${target?.name ?? ''}" first. Nothing is merged until you have looked at what matches.`}
             {' Do not turn off the computer or close Kavra until it says it is done. If it is interrupted you can continue.'}
           </Notice>
-          {hasFolder ? (
+          {state.resuming ? null : hasFolder ? (
             <>
               <label>
                 <input type="checkbox" checked={wantBackup} onChange={(e) => setWantBackup(e.target.checked)} /> Make a safety backup first
@@ -418,7 +459,7 @@ export function LinkToCloudScreen() {
               Back
             </Button>
             <Button type="button" onClick={() => void linkNow()}>
-              Link now
+              {state.resuming ? 'Continue' : 'Link now'}
             </Button>
           </Actions>
         </Stack>

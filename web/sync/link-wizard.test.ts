@@ -27,6 +27,8 @@ describe('wizard steps', () => {
     ['signed in after a failure', at('failed', { issue: issue(true) }), { type: 'signedIn', email: 'a@b', businesses: [] }, { step: 'business', email: 'a@b', issue: undefined }],
     ['a failed sign-in changes nothing', at('signin'), { type: 'signInFailed' }, 'same'],
     ['choose', at('business'), { type: 'chose', target }, { step: 'confirm', target }],
+    ['choosing the business of the link started before carries it on', at('business', { resuming: true }), { type: 'chose', target, resuming: true }, { step: 'confirm', resuming: true }],
+    ['choosing another business gives the link started before up', at('business', { resuming: true }), { type: 'chose', target, resuming: false }, { step: 'confirm', resuming: false }],
     ['back from confirm forgets the target', at('confirm', { target }), { type: 'back' }, { step: 'business', target: undefined }],
     ['back from review forgets the plan', at('review', { target, plan }), { type: 'back' }, { step: 'confirm', plan: undefined }],
     ['back from a failure that needs sign-in', at('failed', { target, issue: issue(true), plan }), { type: 'back' }, { step: 'signin', issue: undefined, plan: undefined }],

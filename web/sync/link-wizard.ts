@@ -47,7 +47,8 @@ export type WizardAction =
   | { type: 'start'; resuming?: boolean }
   | { type: 'signedIn'; email: string; businesses: WizardBusiness[] }
   | { type: 'signInFailed' }
-  | { type: 'chose'; target: { id: string; name: string; created: boolean } }
+  /** `resuming` says whether this business carries on the link started before (false gives it up). */
+  | { type: 'chose'; target: { id: string; name: string; created: boolean }; resuming?: boolean }
   | { type: 'back' }
   | { type: 'confirmed' }
   | { type: 'planned'; plan: MergePlan }
@@ -74,7 +75,7 @@ export function linkWizardReducer(state: WizardState, action: WizardAction): Wiz
       return { ...without(state, 'issue'), step: 'business', email: action.email, businesses: action.businesses };
     case 'chose':
       if (state.step !== 'business') return state;
-      return { ...state, step: 'confirm', target: action.target };
+      return { ...state, step: 'confirm', target: action.target, resuming: action.resuming ?? state.resuming };
     case 'back':
       switch (state.step) {
         case 'confirm':
