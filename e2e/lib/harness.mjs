@@ -112,6 +112,7 @@ export class Harness {
       KAVRA_AUTOMATION_DIALOG_ANSWERS: h.dialogAnswers,
       ...(display ? { DISPLAY: display } : {}),
     };
+    h.env = env;
     h.driver = await startDriver({
       env,
       log: (text) => {
@@ -131,6 +132,26 @@ export class Harness {
     this.sessions.push(session);
     await session.setTimeouts({ script: 30_000 });
     return new App(this, session);
+  }
+
+  /**
+   * Starts the application directly, as a user would (no WebDriver), on this
+   * harness's folders; resolves with its exit status and how long it ran.
+   */
+  runPlain(args = [], timeout = 30_000) {
+    const started = Date.now();
+    return new Promise((done) => {
+      const child = execFile(this.app, args, { env: this.env, timeout, killSignal: 'SIGKILL' }, (error, stdout, stderr) => {
+        this.log += stderr;
+        done({ status: child.exitCode ?? error?.signal ?? null, ms: Date.now() - started });
+      });
+    });
+  }
+
+  /** The process id of the application started `index`-th (0-based). */
+  pid(index) {
+    const started = this.launches().filter(([kind]) => kind === 'start')[index];
+    return started ? Number(started[1]) : null;
   }
 
   launches() {
@@ -255,8 +276,18 @@ export class App {
 
   /** Sends WM_DELETE_WINDOW to the window titled `title`, as the close button does. */
   closeButton(title = 'Kavra Desktop') {
+    return this.x11(title);
+  }
+
+  /** Gives the window titled `title` the keyboard focus, as a click on it would. */
+  focusWindow(title) {
+    return this.x11('--focus', title);
+  }
+
+  x11(...args) {
+    const title = args.at(-1);
     return new Promise((done, fail) => {
-      execFile('python3', [join(repo, 'e2e', 'lib', 'xclose.py'), title], (error) =>
+      execFile('python3', [join(repo, 'e2e', 'lib', 'xclose.py'), ...args], (error) =>
         error ? fail(new Error(`no window titled "${title}"`)) : done(),
       );
     });

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Asks an X11 top-level window to close the way a window manager's close
 button does: a WM_DELETE_WINDOW message. Usage: xclose.py TITLE
+With --focus first (xclose.py --focus TITLE) it gives that window the
+keyboard focus instead, as a click on it would under a window manager.
 Exits 0 when a window with that title got the message, 1 when none was found."""
 import ctypes
 import ctypes.util
@@ -39,6 +41,8 @@ x11.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctyp
 x11.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
 x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
 x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+x11.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
 x11.XFree.argtypes = [ctypes.c_void_p]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
@@ -64,7 +68,8 @@ def title(display, window):
 
 
 def main():
-    wanted = sys.argv[1]
+    focus = sys.argv[1] == "--focus"
+    wanted = sys.argv[2] if focus else sys.argv[1]
     display = x11.XOpenDisplay(None)
     if not display:
         print("xclose: cannot open the display", file=sys.stderr)
@@ -74,6 +79,11 @@ def main():
     sent = False
     for window in children(display, x11.XDefaultRootWindow(display)):
         if title(display, window) != wanted:
+            continue
+        if focus:
+            x11.XRaiseWindow(display, window)
+            x11.XSetInputFocus(display, window, 2, 0)  # RevertToParent, CurrentTime
+            sent = True
             continue
         event = XEvent()
         event.xclient.type = 33  # ClientMessage

@@ -1,7 +1,7 @@
 // An offline store from its first start: set-up, the owner and a cashier,
 // what each may open, the offline placeholder, and a sidebar choice that
 // survives a restart.
-import { assertEqual, waitFor } from '../lib/harness.mjs';
+import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
 import { addStaff, CASHIER, OWNER, restart, setUpStore, signIn } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
@@ -55,6 +55,34 @@ export async function gateSuite(t, h) {
     await ui.go('/my-sales');
     await ui.see('My sales');
     assertEqual(await ui.path(), '/my-sales', 'the cashier may open their own sales');
+  });
+
+  await t.test('a second start on the same data folder brings the running window to the front and ends', async () => {
+    const path = await ui.path();
+    // Another window takes the focus first, so the hand-over can be seen.
+    await app.value('plugin:webview|create_webview_window', {
+      options: { label: 'customer', url: 'index.html', title: 'Customer display', focus: true },
+    });
+    await waitFor(() => app.focusWindow('Customer display').then(() => true, () => false), {
+      what: 'the customer window to take the focus',
+    });
+    await waitFor(async () => !(await app.session.execute('return document.hasFocus()')), {
+      what: 'the main window to lose the focus',
+    });
+    const second = await h.runPlain();
+    assertEqual(second.status, 0, 'the second start\'s exit status');
+    assert(second.ms < 10_000, `the second start took ${second.ms} ms to end`);
+    await waitFor(() => app.session.execute('return document.hasFocus()'), { what: 'the first window to be presented' });
+    assertEqual(await ui.path(), path, 'the first window stays where it was');
+    await app.value('plugin:window|close', { label: 'customer' });
+  });
+
+  await t.test('a start after the running application was killed opens the store', async () => {
+    process.kill(h.pid(h.launches().filter(([kind]) => kind === 'start').length - 1), 'SIGKILL');
+    app = await h.launch();
+    ui = new Ui(app.session);
+    await signIn(ui, OWNER);
+    await ui.waitForPath('/', 'the owner on the dashboard', 20_000);
   });
 
   await app.closeButton();

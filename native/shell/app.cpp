@@ -9,6 +9,10 @@
 #include "secrets.h"
 #include "shell_app.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 namespace kavra::shell {
 
 extern const unsigned char kWindowIconPng[];
@@ -206,6 +210,18 @@ void ShellApp::request_close(const std::string& label) {
   ShellWindow* window = find_window(label);
   if (!window || close_requested(label)) return;
   gtk_widget_destroy(window->window);
+}
+
+void ShellApp::present_main_window() {
+  ShellWindow* main = find_window("main");
+  if (!main) return;
+  guint32 when = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  // Window managers refuse to hand focus to a request without a real time.
+  GdkWindow* surface = gtk_widget_get_window(main->window);
+  if (surface && GDK_IS_X11_WINDOW(surface)) when = gdk_x11_get_server_time(surface);
+#endif
+  gtk_window_present_with_time(GTK_WINDOW(main->window), when);
 }
 
 void ShellApp::window_destroyed(const std::string& label) {

@@ -14,8 +14,10 @@
 #include <iostream>
 #include <optional>
 
+#include "config.h"
 #include "context.h"
 #include "shell_app.h"
+#include "single_instance.h"
 
 namespace {
 
@@ -33,10 +35,11 @@ constexpr bool kDevBuild = false;
   _exit(status);
 }
 
-int run(bool automation) {
+int run(bool automation, kavra::shell::InstanceServer& instance) {
   // Services, shared state, window events and the dispatcher first; then the
   // context; then the event loop.
   kavra::shell::ShellApp app(automation);
+  instance.on_present([&app] { app.present_main_window(); });
   std::optional<kavra::Expected<kavra::shell::AppContext>> built;
   const bool started = kavra::shell::run_on_thread_with_stack(
       [&] { built.emplace(kavra::shell::build_context(kavra::shell::embedded_assets(), kDevBuild)); },
@@ -60,9 +63,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) automation = true;
   }
+  // One application per data folder: a second start brings the first one's
+  // window to the front and ends.
+  const std::filesystem::path data_dir = std::filesystem::path(g_get_user_data_dir()) / kavra::config::kIdentifier;
+  auto claim = kavra::shell::claim_data_folder(data_dir, g_get_user_runtime_dir());
+  if (claim.role == kavra::shell::StartRole::Presented) end_process(0);
+  if (claim.role == kavra::shell::StartRole::Unanswered) {
+    std::cerr << "kavra: Kavra Desktop is already running on " << data_dir.string() << " but does not answer\n";
+    end_process(1);
+  }
   if (!gtk_init_check(&argc, &argv)) {
     std::cerr << "kavra: running the application failed: cannot open the display\n";
     end_process(101);
   }
-  end_process(run(automation));
+  end_process(run(automation, *claim.server));
 }

@@ -85,6 +85,8 @@ class ShellApp : public AppHandle {
   // A close request of the window's own close button; true when it is held.
   bool close_requested(const std::string& label);
   void request_close(const std::string& label);
+  // Brings window "main" to the front (a second start of the application asks for it).
+  void present_main_window();
   bool is_app_page(const ShellWindow& window) const;
   void handle_call(ShellWindow& window, const std::string& cmd, const Json& args, Responder reply);
   bool emit_to(std::string_view label, std::string_view event, const Json& payload);
