@@ -147,6 +147,10 @@ ShellApp::ShellApp(bool automation)
   loop_ = g_main_loop_new(nullptr, FALSE);
   pool_.emplace(g_main_context_default());
   dispatcher_.emplace(state_, *this, *pool_);
+  // The page says why it waits while the system asks to unlock the keyring.
+  state_.secrets.store().watch_unlock_prompt([this](bool asking) {
+    post_to_main([this, asking] { emit_to("main", kKeychainPromptEvent, Json{{"asking", asking}}); });
+  });
 }
 
 ShellApp::~ShellApp() { g_main_loop_unref(loop_); }
@@ -382,6 +386,9 @@ void ShellApp::shut_down() {
   dialogs_.shut_down();
   for (auto& [rid, request] : requests_) request.exchange->cancel();
   requests_.clear();
+  // A worker may be waiting on the user in the keyring's unlock prompt; that
+  // wait ends now, or the wait for the pool below would never end.
+  state_.secrets.store().shut_down();
   dispatcher_.reset();
   pool_.reset();  // waits for work already started
 }

@@ -25,6 +25,10 @@
 
 namespace kavra::shell {
 
+// Sent to the main window's page with {asking: true} when the system starts
+// asking the user to unlock the keyring, and {asking: false} when it is over.
+inline constexpr std::string_view kKeychainPromptEvent = "kavra://keychain-prompt";
+
 // How a window is made: the configured main window, or one the page opens.
 struct WindowOptions {
   std::string label;

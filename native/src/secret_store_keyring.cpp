@@ -20,7 +20,13 @@ namespace {
 
 constexpr const char* kUnavailable = "The operating system keychain is unavailable or access was denied: ";
 constexpr const char* kOtherError = "Keychain error: ";
-constexpr const char* kLocked = "the keyring holding the secret is locked";
+
+// What follows the unavailable lead, by cause, so the page can say what to do.
+constexpr const char* kNoSession = "no desktop session bus to reach the keyring";
+constexpr const char* kNoService = "no keyring service is running";
+constexpr const char* kLocked = "the keyring is locked";
+constexpr const char* kDismissed = "the request to unlock the keyring was dismissed";
+constexpr const char* kDenied = "access to the keyring was denied";
 
 // Lookups ignore the schema name, so an item is addressed by service and
 // account alone, as a keychain's generic password is.
@@ -58,21 +64,50 @@ struct ValueUnref {
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
-bool unavailable(const GError* error) {
+enum class Failure { Unavailable, NoService, Locked, Denied, Other };
+
+Failure classify(const GError* error) {
   if (error->domain == SECRET_ERROR) {
     // A locked collection, or no collection to put the item in.
-    return error->code == SECRET_ERROR_IS_LOCKED || error->code == SECRET_ERROR_NO_SUCH_OBJECT;
+    if (error->code == SECRET_ERROR_IS_LOCKED || error->code == SECRET_ERROR_NO_SUCH_OBJECT) return Failure::Locked;
+    return Failure::Other;
   }
   if (error->domain == G_DBUS_ERROR) {
-    // The bus or the service failed, timed out or refused access; only a
-    // malformed request is our own fault.
-    return error->code != G_DBUS_ERROR_INVALID_ARGS && error->code != G_DBUS_ERROR_INVALID_SIGNATURE;
+    switch (error->code) {
+      case G_DBUS_ERROR_INVALID_ARGS:
+      case G_DBUS_ERROR_INVALID_SIGNATURE:
+        return Failure::Other;  // a malformed request is our own fault
+      case G_DBUS_ERROR_SERVICE_UNKNOWN:
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+      case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+      case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+      case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+      case G_DBUS_ERROR_SPAWN_FAILED:
+      case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+      case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+      case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+      case G_DBUS_ERROR_SPAWN_NO_MEMORY:
+        return Failure::NoService;
+      case G_DBUS_ERROR_ACCESS_DENIED:
+      case G_DBUS_ERROR_AUTH_FAILED:
+        return Failure::Denied;
+      default:
+        return Failure::Unavailable;  // the bus or the service failed or timed out
+    }
   }
   if (error->domain == G_IO_ERROR) {
-    // No session bus, a dropped connection, a dismissed prompt.
-    return error->code != G_IO_ERROR_INVALID_ARGUMENT && error->code != G_IO_ERROR_INVALID_DATA;
+    // A dropped connection, a dismissed prompt, a time-out.
+    return error->code == G_IO_ERROR_INVALID_ARGUMENT || error->code == G_IO_ERROR_INVALID_DATA ? Failure::Other
+                                                                                              : Failure::Unavailable;
   }
-  return false;
+  // Starting a session bus for us (dbus-launch) failed.
+  if (error->domain == G_SPAWN_ERROR) return Failure::Unavailable;
+  return Failure::Other;
+}
+
+std::string unavailable(const char* cause, const std::string& detail) {
+  return std::string(kUnavailable) + cause + (detail.empty() ? "" : " (" + detail + ")");
 }
 
 bool valid_utf8(std::string_view text) {
@@ -83,15 +118,26 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
 class KeyringStore : public SecretStore {
  public:
-  explicit KeyringStore(std::string service) : service_(std::move(service)) {}
+  explicit KeyringStore(std::string service) : service_(std::move(service)), cancel_(g_cancellable_new()) {}
+  ~KeyringStore() override { g_object_unref(cancel_); }
 
   Expected<std::optional<std::string>> get(const std::string& name) override {
     std::lock_guard lock(mutex_);
-    auto found = search(name, static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS));
+    if (auto error = reach_bus()) return fail(*error);
+    auto found = search(name, SECRET_SEARCH_LOAD_SECRETS);
     if (!found) return fail(found.error());
     if (!found->get()) return std::optional<std::string>();
+    if (all_locked(found->get())) {
+      if (auto error = unlock(found->get())) return fail(*error);
+      found = search(name, SECRET_SEARCH_LOAD_SECRETS);  // the secrets load once unlocked
+      if (!found) return fail(found.error());
+    }
     for (GList* node = found->get(); node; node = node->next) {
       auto* item = static_cast<SecretItem*>(node->data);
       if (secret_item_get_locked(item)) continue;
@@ -103,20 +149,25 @@ class KeyringStore : public SecretStore {
       if (!valid_utf8(text)) return fail(std::string(kOtherError) + "the stored secret is not UTF-8 text");
       return std::optional<std::string>(std::move(text));
     }
-    return fail(std::string(kUnavailable) + kLocked);
+    return fail(unavailable(kDismissed, ""));  // asked, and it stayed locked
   }
 
   Status set(const std::string& name, const std::string& value) override {
     std::lock_guard lock(mutex_);
+    if (auto error = reach_bus()) return fail(*error);
+    // Storing into a locked keyring (or one not made yet) has the system ask the user.
+    const bool asks = default_keyring_needs_prompt();
     ValuePtr secret(secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
     const std::string label = service_ + ": " + name;
     GError* raw = nullptr;
+    if (asks) tell_prompt(true);
     const gboolean stored =
-        secret_password_store_binary_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.get(), nullptr,
+        secret_password_store_binary_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.get(), cancel_,
                                           &raw, "service", service_.c_str(), "account", name.c_str(), nullptr);
+    if (asks) tell_prompt(false);
     ErrorPtr error(raw);
     if (error) return fail(keychain_error_text(error.get()));
-    if (!stored) return fail(std::string(kUnavailable) + "the request was dismissed");
+    if (!stored) return fail(unavailable(kDismissed, ""));
     return ok();
   }
 
@@ -125,47 +176,125 @@ class KeyringStore : public SecretStore {
   // report success for a secret that is still there.
   Status remove(const std::string& name) override {
     std::lock_guard lock(mutex_);
-    auto found = search(name, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
+    if (auto error = reach_bus()) return fail(*error);
+    auto found = search(name, SECRET_SEARCH_ALL);
     if (!found) return fail(found.error());
+    if (any_locked(found->get())) {
+      if (auto error = unlock(found->get())) return fail(*error);
+      found = search(name, SECRET_SEARCH_ALL);
+      if (!found) return fail(found.error());
+    }
     for (GList* node = found->get(); node; node = node->next) {
       auto* item = static_cast<SecretItem*>(node->data);
-      if (secret_item_get_locked(item)) return fail(std::string(kUnavailable) + kLocked);
+      if (secret_item_get_locked(item)) return fail(unavailable(kDismissed, ""));  // asked, and it stayed locked
       GError* raw = nullptr;
-      secret_item_delete_sync(item, nullptr, &raw);
+      secret_item_delete_sync(item, cancel_, &raw);
       ErrorPtr error(raw);
       if (error) return fail(keychain_error_text(error.get()));
     }
     return ok();
   }
 
+  void watch_unlock_prompt(std::function<void(bool)> watcher) override {
+    std::lock_guard lock(watcher_mutex_);
+    watcher_ = std::move(watcher);
+  }
+
+  void shut_down() override { g_cancellable_cancel(cancel_); }
+
  private:
-  // The items of this service and account. Searching, rather than the
-  // one-call lookup and clear, shows items whose keyring stays locked (the
-  // unlock prompt was refused or cannot be shown): the one-call forms treat
-  // them as missing, and a locked keychain must not look like a missing secret.
+  // Without a session bus there is no keyring to reach: said as such, rather
+  // than as whatever the attempt to find or start a bus ran into.
+  std::optional<std::string> reach_bus() {
+    GError* raw = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancel_, &raw);
+    ErrorPtr error(raw);
+    if (bus) {
+      g_object_unref(bus);
+      return std::nullopt;
+    }
+    return unavailable(kNoSession, error ? error->message : "");
+  }
+
+  // The items of this service and account, locked ones included: the one-call
+  // lookup and clear treat an item whose keyring stays locked as missing, and
+  // a locked keychain must not look like a missing secret.
   Expected<ItemList> search(const std::string& name, SecretSearchFlags flags) {
     HashTablePtr attributes(
         secret_attributes_build(&kSchema, "service", service_.c_str(), "account", name.c_str(), nullptr));
     GError* raw = nullptr;
-    ItemList items(secret_service_search_sync(nullptr, &kSchema, attributes.get(), flags, nullptr, &raw));
+    ItemList items(secret_service_search_sync(nullptr, &kSchema, attributes.get(), flags, cancel_, &raw));
     ErrorPtr error(raw);
     if (error) return fail(keychain_error_text(error.get()));
     return items;
   }
 
+  static bool all_locked(GList* items) {
+    for (GList* node = items; node; node = node->next) {
+      if (!secret_item_get_locked(static_cast<SecretItem*>(node->data))) return false;
+    }
+    return true;
+  }
+
+  static bool any_locked(GList* items) {
+    for (GList* node = items; node; node = node->next) {
+      if (secret_item_get_locked(static_cast<SecretItem*>(node->data))) return true;
+    }
+    return false;
+  }
+
+  // Has the system ask the user to unlock the keyring holding `items`; the
+  // items' locked state is up to date afterwards. An error text on failure.
+  std::optional<std::string> unlock(GList* items) {
+    GError* raw = nullptr;
+    tell_prompt(true);
+    secret_service_unlock_sync(nullptr, items, cancel_, nullptr, &raw);
+    tell_prompt(false);
+    ErrorPtr error(raw);
+    if (error) return keychain_error_text(error.get());
+    return std::nullopt;
+  }
+
+  bool default_keyring_needs_prompt() {
+    std::unique_ptr<SecretCollection, ObjectUnref> keyring(
+        secret_collection_for_alias_sync(nullptr, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancel_, nullptr));
+    return !keyring || secret_collection_get_locked(keyring.get());
+  }
+
+  void tell_prompt(bool asking) {
+    std::lock_guard lock(watcher_mutex_);
+    if (watcher_) watcher_(asking);
+  }
+
   std::string service_;
+  // Cancelled when the application ends, so nothing waits on a prompt then.
+  GCancellable* cancel_;
   // One call at a time: concurrent calls that each need the unlock prompt can
   // wait forever on one another, and the user should see one prompt, after
   // which the waiting calls find the keyring open. Each call takes
   // milliseconds, so nothing of note queues behind it.
   std::mutex mutex_;
+  std::mutex watcher_mutex_;
+  std::function<void(bool)> watcher_;
 };
 
 }  // namespace
 
 std::string keychain_error_text(const GError* error) {
   const std::string message = error->message ? error->message : "unknown error";
-  return (unavailable(error) ? kUnavailable : kOtherError) + message;
+  switch (classify(error)) {
+    case Failure::NoService:
+      return unavailable(kNoService, message);
+    case Failure::Locked:
+      return unavailable(kLocked, message);
+    case Failure::Denied:
+      return unavailable(kDenied, message);
+    case Failure::Unavailable:
+      return kUnavailable + message;
+    case Failure::Other:
+      break;
+  }
+  return kOtherError + message;
 }
 
 std::shared_ptr<SecretStore> make_keychain_store(const std::string& service) {

@@ -1,6 +1,7 @@
 // Named secrets in the operating system's secret store.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,13 @@ class SecretStore {
   virtual Status set(const std::string& name, const std::string& value) = 0;
   // Deletes the secret; a missing one is not an error.
   virtual Status remove(const std::string& name) = 0;
+
+  // `watcher` hears true just before the store has the system ask the user
+  // to unlock it, and false once that question is over. From any thread.
+  virtual void watch_unlock_prompt(std::function<void(bool asking)> watcher) { (void)watcher; }
+  // The application is ending: a call waiting on the user (an unlock
+  // prompt) gives up, and every later call fails at once.
+  virtual void shut_down() {}
 };
 
 // An in-memory store, for tests and `kavra-host --secrets memory` only.

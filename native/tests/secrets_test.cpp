@@ -156,63 +156,89 @@ TEST(SecretsGetOrCreate, ConcurrentCallsForOneNameAgreeOnOneSecret) {
 
 GError* make_error(GQuark domain, int code, const char* message) { return g_error_new_literal(domain, code, message); }
 
-TEST(KeychainErrors, UnreachableLockedOrDeniedAreUnavailableTheRestKeychainErrors) {
+TEST(KeychainErrors, UnreachableLockedOrDeniedAreUnavailableWithTheirCauseTheRestKeychainErrors) {
+  const std::string unavailable = "The operating system keychain is unavailable or access was denied: ";
+  const std::string no_service = unavailable + "no keyring service is running (the reason)";
+  const std::string locked = unavailable + "the keyring is locked (the reason)";
+  const std::string denied = unavailable + "access to the keyring was denied (the reason)";
+  const std::string other = "Keychain error: the reason";
   struct Case {
     GQuark domain;
     int code;
-    bool unavailable;
+    std::string text;
   };
   const Case cases[] = {
-      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, true},  // no session bus socket
-      {G_IO_ERROR, G_IO_ERROR_CANCELLED, true},  // prompt dismissed
-      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, true},
-      {G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, true},  // no Secret Service
-      {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, true},
-      {G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY, true},
-      {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_EXEC_FAILED, true},
-      {SECRET_ERROR, SECRET_ERROR_IS_LOCKED, true},
-      {SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT, true},  // no keyring to store in
-      {SECRET_ERROR, SECRET_ERROR_PROTOCOL, false},
-      {SECRET_ERROR, SECRET_ERROR_ALREADY_EXISTS, false},
-      {G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, false},
-      {G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, false},
-      {G_IO_ERROR, G_IO_ERROR_INVALID_DATA, false},
-      {G_FILE_ERROR, G_FILE_ERROR_NOENT, false},
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, unavailable + "the reason"},  // no session bus socket
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, unavailable + "the reason"},  // prompt dismissed
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, unavailable + "the reason"},
+      {G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT, unavailable + "the reason"},  // dbus-launch missing
+      {G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY, unavailable + "the reason"},
+      {G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, no_service},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, no_service},
+      {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_EXEC_FAILED, no_service},
+      {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, denied},
+      {SECRET_ERROR, SECRET_ERROR_IS_LOCKED, locked},
+      {SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT, locked},  // no keyring to store in
+      {SECRET_ERROR, SECRET_ERROR_PROTOCOL, other},
+      {SECRET_ERROR, SECRET_ERROR_ALREADY_EXISTS, other},
+      {G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, other},
+      {G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, other},
+      {G_IO_ERROR, G_IO_ERROR_INVALID_DATA, other},
+      {G_FILE_ERROR, G_FILE_ERROR_NOENT, other},
   };
   for (const auto& c : cases) {
     GError* error = make_error(c.domain, c.code, "the reason");
-    const std::string text = keychain_error_text(error);
+    EXPECT_EQ(keychain_error_text(error), c.text) << g_quark_to_string(c.domain) << " " << c.code;
     g_error_free(error);
-    EXPECT_EQ(text, std::string(c.unavailable ? "The operating system keychain is unavailable or access was denied: "
-                                              : "Keychain error: ") +
-                        "the reason")
-        << g_quark_to_string(c.domain) << " " << c.code;
   }
 }
 
-// kavra-host with the keyring store but no reachable session bus.
-TEST(KeychainErrors, NoSessionBusIsReportedAsUnavailable) {
-  testing::TempDir temp;
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
-      G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
-  const std::string bus = "unix:path=" + (temp.path() / "no-bus").string();
-  g_subprocess_launcher_setenv(launcher, "DBUS_SESSION_BUS_ADDRESS", bus.c_str(), TRUE);
-  g_subprocess_launcher_unsetenv(launcher, "DISPLAY");  // no X11 autolaunch either
-  GError* error = nullptr;
-  const std::string data = temp.path().string();
-  GSubprocess* host = g_subprocess_launcher_spawn(launcher, &error, KAVRA_HOST_PATH, "--data-dir", data.c_str(),
-                                                  "--secrets", "keyring", nullptr);
-  ASSERT_NE(host, nullptr) << (error ? error->message : "");
-  gchar* out = nullptr;
-  ASSERT_TRUE(g_subprocess_communicate_utf8(host, "{\"id\":1,\"cmd\":\"secret_get\",\"args\":{\"name\":\"x\"}}\n",
-                                            nullptr, &out, nullptr, &error));
-  const Json reply = Json::parse(out);
-  g_free(out);
-  g_object_unref(host);
-  g_object_unref(launcher);
-  EXPECT_EQ(reply["ok"], false);
-  const std::string text = reply["error"].get<std::string>();
-  EXPECT_EQ(text.rfind("The operating system keychain is unavailable or access was denied: ", 0), 0u) << text;
+// kavra-host with the keyring store but no reachable session bus: with no
+// display nothing can start one; with a display the attempt to start one
+// (dbus-launch) fails too, since the bus address names nothing.
+TEST(KeychainErrors, NoSessionBusIsReportedAsUnavailableWithItsCause) {
+  for (const bool display : {false, true}) {
+    testing::TempDir temp;
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+        G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    if (display) {
+      g_subprocess_launcher_unsetenv(launcher, "DBUS_SESSION_BUS_ADDRESS");
+      g_subprocess_launcher_setenv(launcher, "DISPLAY", ":7913", TRUE);
+      g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", temp.path().c_str(), TRUE);
+      g_subprocess_launcher_setenv(launcher, "PATH", temp.path().c_str(), TRUE);  // no dbus-launch to run
+    } else {
+      const std::string bus = "unix:path=" + (temp.path() / "no-bus").string();
+      g_subprocess_launcher_setenv(launcher, "DBUS_SESSION_BUS_ADDRESS", bus.c_str(), TRUE);
+      g_subprocess_launcher_unsetenv(launcher, "DISPLAY");
+    }
+    GError* error = nullptr;
+    const std::string data = temp.path().string();
+    GSubprocess* host = g_subprocess_launcher_spawn(launcher, &error, KAVRA_HOST_PATH, "--data-dir", data.c_str(),
+                                                    "--secrets", "keyring", nullptr);
+    ASSERT_NE(host, nullptr) << (error ? error->message : "");
+    gchar* out = nullptr;
+    ASSERT_TRUE(g_subprocess_communicate_utf8(host,
+                                              "{\"id\":1,\"cmd\":\"secret_get\",\"args\":{\"name\":\"x\"}}\n"
+                                              "{\"id\":2,\"cmd\":\"secret_set\",\"args\":{\"name\":\"x\",\"value\":\"v\"}}\n",
+                                              nullptr, &out, nullptr, &error));
+    std::istringstream lines(out ? out : "");
+    g_free(out);
+    g_object_unref(host);
+    g_object_unref(launcher);
+    int replies = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const Json reply = Json::parse(line);
+      ++replies;
+      EXPECT_EQ(reply["ok"], false);
+      const std::string text = reply["error"].get<std::string>();
+      EXPECT_EQ(text.rfind("The operating system keychain is unavailable or access was denied: "
+                           "no desktop session bus to reach the keyring (",
+                           0),
+                0u)
+          << (display ? "with a display: " : "without a display: ") << text;
+    }
+    EXPECT_EQ(replies, 2);
+  }
 }
 
 // ---- The Secret Service for real ------------------------------------------
@@ -386,10 +412,13 @@ TEST(LockedKeyring, IsReportedAsUnavailableNeverAsMissing) {
   }
   ASSERT_EQ(replies.size(), 6u) << "every call is answered";
   const std::string unavailable = "The operating system keychain is unavailable or access was denied: ";
-  for (int id : {1, 2, 3, 5}) {
-    ASSERT_EQ(replies[id]["ok"], false) << id;
-    EXPECT_EQ(replies[id]["error"].get<std::string>().rfind(unavailable, 0), 0u) << replies[id].dump();
+  // The unlock prompt could not be shown here, which is a dismissed prompt.
+  for (int id : {1, 2, 3}) {
+    EXPECT_EQ(replies[id]["error"], unavailable + "the request to unlock the keyring was dismissed") << id;
   }
+  ASSERT_EQ(replies[5]["ok"], false);
+  EXPECT_EQ(replies[5]["error"].get<std::string>().rfind(unavailable + "the keyring is locked (", 0), 0u)
+      << replies[5].dump();
   // What is plainly absent is still absent; signing needs no prompt to know there is no key.
   EXPECT_EQ(replies[4]["ok"], true);
   EXPECT_EQ(replies[4]["value"], nullptr);

@@ -37,6 +37,7 @@ import {
   unlockWithRecoveryCode,
 } from './restore';
 import { settleInterruptedRestore } from './restore-recovery';
+import { KEYRING_PROMPT_EVENT } from './secret-store-help';
 import { bindEngineOperator, installMode, isSetUp, type StoreProblem } from './runtime';
 import { patchInstall, settingsStore, type InstallRecord, type SettingsLoadProblem, type StoreProfile } from './settings';
 import { signInOwnerByUsername } from '../access/setup/wizard';
@@ -55,6 +56,28 @@ function signedInUserOf(user: { id: string; name: string; username: string; role
 /** Opens the accounts tables, the identity and the engine of a freshly opened database. */
 const openSchema = (driver: DesktopDriver): Promise<OpenedStore> => openOfflineSchema(driver, () => native.dbClose());
 
+/** Whether the system is asking the user to unlock the keyring right now, as the shell tells it. */
+function useKeyringPrompt(): boolean {
+  const [asking, setAsking] = useState(false);
+  useEffect(() => {
+    if (!inDesktopShell) return undefined;
+    let live = true;
+    let stop: (() => void) | null = null;
+    listen<{ asking?: unknown } | null>(KEYRING_PROMPT_EVENT, (event) => setAsking(event.payload?.asking === true)).then(
+      (unlisten) => {
+        if (live) stop = unlisten;
+        else unlisten();
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+      stop?.();
+    };
+  }, []);
+  return asking;
+}
+
 export function DesktopProvider({ children }: { children: ReactNode }) {
   const queryClient = useQueryClient();
   const [loading, setLoading] = useState(true);
@@ -71,6 +94,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
   const [retries, setRetries] = useState(0);
   const [now, setNow] = useState(() => Date.now());
   const pendingOwner = useRef<OwnerCredentials | null>(null);
+  const keyringAsking = useKeyringPrompt();
 
   const reloadInstall = useCallback(() => setInstall(settingsStore.get().install ?? null), []);
   const backup = useMemo(() => new BackupManager({ native, settings: settingsStore }), []);
@@ -422,11 +446,13 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       completeLink,
       updateProfile,
       offlineValue,
+      keyringAsking,
     }),
     [
       loading, mode, install, store, problem, reopen, accounts, user, signedIn, signIn, signOut, locked, lockNow,
       unlock, lockMinutes, setLockMinutes, cloudChosen, startOffline, settingsProblem, setupFinished, reloadInstall, confirmLinkedMode,
       backup, backupWarn, restore, restoreFailure, clearRestoreFailure, unlockWithCode, recovery, linkBusy, completeLink, updateProfile, offlineValue,
+      keyringAsking,
     ],
   );
 

@@ -103,6 +103,8 @@ export interface DesktopRuntime extends Omit<FrameDesktopValue, 'user' | 'instal
   completeLink(businessId: string): Promise<void>;
   updateProfile(profile: StoreProfile): Promise<void>;
   offlineValue: StoreSessionValue;
+  /** True while the system asks the user to unlock the keyring (the store waits for its key). */
+  keyringAsking?: boolean;
 }
 
 const nothing = () => undefined;

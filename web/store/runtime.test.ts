@@ -66,6 +66,21 @@ describe('opening the offline store', () => {
       { kind: 'other', message: STORE_FILE_MISSING },
     ],
     [
+      'a keyring that stays locked',
+      native({
+        secretGet: async () =>
+          Promise.reject(
+            'The operating system keychain is unavailable or access was denied: the request to unlock the keyring was dismissed',
+          ),
+      }),
+      install,
+      {
+        kind: 'other',
+        message:
+          'The operating system keychain is unavailable or access was denied: the request to unlock the keyring was dismissed Unlock the keyring: try again, and type its password (usually your login password) when your computer asks.',
+      },
+    ],
+    [
       'other failure',
       native({ dbOpen: async () => Promise.reject('Failed to create the data folder: Permission denied') }),
       install,

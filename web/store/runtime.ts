@@ -5,6 +5,7 @@
 import type { DesktopDriver, Engine, ChangeEvent } from '../engine';
 import { messageOf } from '../frame/contracts/desktop';
 import type { Role } from '../frame/permissions';
+import { withSecretStoreHelp } from './secret-store-help';
 import type { AppSettings, InstallRecord } from './settings';
 
 export type InstallMode = 'offline' | 'linked' | 'start-screen';
@@ -76,7 +77,13 @@ export interface StoreOpenNative {
 /** Opens the store's database file with its key from the keychain. */
 export async function openStore(native: StoreOpenNative, install: InstallRecord | null | undefined): Promise<void> {
   if (!install?.dbName || !install.secretName) throw new StoreOpenError(STORE_NOT_SET_UP, 'other');
-  const key = await native.secretGet(install.secretName);
+  let key: string | null;
+  try {
+    key = await native.secretGet(install.secretName);
+  } catch (error) {
+    // The key is there but the keyring cannot be used: nothing is wrong with the store.
+    throw new StoreOpenError(withSecretStoreHelp(messageOf(error)), 'other');
+  }
   if (!key) throw new StoreKeyMissingError();
   await openStoreWithKey(native, install.dbName, key);
 }

@@ -28,6 +28,17 @@ describe('LocalGate', () => {
     expect(await screen.findByText(text)).toBeInTheDocument();
   });
 
+  it('says the computer is asking to unlock the keyring while the store waits for its key', async () => {
+    const first = renderScreen(<LocalGate>the shop floor</LocalGate>, fakeRuntime({ keyringAsking: true }));
+    expect(screen.getByRole('status')).toHaveTextContent('Your computer is asking to unlock its keyring');
+    expect(screen.getByText(/Type the keyring's password \(usually the one you sign in to this computer with\)/)).toBeInTheDocument();
+    first.unmount();
+    // Once the opening has failed, the problem is what counts.
+    renderScreen(<LocalGate>the shop floor</LocalGate>, fakeRuntime({ keyringAsking: true, problem: keyMissing }));
+    expect(screen.getByText('The store could not be opened')).toBeInTheDocument();
+    expect(screen.queryByText('Your computer is asking to unlock its keyring')).toBeNull();
+  });
+
   it('waits for the store before any sign-in, even with a user left over', async () => {
     renderScreen(<LocalGate>the shop floor</LocalGate>, fakeRuntime({ user: signedIn }));
     expect(await screen.findByText('Opening your store…')).toBeInTheDocument();

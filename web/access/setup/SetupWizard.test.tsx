@@ -118,6 +118,29 @@ describe('SetupWizard', () => {
     expect(wizard(settings)).toEqual({ ...stored, recoveryBlob: 'blob-0', recoveryConfirmed: true });
   });
 
+  it('says how to get the keyring working when the recovery code cannot be made, and goes on once it works', async () => {
+    const stored: WizardRecord = {
+      storeId: STORE_ID,
+      profile: PROFILE,
+      owner: { name: 'Ada Obi', username: 'ada', passwordHash: '$argon2id$stub' },
+    };
+    const settings = memorySettings({ mode: 'offline', wizard: { ...stored } });
+    const noBus =
+      'The operating system keychain is unavailable or access was denied: no desktop session bus to reach the keyring (Failed to execute child process “dbus-launch” (No such file or directory))';
+    const first = renderWizard(settings);
+    first.native.secretGetOrCreate.mockRejectedValueOnce(noBus);
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      `${noBus} Kavra reaches the keyring through your desktop session, and it was started outside one. Start Kavra from your desktop, signed in as yourself.`,
+      { normalizeWhitespace: false },
+    );
+    expect(wizard(settings)).toEqual(stored);
+
+    // Started again from the desktop: the same step makes the code.
+    await first.user.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByLabelText('Your recovery code')).toHaveTextContent('AAAA-BBBB-CCCC-DDDD-');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('takes a new store from the first question to the owner sign-in', async () => {
     const { settings, native, backup, setupFinished, calls, user } = renderWizard();
 

@@ -3,6 +3,7 @@
 
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { messageOf } from '../../frame/contracts/desktop';
+import { withSecretStoreHelp } from '../../store/secret-store-help';
 import type { DesktopDriver } from '../../engine';
 import { useDesktop, type OwnerCredentials } from '../../store/desktop-context';
 import type { SettingsAccess } from '../../store/settings';
@@ -89,7 +90,7 @@ export function SetupWizard({ openStoreSchema }: SetupWizardProps) {
         }
         if (loaded.owner) setOwnerDraft({ name: loaded.owner.name, username: loaded.owner.username });
       },
-      (failure: unknown) => live && setLoadError(messageOf(failure)),
+      (failure: unknown) => live && setLoadError(withSecretStoreHelp(messageOf(failure))),
     );
     return () => {
       live = false;
@@ -114,7 +115,8 @@ export function SetupWizard({ openStoreSchema }: SetupWizardProps) {
     try {
       return await action();
     } catch (failure) {
-      setError(messageOf(failure));
+      // The keys of the new store go into the keyring: say how to get it working.
+      setError(withSecretStoreHelp(messageOf(failure)));
       return null;
     } finally {
       busyRef.current = false;

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { NativeCommands } from '../../frame/native';
 import { messageOf } from '../../frame/contracts/desktop';
+import { withSecretStoreHelp } from '../../store/secret-store-help';
 import { SettingsWriteError, storageAdvice, type StoreProfile } from '../../store/settings';
 import {
   PasswordInput,
@@ -386,7 +387,7 @@ export function FinishStep({ run }: { run: () => Promise<void> }) {
       await run();
     } catch (error) {
       // A settings file that could not be written is told by the system's own words, with what to do.
-      const said = error instanceof SettingsWriteError ? error.nativeError : messageOf(error);
+      const said = error instanceof SettingsWriteError ? error.nativeError : withSecretStoreHelp(messageOf(error));
       if (mounted.current) setState({ running: false, error: said });
     }
   };
