@@ -1,6 +1,6 @@
 // The end-to-end harness: one WebKitWebDriver, applications launched through
 // it with a temporary home, and small helpers for talking to a page.
-import { execFile, execFileSync } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -76,12 +76,54 @@ function installRecordingOpener(home) {
 /** The application identifier: the keyring's service name for every secret of the application. */
 export const APP_IDENTIFIER = 'com.kavra.desktop';
 
+const PRIVATE_KEYRING_PASSWORD = 'e2e-keyring';
+
+/**
+ * A D-Bus session and an unlocked keyring of the suite's own, so a suite may
+ * lock the keyring without touching the one other suites use. Both go with
+ * the bus when the suite ends.
+ */
+async function privateKeyring(env) {
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    env,
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const address = await new Promise((done, fail) => {
+    let text = '';
+    bus.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) done(text.split('\n')[0].trim());
+    });
+    bus.once('exit', () => fail(new Error('dbus-daemon ended before giving its address')));
+  });
+  env.DBUS_SESSION_BUS_ADDRESS = address;
+  const unlock = () =>
+    execFileSync('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
+      env,
+      input: PRIVATE_KEYRING_PASSWORD,
+      stdio: ['pipe', 'ignore', 'ignore'],
+    });
+  unlock();
+  const gdbus = (...args) =>
+    execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', ...args], { env, encoding: 'utf8' });
+  const login = '/org/freedesktop/secrets/collection/login';
+  return {
+    bus,
+    unlock,
+    locked: () =>
+      gdbus('--object-path', login, '--method', 'org.freedesktop.DBus.Properties.Get', 'org.freedesktop.Secret.Collection', 'Locked').includes('true'),
+    lock: () =>
+      gdbus('--object-path', '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.Lock', `[objectpath '${login}']`),
+  };
+}
+
 export class Harness {
   /**
    * `display` runs the application on another X display than the one the run
-   * has; `cleanups` run once the harness has stopped.
+   * has; `cleanups` run once the harness has stopped; `ownKeyring` gives the
+   * suite a session bus and keyring of its own.
    */
-  static async start({ app, display, cleanups = [] } = {}) {
+  static async start({ app, display, cleanups = [], ownKeyring = false } = {}) {
     // Every suite starts on a new computer: its own data folder, and none of
     // the application's secrets left in the session keyring by an earlier
     // suite (a stored session would open the store without signing in).
@@ -100,6 +142,8 @@ export class Harness {
     h.launchLog = join(h.home, 'launches.log');
     h.dialogAnswers = join(h.home, 'dialog-answers.json');
     writeFileSync(h.launchLog, '');
+    h.launchScript = join(h.home, 'launch-env.sh');
+    writeFileSync(h.launchScript, '');
     h.log = '';
     const env = {
       ...process.env,
@@ -111,7 +155,13 @@ export class Harness {
       // Read by the application only while WebDriver drives it.
       KAVRA_AUTOMATION_DIALOG_ANSWERS: h.dialogAnswers,
       ...(display ? { DISPLAY: display } : {}),
+      KAVRA_E2E_ENV: h.launchScript,
     };
+    if (ownKeyring) {
+      env.XDG_RUNTIME_DIR = join(h.home, 'runtime');
+      mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+      h.keyring = await privateKeyring(env);
+    }
     h.env = env;
     h.driver = await startDriver({
       env,
@@ -132,6 +182,11 @@ export class Harness {
     this.sessions.push(session);
     await session.setTimeouts({ script: 30_000 });
     return new App(this, session);
+  }
+
+  /** Shell lines run before each later start of the application (an empty text for none). */
+  launchWith(lines) {
+    writeFileSync(this.launchScript, lines ? `${lines}\n` : '');
   }
 
   /**
@@ -191,6 +246,7 @@ export class Harness {
   async stop() {
     for (const session of this.sessions) await session.delete().catch(() => {});
     await this.driver.stop();
+    this.keyring?.bus.kill();
     // Nothing started here may outlive the run.
     for (const [kind, pid] of this.launches()) {
       if (kind === 'start') {

@@ -9,7 +9,7 @@ export const MANAGER = { name: 'Ngozi Okafor', username: 'ngozi', password: 'Pep
 export const STORE = 'Mama Put Provisions';
 const ORDINALS = ['first', 'second', 'third', 'fourth', 'fifth', 'sixth', 'seventh', 'eighth'];
 
-async function answerRecoveryCheck(ui) {
+export async function answerRecoveryCheck(ui) {
   await ui.see('Save your recovery code', 20_000);
   // The code is made natively after the step shows.
   const code = await waitFor(
@@ -33,6 +33,22 @@ async function answerRecoveryCheck(ui) {
  * chooser's answer), else they skip the backup.
  */
 export async function setUpStore(ui, { backup = null } = {}) {
+  await startSetUp(ui);
+  await answerRecoveryCheck(ui);
+  await ui.see('Keep a copy of your store safe');
+  if (backup) {
+    await ui.click('Choose folder');
+    await ui.see(backup.folder);
+    await ui.fill('Backup password', backup.password);
+    await ui.fill('Type the backup password again', backup.password);
+    await ui.click('Save and continue');
+    return;
+  }
+  await skipBackup(ui);
+}
+
+/** From the first start to the recovery step: the store's details and the owner. */
+export async function startSetUp(ui) {
   await ui.see('How do you want to run kavra?', 20_000);
   await ui.clickText('Work offline on this computer');
   await ui.clickText('Set up a new store');
@@ -48,18 +64,10 @@ export async function setUpStore(ui, { backup = null } = {}) {
   await ui.fill('Password', OWNER.password);
   await ui.fill('Type the password again', OWNER.password);
   await ui.click('Continue');
+}
 
-  await answerRecoveryCheck(ui);
-
+export async function skipBackup(ui) {
   await ui.see('Keep a copy of your store safe');
-  if (backup) {
-    await ui.click('Choose folder');
-    await ui.see(backup.folder);
-    await ui.fill('Backup password', backup.password);
-    await ui.fill('Type the backup password again', backup.password);
-    await ui.click('Save and continue');
-    return;
-  }
   await ui.click('Skip for now');
   await ui.click('Skip anyway, without a backup');
 }

@@ -1,6 +1,6 @@
 // Selling in an offline store: the owner adds a product, starts a shift, sells
 // it for cash and gets the receipt with the change; the stock goes down.
-import { assert, waitFor } from '../lib/harness.mjs';
+import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
 import { addProduct, putInCart, setUpStore, startShift, STORE } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
@@ -80,5 +80,15 @@ export async function tillSuite(t, h) {
     await ui.session.execute('document.querySelector(\'[role="dialog"] button[aria-label="Close"]\')?.click()');
   });
 
-  await app.closeButton();
+  await t.test('a close with the shift open waits on "End your shift first?" past the exit fallback', async () => {
+    await app.closeButton();
+    await ui.see('End your shift first?');
+    // The shell ends an unanswered close after 30 s; a question on screen holds it.
+    await sleep(33_000);
+    await ui.see('End your shift first?');
+    assertEqual(h.launches().filter(([kind]) => kind === 'exit').length, 0, 'applications ended');
+    // The application may end before WebDriver has answered the click.
+    await ui.click('Keep it open', { inDialog: true, startsWith: true }).catch(() => null);
+    assertEqual(await h.exitStatus(0, 15_000), 0, 'exit status');
+  });
 }

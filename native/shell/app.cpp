@@ -149,7 +149,10 @@ ShellApp::ShellApp(bool automation)
   dispatcher_.emplace(state_, *this, *pool_);
   // The page says why it waits while the system asks to unlock the keyring.
   state_.secrets.store().watch_unlock_prompt([this](bool asking) {
-    post_to_main([this, asking] { emit_to("main", kKeychainPromptEvent, Json{{"asking", asking}}); });
+    post_to_main([this, asking] {
+      keyring_asking_ = asking;
+      emit_to("main", kKeychainPromptEvent, Json{{"asking", asking}});
+    });
   });
 }
 

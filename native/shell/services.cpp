@@ -163,6 +163,10 @@ void ShellApp::op_event(ShellWindow& window, int op, const Json& args, Responder
       if (!valid_event_name(event)) return reply(fail(invalid_event_name(event)));
       const std::uint64_t id = next_id_++;
       window.listeners[event].insert(id);
+      // A page that starts listening while the system already asks still hears it.
+      if (event == kKeychainPromptEvent && window.label == "main" && keyring_asking_) {
+        deliver_event(window, event, Json{{"asking", true}});
+      }
       return reply(Json(id));
     }
     case ShellOp::EventUnlisten: {

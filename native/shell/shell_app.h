@@ -117,6 +117,7 @@ class ShellApp : public AppHandle {
   bool automation_;
   GMainLoop* loop_ = nullptr;
   std::atomic<int> exit_status_{0};
+  bool keyring_asking_ = false;  // the system asks to unlock the keyring (main thread)
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitSettings> settings_;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;

@@ -155,16 +155,14 @@ class KeyringStore : public SecretStore {
   Status set(const std::string& name, const std::string& value) override {
     std::lock_guard lock(mutex_);
     if (auto error = reach_bus()) return fail(*error);
-    // Storing into a locked keyring (or one not made yet) has the system ask the user.
-    const bool asks = default_keyring_needs_prompt();
+    // Asked first, so storing never waits on the user itself.
+    if (auto error = unlock_default_keyring()) return fail(*error);
     ValuePtr secret(secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
     const std::string label = service_ + ": " + name;
     GError* raw = nullptr;
-    if (asks) tell_prompt(true);
     const gboolean stored =
         secret_password_store_binary_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.get(), cancel_,
                                           &raw, "service", service_.c_str(), "account", name.c_str(), nullptr);
-    if (asks) tell_prompt(false);
     ErrorPtr error(raw);
     if (error) return fail(keychain_error_text(error.get()));
     if (!stored) return fail(unavailable(kDismissed, ""));
@@ -243,22 +241,74 @@ class KeyringStore : public SecretStore {
     return false;
   }
 
-  // Has the system ask the user to unlock the keyring holding `items`; the
-  // items' locked state is up to date afterwards. An error text on failure.
-  std::optional<std::string> unlock(GList* items) {
-    GError* raw = nullptr;
+  // Has the system ask the user to unlock the keyring holding `objects` (items
+  // or a keyring); their locked state is up to date afterwards. An error text
+  // on failure. The wait for the user's answer ends when the store shuts down:
+  // the library's own waiting call would hold the worker until the prompt is
+  // answered, however long the application has been gone.
+  std::optional<std::string> unlock(GList* objects) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    auto* wait = new UnlockWait{g_main_loop_new(context, FALSE), nullptr};
+    GSource* ending = g_cancellable_source_new(cancel_);
+    g_source_set_callback(ending, G_SOURCE_FUNC(stop_waiting), wait->loop, nullptr);
+    g_source_attach(ending, context);
     tell_prompt(true);
-    secret_service_unlock_sync(nullptr, items, cancel_, nullptr, &raw);
+    secret_service_unlock(nullptr, objects, cancel_, on_unlocked, wait);
+    g_main_loop_run(wait->loop);
     tell_prompt(false);
+    g_source_destroy(ending);
+    g_source_unref(ending);
+    g_main_context_pop_thread_default(context);
+    if (!wait->result) {
+      // Shut down while the system still asks: the request is left behind
+      // with its context, and the answer, if one ever comes, goes nowhere.
+      return unavailable(kDismissed, "Kavra is closing");
+    }
+    GError* raw = nullptr;
+    secret_service_unlock_finish(nullptr, wait->result, nullptr, &raw);
     ErrorPtr error(raw);
+    g_object_unref(wait->result);
+    g_main_loop_unref(wait->loop);
+    delete wait;
+    g_main_context_unref(context);
     if (error) return keychain_error_text(error.get());
     return std::nullopt;
   }
 
-  bool default_keyring_needs_prompt() {
-    std::unique_ptr<SecretCollection, ObjectUnref> keyring(
-        secret_collection_for_alias_sync(nullptr, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancel_, nullptr));
-    return !keyring || secret_collection_get_locked(keyring.get());
+  struct UnlockWait {
+    GMainLoop* loop;
+    GAsyncResult* result;
+  };
+
+  static gboolean stop_waiting(GCancellable*, gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+  }
+
+  static void on_unlocked(GObject*, GAsyncResult* result, gpointer data) {
+    auto* wait = static_cast<UnlockWait*>(data);
+    wait->result = G_ASYNC_RESULT(g_object_ref(result));
+    g_main_loop_quit(wait->loop);
+  }
+
+  // Unlocks the keyring new secrets go into when it is locked; an error text on failure.
+  std::optional<std::string> unlock_default_keyring() {
+    GError* raw = nullptr;
+    std::unique_ptr<SecretService, ObjectUnref> service(secret_service_get_sync(SECRET_SERVICE_NONE, cancel_, &raw));
+    ErrorPtr error(raw);
+    if (error) return keychain_error_text(error.get());
+    const auto keyring = [&] {
+      return std::unique_ptr<SecretCollection, ObjectUnref>(secret_collection_for_alias_sync(
+          service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancel_, nullptr));
+    };
+    auto locked = keyring();
+    if (!locked || !secret_collection_get_locked(locked.get())) return std::nullopt;
+    GList one{locked.get(), nullptr, nullptr};
+    if (auto failure = unlock(&one)) return failure;
+    auto after = keyring();
+    if (after && secret_collection_get_locked(after.get())) return unavailable(kDismissed, "");
+    return std::nullopt;
   }
 
   void tell_prompt(bool asking) {

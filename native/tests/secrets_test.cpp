@@ -413,12 +413,9 @@ TEST(LockedKeyring, IsReportedAsUnavailableNeverAsMissing) {
   ASSERT_EQ(replies.size(), 6u) << "every call is answered";
   const std::string unavailable = "The operating system keychain is unavailable or access was denied: ";
   // The unlock prompt could not be shown here, which is a dismissed prompt.
-  for (int id : {1, 2, 3}) {
+  for (int id : {1, 2, 3, 5}) {
     EXPECT_EQ(replies[id]["error"], unavailable + "the request to unlock the keyring was dismissed") << id;
   }
-  ASSERT_EQ(replies[5]["ok"], false);
-  EXPECT_EQ(replies[5]["error"].get<std::string>().rfind(unavailable + "the keyring is locked (", 0), 0u)
-      << replies[5].dump();
   // What is plainly absent is still absent; signing needs no prompt to know there is no key.
   EXPECT_EQ(replies[4]["ok"], true);
   EXPECT_EQ(replies[4]["value"], nullptr);
