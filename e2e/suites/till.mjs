@@ -81,6 +81,9 @@ export async function tillSuite(t, h) {
   });
 
   await t.test('a close with the shift open waits on "End your shift first?" past the exit fallback', async () => {
+    // A receipt's print dialog left open would hold every close of the window.
+    await app.closeButton('Print').catch(() => null);
+    await sleep(500);
     await app.closeButton();
     await ui.see('End your shift first?');
     // The shell ends an unanswered close after 30 s; a question on screen holds it.
