@@ -61,6 +61,13 @@ export class Ui {
           );
           throw new Error(`"${text}" is covered by ${cover}`);
         }
+        // A notice may rest over the button; a user would close it and click again.
+        await this.session.execute(
+          `const r = arguments[0].getBoundingClientRect();
+           const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+           top?.closest('.kavra-toast')?.querySelector('.kavra-toast-close')?.click();`,
+          { [ELEMENT_KEY]: element },
+        );
         await sleep(300);
       }
     }
