@@ -52,15 +52,25 @@ export async function walkRoutes(ui, table) {
       problems.push(`${path}: ${error.message} (titled "${title}")`);
       continue;
     }
-    // A redirect or a late crash shows a moment after the screen first draws.
-    await sleep(250);
-    if ((await ui.path()) !== lands) problems.push(`${path}: moved on to ${await ui.path()}`);
-    const text = await ui.bodyText();
-    if (text.includes(STAND_IN)) problems.push(`${path}: shows a stand-in`);
-    for (const crash of CRASHED) if (text.includes(crash)) problems.push(`${path}: shows the crash view`);
-    const errors = await takeErrors(ui);
-    if (errors.length) problems.push(`${path}: console errors ${JSON.stringify(errors)}`);
+    problems.push(...(await problemsOn(ui, lands)).map((problem) => `${path}: ${problem}`));
   }
+  return problems;
+}
+
+/**
+ * What is wrong with the screen that landed on `lands`, once it had a moment
+ * to settle: it moved on, is a stand-in or the crash view, or logged errors.
+ */
+export async function problemsOn(ui, lands) {
+  // A redirect or a late crash shows a moment after the screen first draws.
+  await sleep(250);
+  const problems = [];
+  if ((await ui.path()) !== lands) problems.push(`moved on to ${await ui.path()}`);
+  const text = await ui.bodyText();
+  if (text.includes(STAND_IN)) problems.push('shows a stand-in');
+  for (const crash of CRASHED) if (text.includes(crash)) problems.push('shows the crash view');
+  const errors = await takeErrors(ui);
+  if (errors.length) problems.push(`console errors ${JSON.stringify(errors)}`);
   return problems;
 }
 

@@ -2,8 +2,10 @@
 // window, as its owner, then a manager, then a cashier: every path of the
 // route table lands where the role may go, shows its screen (never a stand-in
 // or the crash view) and logs no error; the reports show the day's sale and a
-// product has its page. Screenshots go to KAVRA_E2E_SHOTS when it names a folder.
+// product has its page; a sale's and an ended shift's own pages open by their
+// ids for the roles that may see them. Screenshots go to KAVRA_E2E_SHOTS when it names a folder.
 import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
+import { endShift, openSaleAndShift } from '../lib/details.mjs';
 import { cashierLandings, homeFor, OWNER_IN_BOTH_MODES, OWNER_ONLY, shoot, STAND_IN, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
 import { addProduct, addStaff, CASHIER, MANAGER, putInCart, setUpStore, signIn, startShift, switchUser } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
@@ -31,6 +33,14 @@ const OWNER_OFFLINE = [
 // A manager is sent home from the owner's own pages; a cashier has the till and their own sales.
 const MANAGER_OFFLINE = homeFor(OWNER_OFFLINE, OWNER_ONLY);
 const CASHIER_OFFLINE = cashierLandings(MANAGER_OFFLINE);
+
+// What the day's sale and the shift it was made in show on their own pages.
+const SALE_PAGE = { shows: ['Zobo 50cl'], matches: [/Sale #\S+/, /Total\s+₦250\b/] };
+const SHIFT_PAGE = {
+  shows: ["Amaka Obi's shift", 'Balanced'],
+  matches: [/Counted ₦5,250 · should be ₦5,250/, /Taken\s+₦250\b/, /1 sale · cash ₦250\b/],
+};
+const DETAIL_ROWS = { saleRow: ['Walk-in', '₦250'], sale: SALE_PAGE, shiftRow: ['Amaka Obi', '₦5,250'], shift: SHIFT_PAGE };
 
 /** Whether each list's search field shows its whole placeholder. */
 const placeholdersCut = (ui) =>
@@ -73,6 +83,18 @@ export async function walkSuite(t, h) {
       return { hintInWindow: r.bottom <= window.innerHeight, pageScrolls: document.scrollingElement.scrollHeight > window.innerHeight };`);
     assertEqual(fits, { hintInWindow: true, pageScrolls: false }, 'the till after a sale at 1280 x 800');
     assertEqual(await takeErrors(ui), [], 'console errors while selling');
+  });
+
+  // The pages of the sale and of its shift, once the shift has ended.
+  let details = null;
+  await t.test("the owner ends the shift and starts the next; the sale's and the shift's pages open by their ids", async () => {
+    await endShift(ui, '5250');
+    await startShift(ui);
+    details = await openSaleAndShift(ui, DETAIL_ROWS);
+    await shoot(app.session, 'shift-page');
+    await ui.go(details.salePath);
+    await ui.see('Zobo 50cl', 15_000);
+    await shoot(app.session, 'sale-page');
   });
 
   await t.test('every path of the route table lands on its screen for the owner', async () => {
@@ -135,13 +157,17 @@ export async function walkSuite(t, h) {
     await signIn(ui, MANAGER);
     await ui.waitForPath('/', 'the manager on the dashboard', 20_000);
     assertEqual(await walkRoutes(ui, MANAGER_OFFLINE), [], 'paths');
+    assert(details, "the owner's walk found no sale and shift pages");
+    const seen = await openSaleAndShift(ui, DETAIL_ROWS);
+    assertEqual(seen, details, "the manager's sale and shift pages");
   });
 
   await t.test('a cashier lands on the till or their own sales from every path', async () => {
     await switchUser(ui);
     await signIn(ui, CASHIER);
     await ui.waitForPath('/pos', 'the cashier on the till', 20_000);
-    assertEqual(await walkRoutes(ui, CASHIER_OFFLINE), [], 'paths');
+    const refused = details ? [details.salePath, details.shiftPath].map((path) => [path, '/pos', 'My sales']) : [];
+    assertEqual(await walkRoutes(ui, [...CASHIER_OFFLINE, ...refused]), [], 'paths');
   });
 
   await app.closeButton();
