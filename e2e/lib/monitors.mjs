@@ -2,9 +2,10 @@
 // no monitors made with `xrandr --setmonitor` on Xvfb, so this runs TigerVNC's
 // Xvnc and asks it, as a VNC client would, for a desktop of two screens
 // (the RFB SetDesktopSize message); GTK then lists two monitors.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { connect } from 'node:net';
 
+import { spawnReaped } from './reap.mjs';
 import { freePort } from './webdriver.mjs';
 
 export const MAIN_MONITOR = { x: 0, y: 0, width: 1280, height: 800 };
@@ -97,7 +98,7 @@ async function askForTwoScreens(port) {
  */
 export async function startTwoMonitorDisplay() {
   const port = await freePort();
-  const server = spawn(
+  const server = spawnReaped(
     'Xvnc',
     ['-displayfd', '3', '-geometry', '2304x800', '-depth', '24', '-SecurityTypes', 'None', '-rfbport', String(port), '-localhost', '-nolisten', 'tcp', '-AcceptSetDesktopSize=1'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },

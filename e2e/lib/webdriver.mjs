@@ -1,5 +1,5 @@
 // A small W3C WebDriver client over fetch(), for WebKitWebDriver.
-import { spawn } from 'node:child_process';
+import { spawnReaped } from './reap.mjs';
 import { createServer } from 'node:net';
 
 /** A free TCP port on the loopback interface. */
@@ -37,7 +37,7 @@ async function request(base, method, path, body) {
 /** WebKitWebDriver on a free port; `env` is what the application inherits. */
 export async function startDriver({ env, log }) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const driver = spawnReaped('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   driver.stdout.on('data', (chunk) => log(String(chunk)));
   driver.stderr.on('data', (chunk) => log(String(chunk)));
   const base = `http://127.0.0.1:${port}`;
