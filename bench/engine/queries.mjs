@@ -19,32 +19,12 @@
 import { barcodeOf, fillYear, HISTORY_START_MS } from './history.mjs';
 import { msSince, now, printTable, timeIt } from '../lib/table.mjs';
 import { DEVICE_ID, KEY, setUp } from './setup.mjs';
+import { enrich } from '../lib/enrich.mjs';
 
 const { options, engineLib, hostLib } = await setUp({ runs: 7, products: 5000, history: 70000, verdicts: 10000, 'verdict-products': 50 });
 const { DesktopDriver, Engine, deviceRefOf, SALES_SEARCH_SQL, CARD_REF_SQL } = engineLib;
 const DAY_MS = 86_400_000;
 const T = "CAST(strftime('%s', json_extract(data, '$.created_at')) AS INTEGER)";
-
-
-/** Card payments, customers and returns over some of the year's sales, so every filter has something to find. */
-async function enrich(driver) {
-  await driver.transaction(async (tx) => {
-    await tx.run(`UPDATE docs SET data = json_set(data, '$.payment', json_object('method', 'card', 'amount',
-        json_extract(data, '$.total'), 'reference', 'TX' || printf('%08d', rowid), 'last4', printf('%04d', rowid % 10000)))
-      WHERE collection = 'sales' AND rowid % 10 = 0`);
-    await tx.run(`UPDATE docs SET data = json_set(data, '$.customer_info', json_object('name', 'Customer ' || (rowid % 3000),
-        'phone_no', '080' || printf('%08d', rowid % 3000)))
-      WHERE collection = 'sales' AND rowid % 3 = 0`);
-    await tx.run(`UPDATE docs SET data = json_set(data, '$.status', 'refunded', '$.returned_total', json_extract(data, '$.total') / 2,
-        '$.returned_items', json_array(json_object('item_id', json_extract(data, '$.items[0].item_id'), 'quantity', 1)),
-        '$.returns', json_array(json_object('at', strftime('%Y-%m-%dT%H:%M:%fZ', json_extract(data, '$.created_at'), '+1 day'),
-          'total', json_extract(data, '$.total') / 2)))
-      WHERE collection = 'sales' AND rowid % 50 = 0`);
-    await tx.run(`UPDATE docs SET data = json_set(data, '$.payment_unverified', json('true'))
-      WHERE collection = 'sales' AND rowid % 97 = 0`);
-  });
-  await driver.run('ANALYZE');
-}
 
 /** Plain indexed tables holding the same figures as columns: the floor of each query. */
 async function buildFloor(driver) {
@@ -83,7 +63,7 @@ async function queries(host) {
   const engine = await Engine.open({ driver, deviceId: DEVICE_ID });
   let start = now();
   await fillYear(driver, { products: options.products, sales: options.history, deviceId: DEVICE_ID, deviceRef: deviceRefOf(DEVICE_ID) });
-  await enrich(driver);
+  await enrich(driver, { returnAfterDays: 1 });
   await buildFloor(driver);
   const fillSeconds = msSince(start) / 1000;
 

@@ -22,6 +22,7 @@ import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 import { fillYear, HISTORY_START_MS } from '../engine/history.mjs';
 import { DEVICE_ID, KEY, setUp } from '../engine/setup.mjs';
+import { enrich } from '../lib/enrich.mjs';
 import { msSince, now, printTable, timeIt as timeRuns } from '../lib/table.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -39,31 +40,6 @@ const ZONE = 60;
 const T = "CAST(strftime('%s', json_extract(data, '$.created_at')) AS INTEGER)";
 
 const timeIt = (call, runs = options.runs) => timeRuns(call, runs);
-
-/** Returns, card payments and customers over some of the year's sales. */
-async function enrich(driver) {
-  await driver.transaction(async (tx) => {
-    await tx.run(`UPDATE docs SET data = json_set(data, '$.payment', json_object('method', 'card', 'amount',
-        json_extract(data, '$.total'), 'reference', 'TX' || printf('%08d', rowid), 'last4', printf('%04d', rowid % 10000)))
-      WHERE collection = 'sales' AND rowid % 10 = 0`);
-    await tx.run(`UPDATE docs SET data = json_set(data, '$.customer_info', json_object('id', 'cust-' || (rowid % 3000),
-        'name', 'Customer ' || (rowid % 3000), 'phone_no', '080' || printf('%08d', rowid % 3000)))
-      WHERE collection = 'sales' AND rowid % 3 = 0`);
-    // One sale in fifty is half given back a week later, so periods hold returns of sales made before them.
-    await tx.run(`UPDATE docs SET data = json_set(data, '$.status', 'refunded', '$.returned_total', json_extract(data, '$.total') / 2,
-        '$.returned_items', json_array(json_object('item_id', json_extract(data, '$.items[0].item_id'), 'quantity', 1)),
-        '$.returns', json_array(json_object('at', strftime('%Y-%m-%dT%H:%M:%fZ', json_extract(data, '$.created_at'), '+7 days'),
-          'total', json_extract(data, '$.total') / 2, 'by', json_object('id', 'owner', 'name', 'Owner'),
-          'items', json_array(json_object('item_id', json_extract(data, '$.items[0].item_id'), 'quantity', 1)))))
-      WHERE collection = 'sales' AND rowid % 50 = 0`);
-    await tx.run(`UPDATE docs SET data = json_set(data, '$.payment_unverified', json('true'))
-      WHERE collection = 'sales' AND rowid % 97 = 0`);
-    await tx.run(`INSERT INTO docs (collection, id, data)
-      WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < 19)
-      SELECT 'categories', 'cat-' || n, json_object('name', 'category ' || n) FROM c`);
-  });
-  await driver.run('ANALYZE');
-}
 
 /** The floor of a report load: each sale's figures as columns and its lines as text, by time; the catalogue as columns. */
 async function buildReportFloor(driver) {
@@ -88,7 +64,7 @@ const loadWithComparison = (engine, range, previous) =>
 
 async function reportLoads(host) {
   await host.invoke('db_open', { path: 'bench-reports.db', key: KEY });
-  const driver = new DesktopDriver(host.invoke);
+  const driver = new DesktopDriver(host.invoke, { batch: true });
   const engine = await Engine.open({ driver, deviceId: DEVICE_ID });
   const start = now();
   await fillYear(driver, { products: options.products, sales: options.sales, deviceId: DEVICE_ID, deviceRef: deviceRefOf(DEVICE_ID) });
@@ -147,7 +123,7 @@ function importCsv(count) {
 
 async function catalogueScreens(host) {
   await host.invoke('db_open', { path: 'bench-catalogue.db', key: KEY });
-  const driver = new DesktopDriver(host.invoke);
+  const driver = new DesktopDriver(host.invoke, { batch: true });
   const engine = await Engine.open({ driver, deviceId: DEVICE_ID });
   await fillYear(driver, { products: options.catalogue, sales: options.sales, deviceId: DEVICE_ID, deviceRef: deviceRefOf(DEVICE_ID) });
   await enrich(driver);

@@ -398,7 +398,13 @@ Result DbState::open(const fs::path& data_dir, std::string_view name, const std:
   if (sqlite3_step(raw) != SQLITE_ROW) return fail(errmsg(c));
   wal.reset();
 
-  if (auto error = exec_batch(c, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;")) return fail(*error);
+  // Every page read from the file is decrypted and checked on its way into the
+  // page cache. The default cache (2 MiB) is smaller than the indexes a report
+  // walks over a year of sales, so each read would decrypt them again; 32 MiB
+  // holds them, and grows only as pages are read.
+  if (auto error = exec_batch(c, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768;")) {
+    return fail(*error);
+  }
 
   open_ = std::make_unique<Open>(Open{std::move(path).value(), std::move(conn), StatementCache{}});
   return Json(nullptr);

@@ -77,6 +77,19 @@ describe('query plans', () => {
     for (const lines of plans) expect(lines.filter((line) => /^SCAN docs$/.test(line))).toEqual([]);
   });
 
+  it("a month's report figures are read group by group from their indexes, with no sort of the month's rows", async () => {
+    const plans = await plansOf((e) => e.reportMadeFacts({ from: Date.parse(month.from), to: Date.parse(month.to) }, 900_000));
+    const text = plans.map((lines) => lines.join(' ; ')).join(' | ');
+    for (const pattern of [
+      /COVERING INDEX report_sales_time \(hour>\? AND hour<\?\)/,
+      ...['method', 'operator', 'customer'].map((kind) => new RegExp(`COVERING INDEX report_sales_${kind} \\(${kind}=\\? AND t>\\? AND t<\\?\\)`)),
+      /COVERING INDEX report_lines_key \(k=\? AND t>\? AND t<\?\)/,
+    ]) {
+      expect(text).toMatch(pattern);
+    }
+    expect(text).not.toMatch(/TEMP B-TREE FOR GROUP BY/);
+  });
+
   it('the extra indexes exist after opening, and opening again keeps them', async () => {
     await Engine.open({ driver: store.driver, deviceId: DEVICE_ID });
     const names = await store.driver.all<{ name: string }>("SELECT name FROM sqlite_master WHERE type = 'index'");

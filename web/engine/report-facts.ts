@@ -10,7 +10,7 @@
 import type { SqlHandle } from './driver';
 import { cleanText, reportLine, toSaleReportRow, type SaleReportRow } from './sales-report';
 import { SALE_TIME_SQL } from './sql-exprs';
-import { parseJson, type Doc } from './types';
+import { isRecord, parseJson, type Doc } from './types';
 
 /** A stored amount at `path` of the JSON `doc`, rounded half up; 0 when it is not a number. */
 export function cleanAmountSql(doc: string, path: string): string {
@@ -45,19 +45,60 @@ const saleCustomerJson = (doc: string) => `json_object('customer_id', ${doc} -> 
 
 const RETURN_AT = "(CASE WHEN r.type = 'object' THEN CAST(strftime('%s', json_extract(r.value, '$.at')) AS INTEGER) END)";
 
+/** One text that tells the values `exprs` apart, NULL and text and number alike: their SQL literals, comma-joined. */
+const keyOf = (exprs: readonly string[]) => exprs.map((expr) => `quote(${expr})`).join(" || ',' || ");
+
+/**
+ * Each distinct value a report groups sales by (a payment method, a seller, a
+ * customer as written), and each distinct line a report keeps apart, has a
+ * small integer key: the groups are read by walking the keys and seeking
+ * each one's sales of the period, with no sort of the period's rows.
+ */
+const SALE_VALUES = ['method', 'operator', 'customer'] as const;
+const saleValue = (doc: string): Record<(typeof SALE_VALUES)[number], string> => ({
+  method: `${doc} -> '$.payment.method'`,
+  operator: `${doc} -> '$.operator.name'`,
+  customer: saleCustomerJson(doc),
+});
+const LINE_FIELDS = ['item_id', 'sku', 'name', 'variant', 'cost'] as const;
+const LINE_VALUES = ["l.value -> '$.item_id'", "l.value -> '$.sku'", "l.value -> '$.name'", "l.value -> '$.variant'", "l.value -> '$.cost_price'"];
+
+/**
+ * New keys are added only where missing, one row per distinct value, so no
+ * statement here ever meets a uniqueness conflict: inside a trigger it would
+ * take the conflict rule of the statement writing the document (a REPLACE
+ * would give an existing value a new key behind its sales' backs).
+ */
+function writeKeys(doc: string, when: string): string[] {
+  const values = saleValue(doc);
+  return [
+    `INSERT INTO report_values (kind, key, value)
+     SELECT DISTINCT v.kind, v.key, v.value FROM (${SALE_VALUES.map((kind) => `SELECT '${kind}' AS kind, ${keyOf([values[kind]])} AS key, ${values[kind]} AS value`).join(' UNION ALL ')}) v
+     WHERE ${when} AND NOT EXISTS (SELECT 1 FROM report_values x WHERE x.kind = v.kind AND x.key = v.key)`,
+    `INSERT INTO report_line_keys (key, ${LINE_FIELDS.join(', ')})
+     SELECT DISTINCT ${keyOf(LINE_FIELDS.map((field) => `v.${field}`))} AS key, ${LINE_FIELDS.map((field) => `v.${field}`).join(', ')}
+     FROM (SELECT ${LINE_VALUES.map((value, i) => `${value} AS ${LINE_FIELDS[i]}`).join(', ')} FROM ${linesOf(doc)} AND ${when}) v
+     WHERE NOT EXISTS (SELECT 1 FROM report_line_keys x WHERE x.key = ${keyOf(LINE_FIELDS.map((field) => `v.${field}`))})`,
+  ];
+}
+
+const valueKey = (kind: string, value: string) => `(SELECT k FROM report_values WHERE kind = '${kind}' AND key = ${keyOf([value])})`;
+
 /** The statements that write the facts of the sale `id` whose document is `doc`, when `when` holds. */
 function writeFacts(id: string, doc: string, when: string): string[] {
   const time = SALE_TIME_SQL.replace('data', doc);
+  const values = saleValue(doc);
   return [
-    `INSERT INTO report_sales (id, t, refunded, counts, total, discount, units, unverified, method, operator, customer)
-     SELECT ${id}, ${time}, json_extract(${doc}, '$.status') IS 'refunded', ${saleCounts(doc)}, ${saleTotal(doc)}, ${saleDiscount(doc)},
+    ...writeKeys(doc, when),
+    `INSERT INTO report_sales (id, t, hour, quarter, refunded, counts, total, discount, units, unverified, method, operator, customer)
+     SELECT ${id}, ${time}, ${time} / 3600, ${time} / 900, json_extract(${doc}, '$.status') IS 'refunded', ${saleCounts(doc)}, ${saleTotal(doc)}, ${saleDiscount(doc)},
        (SELECT COALESCE(sum(${LINE_QUANTITY}), 0) FROM ${linesOf(doc)}),
        json_type(${doc}, '$.payment_unverified') IS 'true',
-       ${doc} -> '$.payment.method', ${doc} -> '$.operator.name', ${saleCustomerJson(doc)}
+       ${SALE_VALUES.map((kind) => valueKey(kind, values[kind])).join(', ')}
      WHERE ${when}`,
-    `INSERT INTO report_lines (sale_id, pos, t, item_id, sku, name, variant, cost, quantity, subtotal, unnamed, item_first)
-     SELECT ${id}, l.key, ${time}, l.value -> '$.item_id', l.value -> '$.sku', l.value -> '$.name', l.value -> '$.variant',
-       l.value -> '$.cost_price', ${LINE_QUANTITY}, ${LINE_SUBTOTAL}, ${UNNAMED},
+    `INSERT INTO report_lines (sale_id, pos, t, k, quantity, subtotal, unnamed, item_first)
+     SELECT ${id}, l.key, ${time}, (SELECT k FROM report_line_keys WHERE key = ${keyOf(LINE_VALUES)}),
+       ${LINE_QUANTITY}, ${LINE_SUBTOTAL}, ${UNNAMED},
        NOT ${UNNAMED} AND l.key = (SELECT min(f.key) FROM ${linesOf(doc, 'f')} AND CASE WHEN f.type = 'object' THEN f.value -> '$.item_id' END = l.value -> '$.item_id')
      FROM ${linesOf(doc)} AND ${when}`,
     `INSERT INTO report_returns (sale_id, at)
@@ -71,33 +112,58 @@ const dropFacts = (id: string, when: string): string[] =>
     (target) => `DELETE FROM ${target} = ${id} AND ${when}`,
   );
 
-/** The schema step that creates the tables and their triggers and fills them from the sales already stored. */
+/** A sale's figures, after its key of the value it is grouped by (or its hour and quarter), and its time. */
+const SALE_FIGURES = 'counts, total, discount, units, unverified';
+
+/**
+ * The schema step that (re)creates the tables and their triggers and fills
+ * them from the sales already stored. It first drops what an earlier version
+ * of these tables left, so a store that had them is rebuilt in the new shape.
+ */
 export const REPORT_FACTS_STEP: readonly string[] = [
+  ...['docs_report_insert', 'docs_report_update', 'docs_report_delete'].map((name) => `DROP TRIGGER IF EXISTS ${name}`),
+  ...['report_sales', 'report_lines', 'report_returns'].map((name) => `DROP TABLE IF EXISTS ${name}`),
+  `CREATE TABLE report_values (
+    k INTEGER PRIMARY KEY,
+    kind TEXT NOT NULL,
+    -- The value's SQL literal: tells NULL, texts and numbers apart.
+    key TEXT NOT NULL,
+    value TEXT,
+    UNIQUE (kind, key)
+  )`,
+  `CREATE TABLE report_line_keys (
+    k INTEGER PRIMARY KEY,
+    key TEXT NOT NULL UNIQUE,
+    item_id TEXT,
+    sku TEXT,
+    name TEXT,
+    variant TEXT,
+    cost TEXT
+  )`,
   `CREATE TABLE report_sales (
     id TEXT PRIMARY KEY,
     t INTEGER,
+    hour INTEGER,
+    quarter INTEGER,
     refunded INTEGER NOT NULL,
     counts INTEGER NOT NULL,
     total INTEGER NOT NULL,
     discount INTEGER NOT NULL,
     units INTEGER NOT NULL,
     unverified INTEGER NOT NULL,
-    method TEXT,
-    operator TEXT,
-    customer TEXT NOT NULL
+    method INTEGER,
+    operator INTEGER,
+    customer INTEGER
   )`,
-  // Each figure of a period is read from this index alone.
-  'CREATE INDEX report_sales_time ON report_sales (t, counts, total, discount, units, unverified, method, operator, customer)',
+  // Each figure of a period is read from one of these alone, already in the order of its groups.
+  `CREATE INDEX report_sales_time ON report_sales (hour, quarter, t, ${SALE_FIGURES})`,
+  ...SALE_VALUES.map((kind) => `CREATE INDEX report_sales_${kind} ON report_sales (${kind}, t, ${SALE_FIGURES})`),
   'CREATE INDEX report_sales_refunded ON report_sales (t) WHERE refunded',
   `CREATE TABLE report_lines (
     sale_id TEXT NOT NULL,
     pos INTEGER NOT NULL,
     t INTEGER,
-    item_id TEXT,
-    sku TEXT,
-    name TEXT,
-    variant TEXT,
-    cost TEXT,
+    k INTEGER NOT NULL,
     quantity INTEGER NOT NULL,
     subtotal INTEGER NOT NULL,
     unnamed INTEGER NOT NULL,
@@ -105,8 +171,8 @@ export const REPORT_FACTS_STEP: readonly string[] = [
     item_first INTEGER NOT NULL,
     PRIMARY KEY (sale_id, pos)
   )`,
-  'CREATE INDEX report_lines_time ON report_lines (t, item_id, sku, name, variant, cost, quantity, subtotal, item_first)',
-  'CREATE INDEX report_lines_unnamed ON report_lines (t, sale_id, name) WHERE unnamed',
+  'CREATE INDEX report_lines_key ON report_lines (k, t, quantity, subtotal, item_first)',
+  'CREATE INDEX report_lines_unnamed ON report_lines (t, sale_id, k) WHERE unnamed',
   'CREATE TABLE report_returns (sale_id TEXT NOT NULL, at INTEGER NOT NULL)',
   'CREATE INDEX report_returns_at ON report_returns (at)',
   'CREATE INDEX report_returns_sale ON report_returns (sale_id)',
@@ -248,7 +314,8 @@ class Groups<T extends SalesGroup> {
   add(key: string, group: SalesGroup, fields: Omit<T, keyof SalesGroup>): void {
     const seen = this.byKey.get(key);
     if (seen) merge(seen, group);
-    else this.byKey.set(key, { ...fields, ...figuresOf(group) } as T);
+    // Object.assign, not two spreads: V8 builds the spread of two objects several times slower, and a year has thousands of groups.
+    else this.byKey.set(key, Object.assign({}, fields, figuresOf(group)) as T);
   }
 
   ordered(): T[] {
@@ -380,53 +447,106 @@ function periodSeconds(period: ReportPeriod): [number, number] {
 const parseRaw = (text: string | null): unknown => (text === null ? undefined : JSON.parse(text));
 const rawText = (text: string | null): string | null => cleanText(parseRaw(text));
 
+/** The figures of a group of sales, in the order of SalesGroup's fields. */
 const GROUP_SQL = `count(*) AS sales, sum(total) AS sold, sum(counts) AS counted, sum(CASE WHEN counts THEN total ELSE 0 END) AS countedTotal,
   sum(CASE WHEN counts THEN discount ELSE 0 END) AS discounts, sum(units) AS units, sum(counts AND unverified) AS unconfirmedCount,
   sum(CASE WHEN counts AND unverified THEN total ELSE 0 END) AS unconfirmedTotal, min(t) * 1000 AS firstAtMs, max(t) * 1000 AS lastAtMs`;
+const GROUP_COLUMNS: readonly string[] = ['sales', 'sold', 'counted', 'countedTotal', 'discounts', 'units', 'unconfirmedCount', 'unconfirmedTotal', 'firstAtMs', 'lastAtMs'];
 
-const IN_PERIOD = 'FROM report_sales INDEXED BY report_sales_time WHERE t >= ?1 AND t < ?2';
+/** The figures of a packed group row (GROUP_COLUMNS in order) whose first `skip` columns are its key. */
+function groupOf(row: readonly unknown[], skip: number): SalesGroup {
+  const at = (i: number) => Number(row[skip + i]);
+  return {
+    sales: at(0),
+    sold: at(1),
+    counted: at(2),
+    countedTotal: at(3),
+    discounts: at(4),
+    units: at(5),
+    unconfirmedCount: at(6),
+    unconfirmedTotal: at(7),
+    firstAtMs: at(8),
+    lastAtMs: at(9),
+  };
+}
+
+/**
+ * The rows of `query` as one JSON array of arrays, `columns` in order. A
+ * period's groups come to thousands of rows: packed, they are a fraction of
+ * the bytes to carry across and of the objects to parse. Texts that hold JSON
+ * go in as JSON (json(x)), so they arrive parsed.
+ */
+async function packedRows(sql: SqlHandle, columns: readonly string[], query: string, params: readonly unknown[]): Promise<unknown[][]> {
+  const [row] = await sql.all<{ rows: string | null }>(`SELECT json_group_array(json_array(${columns.join(', ')})) AS rows FROM (${query})`, params);
+  return typeof row?.rows === 'string' ? (JSON.parse(row.rows) as unknown[][]) : [];
+}
+
+
+/** Sales of the period by hour, then quarter: ?3 and ?4 are the hours of its first and last second. */
+const IN_HOURS = 'FROM report_sales INDEXED BY report_sales_time WHERE hour >= ?3 AND hour <= ?4 AND t >= ?1 AND t < ?2';
+
+/** Sales of the period grouped by their `kind` of value: each key in turn, with its sales of the period found by seeking it. */
+const byValue = (kind: (typeof SALE_VALUES)[number]) =>
+  `SELECT x.value AS value, ${GROUP_SQL} FROM report_values x NOT INDEXED CROSS JOIN report_sales s INDEXED BY report_sales_${kind} ON s.${kind} = x.k
+   WHERE x.kind = '${kind}' AND s.t >= ?1 AND s.t < ?2 GROUP BY x.k`;
+
+/** What the unconfirmed list reads of a sale document. */
+const UNCONFIRMED_FIELDS = ['total', 'payment', 'operator', 'local_ref', 'reference'].map((field) => `'${field}', d.data -> '$.${field}'`).join(', ');
+
+const LINE_KEY_FIELDS = ['item_id', 'sku', 'name', 'variant', 'cost'] as const;
 
 /** The sales made in the period, added up along each figure a report shows of them, and their lines. */
 export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, bucketMs = QUARTER_MS): Promise<MadeFacts> {
   const [from, to] = periodSeconds(period);
   const params = [from, to];
-  const bucketSeconds = bucketMs === HOUR_MS ? 3600 : 900;
-  type Raw = { item_id: string | null; sku: string | null; name: string | null; variant: string | null; cost: string | null };
+  // The hours of the first and the last second, by SQLite's integer division as the hour column was written.
+  const hours = [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
+  const hourly = bucketMs === HOUR_MS;
+  const bucketSeconds = hourly ? 3600 : 900;
+  const byValueRows = (kind: (typeof SALE_VALUES)[number]) => packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue(kind), params);
   const [buckets, methods, operators, customers, unconfirmed, lines, unnamed] = await Promise.all([
-    sql.all<SalesGroup & { bucket: number }>(`SELECT t / ${bucketSeconds} AS bucket, ${GROUP_SQL} ${IN_PERIOD} GROUP BY bucket`, params),
-    sql.all<SalesGroup & { method: string | null }>(`SELECT method, ${GROUP_SQL} ${IN_PERIOD} GROUP BY method`, params),
-    sql.all<SalesGroup & { operator: string | null }>(`SELECT operator, ${GROUP_SQL} ${IN_PERIOD} GROUP BY operator`, params),
-    sql.all<SalesGroup & { customer: string }>(`SELECT customer, ${GROUP_SQL} ${IN_PERIOD} GROUP BY customer`, params),
-    sql.all<{ id: string; t: number; data: string }>(
-      `SELECT s.id, s.t, d.data FROM report_sales s JOIN docs d ON d.collection = 'sales' AND d.id = s.id
-       WHERE s.t >= ?1 AND s.t < ?2 AND s.counts AND s.unverified ORDER BY s.t, s.id`,
-      params,
+    packedRows(
+      sql,
+      ['bucket', ...GROUP_COLUMNS],
+      `SELECT ${hourly ? 'hour' : 'quarter'} AS bucket, ${GROUP_SQL} ${IN_HOURS} GROUP BY hour${hourly ? '' : ', quarter'}`,
+      hours,
     ),
-    sql.all<Raw & { quantity: number; subtotal: number; lines: number; firstAt: number; itemSales: number }>(
-      `SELECT item_id, sku, name, variant, cost, sum(quantity) AS quantity, sum(subtotal) AS subtotal, count(*) AS lines, min(t) AS firstAt,
-         sum(item_first) AS itemSales
-       FROM report_lines INDEXED BY report_lines_time WHERE t >= ?1 AND t < ?2 GROUP BY item_id, sku, name, variant, cost`,
+    byValueRows('method'),
+    byValueRows('operator'),
+    byValueRows('customer'),
+    sql.all<{ id: string; t: number; data: string }>(
+      `SELECT s.id, s.t, json_object(${UNCONFIRMED_FIELDS}) AS data FROM report_sales s INDEXED BY report_sales_time
+         JOIN docs d ON d.collection = 'sales' AND d.id = s.id
+       WHERE s.hour >= ?3 AND s.hour <= ?4 AND s.t >= ?1 AND s.t < ?2 AND s.counts AND s.unverified ORDER BY s.t, s.id`,
+      hours,
+    ),
+    packedRows(
+      sql,
+      [...LINE_KEY_FIELDS.map((field) => `json(${field})`), 'quantity', 'subtotal', 'lines', 'firstAt', 'itemSales'],
+      `SELECT x.item_id, x.sku, x.name, x.variant, x.cost, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, count(*) AS lines,
+         min(l.t) AS firstAt, sum(l.item_first) AS itemSales
+       FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
+       WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`,
       params,
     ),
     sql.all<{ sale_id: string; name: string | null }>(
-      'SELECT DISTINCT sale_id, name FROM report_lines INDEXED BY report_lines_unnamed WHERE t >= ?1 AND t < ?2 AND unnamed',
+      `SELECT DISTINCT l.sale_id, x.name FROM report_lines l INDEXED BY report_lines_unnamed JOIN report_line_keys x ON x.k = l.k
+       WHERE l.t >= ?1 AND l.t < ?2 AND l.unnamed`,
       params,
     ),
   ]);
   const builder = new FactsBuilder();
-  for (const row of buckets) builder.addBucket(row.bucket * bucketSeconds * 1000, row);
-  for (const row of methods) builder.addMethod(rawText(row.method), row);
-  for (const row of operators) builder.addOperator(rawText(row.operator), row);
-  for (const row of customers) builder.addCustomer(toSaleReportRow('', 0, parseJson<Doc>(row.customer, {})), row);
+  for (const row of buckets) builder.addBucket(Number(row[0]) * bucketSeconds * 1000, groupOf(row, 1));
+  for (const row of methods) builder.addMethod(cleanText(row[0]), groupOf(row, 1));
+  for (const row of operators) builder.addOperator(cleanText(row[0]), groupOf(row, 1));
+  for (const row of customers) builder.addCustomer(toSaleReportRow('', 0, isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
   for (const row of unconfirmed) builder.unconfirmed.push(unconfirmedOf(toSaleReportRow(row.id, row.t, parseJson<Doc>(row.data, {}))));
-  for (const raw of lines) {
-    const line = reportLine({ item_id: parseRaw(raw.item_id), sku: parseRaw(raw.sku), name: parseRaw(raw.name), variant: parseRaw(raw.variant), cost_price: parseRaw(raw.cost) });
-    builder.addLines(line, { quantity: raw.quantity, subtotal: raw.subtotal, lines: raw.lines, firstAtMs: raw.firstAt * 1000 });
-  }
   const counts = builder.productSaleCounts;
   for (const row of lines) {
-    const itemId = rawText(row.item_id);
-    if (itemId !== null && row.itemSales > 0) counts.set(itemId, (counts.get(itemId) ?? 0) + row.itemSales);
+    const [itemId, sku, name, variant, cost, quantity, subtotal, count, firstAt, itemSales] = row;
+    const line = reportLine({ item_id: itemId, sku, name, variant, cost_price: cost });
+    builder.addLines(line, { quantity: Number(quantity), subtotal: Number(subtotal), lines: Number(count), firstAtMs: Number(firstAt) * 1000 });
+    if (line.itemId !== null && Number(itemSales) > 0) counts.set(line.itemId, (counts.get(line.itemId) ?? 0) + Number(itemSales));
   }
   const byName = new Map<string, Set<string>>();
   for (const row of unnamed) {

@@ -11,6 +11,7 @@ import { loadReportData } from './data';
 import { paymentsByMethod, productSales, profitByProduct, reportBucketMs, reportView, staffSummary, summarizeSales, variantSales } from './figures';
 import { hourBuckets } from './insights';
 import { dayRange, type ReportRange } from './periods';
+import { localOffset } from '../ui/format';
 import { customerSummary } from './stock-people';
 
 const LAGOS = 60;
@@ -193,14 +194,40 @@ describe('report figures added up in the store', () => {
     expect(paymentsByMethod(data.view).rows.find((row) => row.method === 'transfer')).toMatchObject({ label: 'Bank transfer', count: 2 });
   });
 
-  it('are written for the sales already stored when an older store is opened', async () => {
+  // Version 6 had no report tables; version 7 had them in a first shape, its triggers writing the sales' texts.
+  const OLDER_STORES: [string, string[]][] = [
+    ['6', []],
+    ['7', [
+      `CREATE TABLE report_sales (id TEXT PRIMARY KEY, t INTEGER, refunded INTEGER NOT NULL, counts INTEGER NOT NULL, total INTEGER NOT NULL,
+        discount INTEGER NOT NULL, units INTEGER NOT NULL, unverified INTEGER NOT NULL, method TEXT, operator TEXT, customer TEXT NOT NULL)`,
+      'CREATE INDEX report_sales_time ON report_sales (t, counts, total, discount, units, unverified, method, operator, customer)',
+      'CREATE TABLE report_lines (sale_id TEXT NOT NULL, pos INTEGER NOT NULL, t INTEGER, item_id TEXT, name TEXT, PRIMARY KEY (sale_id, pos))',
+      'CREATE TABLE report_returns (sale_id TEXT NOT NULL, at INTEGER NOT NULL)',
+      `CREATE TRIGGER docs_report_insert AFTER INSERT ON docs WHEN new.collection = 'sales' BEGIN
+        INSERT INTO report_sales (id, refunded, counts, total, discount, units, unverified, method, customer)
+        VALUES (new.id, 0, 1, 0, 0, 0, 0, new.data -> '$.payment.method', '{}');
+      END`,
+      "CREATE TRIGGER docs_report_update AFTER UPDATE ON docs WHEN new.collection = 'sales' BEGIN DELETE FROM report_sales WHERE id = old.id; END",
+      "CREATE TRIGGER docs_report_delete AFTER DELETE ON docs WHEN old.collection = 'sales' BEGIN DELETE FROM report_sales WHERE id = old.id; END",
+      "INSERT INTO report_sales (id, refunded, counts, total, discount, units, unverified, customer) VALUES ('stale', 0, 1, 5, 0, 0, 0, '{}')",
+    ]],
+  ];
+
+  it.each(OLDER_STORES)('are written for the sales already stored when a store of version %s is opened', async (version, shape) => {
     const before = await loadReportData(store.engine, WEEK);
     await store.driver.transaction(async (tx) => {
       for (const name of ['docs_report_insert', 'docs_report_update', 'docs_report_delete']) await tx.run(`DROP TRIGGER ${name}`);
-      for (const name of ['report_sales', 'report_lines', 'report_returns']) await tx.run(`DROP TABLE ${name}`);
-      await tx.run("UPDATE meta SET value = '6' WHERE key = 'schema_version'");
+      for (const name of ['report_sales', 'report_lines', 'report_returns', 'report_values', 'report_line_keys']) await tx.run(`DROP TABLE ${name}`);
+      for (const statement of shape) await tx.run(statement);
+      await tx.run("UPDATE meta SET value = ? WHERE key = 'schema_version'", [version]);
     });
     const engine = await Engine.open({ driver: store.driver, deviceId: DEVICE_ID, clock: store.clock });
     expect((await loadReportData(engine, WEEK)).view).toEqual(before.view);
+    // The triggers of the newest shape keep the figures of a sale written afterwards.
+    const payload = { created_at: '2025-02-06T15:00:00.000Z', total: 700, payment: { method: 'cash' }, items: [{ name: 'Typed in', quantity: 1, price: 700 }] };
+    await engine.applyChanges([{ op: 'upsert', collection: 'sales', doc_id: `later-${version}`, payload }], `after-${version}`);
+    const after = await loadReportData(engine, WEEK);
+    expect(after.view).toEqual(reportView(await feedRows(WEEK), WEEK, reportBucketMs(WEEK, localOffset)));
+    expect(after.view.count).toBe(before.view.count + 1);
   });
 });
