@@ -4,7 +4,7 @@
 
 import { cloudSettings } from './config';
 import { connectivity, OfflineUnavailableError } from './connectivity';
-import { isNetworkClassError } from './errors';
+import { isNetworkClassError } from './request-errors';
 
 export const CACHED_READ_TIMEOUT_MS = 6_000;
 export const FIRST_TIME_OFFLINE_TEXT = 'This needs an internet connection the first time.';

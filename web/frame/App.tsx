@@ -3,7 +3,7 @@ import { Route, Routes } from 'react-router-dom';
 import { APP_SCREENS } from './appScreens';
 import { LinkFlowContext } from './contracts/link-flow';
 import { FrameScreensProvider } from './contracts/screens';
-import { linkFlow } from '../sync/link-wizard';
+import { linkFlow } from '../sync/link-flow';
 import { RootGate } from './routing/RootGate';
 
 // The kit's own page is a development tool: a production build leaves it out

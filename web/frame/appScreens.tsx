@@ -2,18 +2,17 @@
 // This is the one place where the frame meets them; the type asks for every
 // screen and gate piece the frame routes to, so none can be left out.
 //
-// The gate pieces come with the page's main script, since the window starts on
-// one of them. Every routed screen loads on first use (lazyScreen): one chunk
-// per subsystem, so an offline shop never fetches the online-only screens and
-// the start screen does not wait for the till or the reports.
+// The gate pieces of an offline shop come with the main window's tree, since
+// the window starts on one of them. Every routed screen, and the cloud's own
+// pieces (the sign-in, the sync status), load on first use (lazyScreen): one
+// chunk per subsystem, so an offline shop never fetches the online-only code
+// and the start screen does not wait for the till or the reports.
 
 import { AppLockProvider } from '../access/lock/AppLockProvider';
 import { LockScreen } from '../access/lock/LockScreen';
 import { SetPinModal } from '../access/lock/SetPinModal';
 import { LocalGate } from '../access/screens/LocalGate';
 import { ModeChooser } from '../access/screens/ModeChooser';
-import { SignInScreen } from '../cloud/screens/SignInScreen';
-import { SyncStatusArea } from '../sync/SyncStatusArea';
 import { LoadingView } from '../ui/start';
 import type { FrameScreens } from './contracts/screens';
 import { lazyScreen } from './lazyScreen';
@@ -32,6 +31,8 @@ const till = () => import('../receipts/TillWithReceipts');
 const firstDownload = () => import('../sync/FirstDownloadScreen');
 const syncStatus = () => import('../sync/SyncStatusScreen');
 const linkToCloud = () => import('../sync/LinkToCloudScreen');
+const signIn = () => import('../cloud/screens/SignInScreen');
+const syncArea = () => import('../sync/SyncStatusArea');
 
 export const APP_SCREENS: FrameScreens = {
   AppLockProvider,
@@ -65,11 +66,11 @@ export const APP_SCREENS: FrameScreens = {
   SettingsSections: lazyScreen(() => settings().then((m) => m.SettingsSections)),
   ShiftPage: lazyScreen(() => shifts().then((m) => m.ShiftPage)),
   ShiftsScreen: lazyScreen(() => shifts().then((m) => m.ShiftsScreen)),
-  SignInScreen,
+  SignInScreen: lazyScreen(() => signIn().then((m) => m.SignInScreen)),
   StaffScreen: lazyScreen(() => staff().then((m) => m.StaffScreen)),
   StockMovementsScreen: lazyScreen(() => products().then((m) => m.StockMovementsScreen)),
   StoreDetailsScreen: lazyScreen(() => storeDetails().then((m) => m.StoreDetailsScreen)),
-  SyncStatusArea,
+  SyncStatusArea: lazyScreen(() => syncArea().then((m) => m.SyncStatusArea)),
   SyncStatusScreen: lazyScreen(() => syncStatus().then((m) => m.SyncStatusScreen)),
   TaxesScreen: lazyScreen(() => settings().then((m) => m.TaxesScreen)),
   TillScreen: lazyScreen(() => till().then((m) => m.TillWithReceipts)),

@@ -3,7 +3,9 @@
 // cloud's. An offline store keeps them in its engine; a linked store saves them
 // to the cloud and then syncs, so the server's settings reach the local copy.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { isRecord, taxConfigFromDoc, type Engine, type TaxConfig } from '../engine';
+import type { Engine, TaxConfig } from '../engine';
+import { taxConfigFromDoc } from '../engine/tax';
+import { isRecord } from '../engine/types';
 import { useDesktop } from '../frame/contracts/desktop';
 import { useCan } from '../frame/contracts/operator';
 import { useStoreSession } from '../frame/contracts/store-session';

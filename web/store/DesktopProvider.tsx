@@ -14,13 +14,12 @@ import { UsersRepo } from '../access/users-repo';
 import { loadSettings, setOfflineOnlyMode } from '../cloud/config';
 import { writeCache } from '../cloud/cache';
 import { setLocalStoreApi } from '../cloud/local-store';
-import { DesktopDriver } from '../engine';
+import { DesktopDriver } from '../engine/driver';
 import { DesktopContext } from '../frame/contracts/desktop';
 import { inDesktopShell, invokeNative, nativeCommands, setStoreOpening } from '../frame/native';
 import { guardLocalStoreApi, hasPermission } from '../frame/permissions';
 import { listen } from '../frame/shell/event';
 import { lazyProductImportKit } from '../products/import-kit';
-import { createOfflineStoreApi, toOfflineBusiness, toOfflineBusinessSummary, toOfflineUser } from '../store-api';
 import { BackupManager } from './backup-manager';
 import { backupWarningFor, messageOf } from './backup-policy';
 import { BackupScheduler, schedulerStateFor } from './backup-scheduler';
@@ -53,8 +52,25 @@ function signedInUserOf(user: { id: string; name: string; username: string; role
   return { id: user.id, name: user.name, username: user.username, role: user.role, createdAt: user.createdAt };
 }
 
+type StoreApiModule = typeof import('../store-api');
+let storeApiModule: StoreApiModule | null = null;
+
+/**
+ * The local store API's code. It comes with the engine when a store first
+ * opens, so the start screens never wait for either; everything that uses it
+ * runs only once a store is open.
+ */
+function storeApi(): StoreApiModule {
+  if (!storeApiModule) throw new Error('The store is not open yet.');
+  return storeApiModule;
+}
+
 /** Opens the accounts tables, the identity and the engine of a freshly opened database. */
-const openSchema = (driver: DesktopDriver): Promise<OpenedStore> => openOfflineSchema(driver, () => native.dbClose());
+const openSchema = async (driver: DesktopDriver): Promise<OpenedStore> => {
+  const [opened, api] = await Promise.all([openOfflineSchema(driver, () => native.dbClose()), import('../store-api')]);
+  storeApiModule = api;
+  return opened;
+};
 
 /** Whether the system is asking the user to unlock the keyring right now, as the shell tells it. */
 function useKeyringPrompt(): boolean {
@@ -182,8 +198,8 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
         const signedIn = signedInUserOf(result.user);
         const current = settingsStore.get().install;
         const profile = current?.store ?? store.identity.profile;
-        await writeCache('me', toOfflineUser(signedIn));
-        await writeCache('business', toOfflineBusiness(store.identity.storeId, profile, store.identity.createdAt), true);
+        await writeCache('me', storeApi().toOfflineUser(signedIn));
+        await writeCache('business', storeApi().toOfflineBusiness(store.identity.storeId, profile, store.identity.createdAt), true);
         setUser(signedIn);
         setLocked(false);
       }
@@ -346,6 +362,7 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       return undefined;
     }
     const profile = install?.store ?? store.identity.profile;
+    const { createOfflineStoreApi, toOfflineBusiness } = storeApi();
     const api = createOfflineStoreApi({
       engine: store.engine,
       creatorName: user.name ?? '',
@@ -414,9 +431,9 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
       accounts,
       user,
       signedIn,
-      authUser: store && user ? toOfflineUser(user) : null,
+      authUser: store && user ? storeApi().toOfflineUser(user) : null,
       authBusiness:
-        store && install?.store ? toOfflineBusinessSummary(store.identity.storeId, install.store) : null,
+        store && install?.store ? storeApi().toOfflineBusinessSummary(store.identity.storeId, install.store) : null,
       signIn,
       signOut,
       locked,

@@ -4,7 +4,7 @@
 // (query refreshes, the backup scheduler) is started here and undone on close.
 
 import { ensureAppSchema, readIdentity, type StoreIdentity } from './app-schema';
-import { Engine, type DesktopDriver } from '../engine';
+import type { DesktopDriver, Engine } from '../engine';
 import {
   StoreOpenError,
   STORE_NOT_A_STORE,
@@ -76,7 +76,8 @@ export function openOfflineSchema(driver: DesktopDriver, dbClose: () => Promise<
   return openStoreSchema(driver, {
     ensureAppSchema,
     readIdentity,
-    openEngine: (d, deviceId) => Engine.open({ driver: d, deviceId }),
+    // The engine's code is fetched here, when a store first opens, not with the page's start.
+    openEngine: async (d, deviceId) => (await import('../engine')).Engine.open({ driver: d, deviceId }),
     dbClose,
   });
 }

@@ -10,29 +10,13 @@ import { DesktopDriver, Engine } from '../engine';
 import { useAuth } from '../frame/contracts/auth';
 import { StoreSessionContext, type StoreSessionValue } from '../frame/contracts/store-session';
 import { inDesktopShell, invokeNative, nativeCommands, setStoreOpening } from '../frame/native';
-import { setQueryScope } from '../frame/query';
+import { useSessionQueryScope } from '../store/session-scope';
 import { settingsStore } from '../store/settings';
 import { createLocalStoreApi } from '../store-api/local-store-api';
 import { deviceIdFor, nativeDeviceKey, setUpDevice, trackedFetch } from './device';
 import { LinkedStoreController, type LinkedStoreDeps } from './linked-store';
 
-/**
- * Starts a new query scope and empties the cache whenever the signed-in user
- * or the business changes, before the screens paint, so no answer of another
- * account or business is ever shown.
- */
-export function useSessionQueryScope(userId: string | null, businessId: string | null): void {
-  const queryClient = useQueryClient();
-  const last = useRef<string | null>(null);
-  useLayoutEffect(() => {
-    const pair = JSON.stringify([userId, businessId]);
-    if (last.current === pair) return;
-    const first = last.current === null;
-    last.current = pair;
-    setQueryScope({ userId, businessId });
-    if (!first) queryClient.clear();
-  }, [userId, businessId, queryClient]);
-}
+export { useSessionQueryScope };
 
 function defaultDeps(markStale: (key: string[]) => void, creatorName: () => string): LinkedStoreDeps {
   const native = nativeCommands(invokeNative);

@@ -5,7 +5,6 @@
 
 import { useQuery } from '@tanstack/react-query';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
-import { businessApi } from '../../cloud/endpoints';
 import { setLocalApiPermissionCheck } from '../../cloud/local-store';
 import { roleFromCloudUser, type BusinessOwnership } from '../../cloud/session/role';
 import { AuthContext, type CloudUser } from '../../frame/contracts/auth';
@@ -31,7 +30,9 @@ export const noHolderPinText = (name: string): string =>
 
 export type BusinessReader = () => Promise<BusinessOwnership>;
 
-const readCloudBusiness: BusinessReader = () => businessApi.get() as Promise<BusinessOwnership>;
+// The endpoint groups load with the first read, which only a cloud sign-in makes.
+const readCloudBusiness: BusinessReader = async () =>
+  (await (await import('../../cloud/endpoints/account')).businessApi.get()) as BusinessOwnership;
 
 interface Locals {
   list: LocalUser[];

@@ -17,20 +17,17 @@ import type { SessionBusiness } from '../../frame/contracts/desktop';
 import { inDesktopShell, invokeNative, nativeCommands } from '../../frame/native';
 import { useDesktop } from '../../store/desktop-context';
 import { installMode } from '../../store/runtime';
-import { getApiBaseUrl, loadSettings, setApiBaseUrl, stripTrailingSlashes } from '../config';
+import { cloudSettings, getApiBaseUrl, loadSettings, setApiBaseUrl, stripTrailingSlashes } from '../config';
 import { connectivity as pageConnectivity, type ConnectivityMonitor } from '../connectivity';
-import { authApi } from '../endpoints';
-import {
-  adoptSessionTokens,
-  completeBusinessSetupSteps,
-  defaultSessionDeps,
-  loginSession,
-  logoutSession,
-  recheckSession,
-  restoreSession,
-  type CloudBusiness,
-  type SessionDeps,
-} from './session-ops';
+import type { CloudBusiness, SessionDeps } from './session-ops';
+
+// The session's cloud calls and the cloud client under them load on first
+// use: an offline shop, or a start screen with no session kept, never needs them.
+const sessionOps = () => import('./session-ops');
+const accountEndpoints = () => import('../endpoints/account');
+
+/** Whether the settings record keeps a cloud session to restore. */
+const keepsSession = (record: { accessToken?: string; refreshToken?: string }) => !!(record.accessToken || record.refreshToken);
 
 export const OFFLINE_STORE_LOGIN_TEXT = 'This store works without a Kavra account.';
 export const USE_AUTH_OUTSIDE_TEXT = 'useAuth must be used within AuthProvider';
@@ -64,7 +61,7 @@ export function AuthProvider({ children, hasher, monitor = pageConnectivity }: A
   const runtimeRef = useRef(runtime);
   runtimeRef.current = runtime;
   const deps = useMemo<SessionDeps>(
-    () => defaultSessionDeps(hasher === undefined ? shellHasher() : hasher),
+    () => ({ settings: cloudSettings(), hasher: hasher === undefined ? shellHasher() : hasher }),
     [hasher],
   );
   const [state, setState] = useState<SessionState>({
@@ -101,7 +98,13 @@ export function AuthProvider({ children, hasher, monitor = pageConnectivity }: A
         update({ restoring: false, apiBaseUrl });
         return;
       }
-      const outcome = await restoreSession(deps).catch(() => ({ kind: 'signed-out' }) as const);
+      if (!keepsSession(deps.settings.get())) {
+        update({ restoring: false, apiBaseUrl, ...SIGNED_OUT });
+        return;
+      }
+      const outcome = await sessionOps()
+        .then(({ restoreSession }) => restoreSession(deps))
+        .catch(() => ({ kind: 'signed-out' }) as const);
       if (outcome.kind === 'signed-in') {
         const { user, business, sessionOffline } = outcome;
         update({ restoring: false, apiBaseUrl, user, business, sessionOffline, needsOnlineSignIn: false });
@@ -122,7 +125,7 @@ export function AuthProvider({ children, hasher, monitor = pageConnectivity }: A
       if (running || cancelled) return;
       running = true;
       try {
-        const outcome = await recheckSession(deps);
+        const outcome = await (await sessionOps()).recheckSession(deps);
         if (cancelled) return;
         if (outcome.kind === 'online') {
           setState((old) => {
@@ -148,7 +151,7 @@ export function AuthProvider({ children, hasher, monitor = pageConnectivity }: A
 
   const login = useCallback(
     async (email: string, password: string, code?: string): Promise<LoginOutcome> => {
-      const step = await loginSession(deps, email, password, code);
+      const step = await (await sessionOps()).loginSession(deps, email, password, code);
       if ('twoFactor' in step) return { twoFactor: step.twoFactor };
       const { user, business } = step as { user: CloudUser; business: CloudBusiness | null };
       update({ user, business, sessionOffline: false, needsOnlineSignIn: false });
@@ -160,7 +163,7 @@ export function AuthProvider({ children, hasher, monitor = pageConnectivity }: A
 
   const logout = useCallback(
     async (options?: { forgotPin?: boolean }) => {
-      await logoutSession(deps, options?.forgotPin === true);
+      await (await sessionOps()).logoutSession(deps, options?.forgotPin === true);
       update(SIGNED_OUT);
     },
     [deps, update],
@@ -183,20 +186,20 @@ export function AuthProvider({ children, hasher, monitor = pageConnectivity }: A
   );
 
   const refreshUser = useCallback(async () => {
-    const user = await authApi.me();
+    const user = await (await accountEndpoints()).authApi.me();
     update({ user });
   }, [update]);
 
   const adoptSession = useCallback(
     async (tokens: SessionTokens, business: SessionBusiness) => {
-      const adopted = await adoptSessionTokens(deps, tokens, business);
+      const adopted = await (await sessionOps()).adoptSessionTokens(deps, tokens, business);
       update({ ...adopted, sessionOffline: false, needsOnlineSignIn: false });
     },
     [deps, update],
   );
 
   const completeBusinessSetup = useCallback(async () => {
-    const { business, user } = await completeBusinessSetupSteps(deps);
+    const { business, user } = await (await sessionOps()).completeBusinessSetupSteps(deps);
     update(user ? { business, user } : { business });
   }, [deps, update]);
 
