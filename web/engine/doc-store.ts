@@ -140,20 +140,20 @@ async function copyServerState(tx: TxHandle, keys: string): Promise<void> {
 
 async function replayEffects(tx: TxHandle, keys: DocKey[]): Promise<RebuildReport['written']> {
   const param = keysParam(keys);
-  const [bases, effects, refs] = [
-    await tx.all<{ collection: string; id: string; data: string }>(
-      `SELECT collection, id, data FROM base_docs WHERE (collection, id) IN (${KEYS_SQL})`,
-      [param],
-    ),
-    await tx.all<{ collection: string; doc_id: string; effect: string }>(
+  // Asked together, so the three reads share one native call.
+  const [bases, effects, refs] = await Promise.all([
+    tx.all<{ collection: string; id: string; data: string }>(`SELECT collection, id, data FROM base_docs WHERE (collection, id) IN (${KEYS_SQL})`, [
+      param,
+    ]),
+    tx.all<{ collection: string; doc_id: string; effect: string }>(
       `SELECT collection, doc_id, effect FROM effects WHERE (collection, doc_id) IN (${KEYS_SQL}) ORDER BY seq, idx`,
       [param],
     ),
-    await tx.all<{ collection: string; id: string; ref: string; operator: string | null }>(
+    tx.all<{ collection: string; id: string; ref: string; operator: string | null }>(
       `SELECT collection, id, ref, operator FROM local_refs WHERE (collection, id) IN (${KEYS_SQL})`,
       [param],
     ),
-  ];
+  ]);
   const docs = new Map<string, Doc | null>();
   for (const key of keys) docs.set(keyText(key.collection, key.id), null);
   for (const row of bases) docs.set(keyText(row.collection, row.id), parseJson<Doc | null>(row.data, null));

@@ -48,6 +48,7 @@ import type {
 import { reportMadeFacts, reportReturnSales, type MadeFacts, type ReportPeriod } from './report-facts';
 import { reportSalesPage, type ReportPageOptions, type SaleReportRow } from './sales-report';
 import { migrate } from './schema';
+import { settleBatch, settleInTurn } from './verdict-batch';
 import { applyServerChanges, commitStagedSnapshot, stageSnapshotRows, type ServerChange, type SnapshotRow } from './server-state';
 import * as shifts from './shift-store';
 import type { CashDrawerDay, CashMovement, CloseDraft, ShiftFilter, ShiftRecord, ShiftReturnEntry, ShiftSettings } from './shift-store';
@@ -58,7 +59,6 @@ import {
   countRetry,
   discardSettled,
   listInbox,
-  readBatchSettleRows,
   resolveInbox,
   settleCommand,
   unknownVerdictError,
@@ -431,27 +431,9 @@ export class Engine {
   async recordResults(verdicts: readonly CommandVerdict[]): Promise<void> {
     if (verdicts.length === 0) return;
     const now = this.clock.now();
-    const outcomes = await this.driver.transaction(async (tx) => {
-      const settled: { verdict: CommandVerdict; outcome: Awaited<ReturnType<typeof settleCommand>> }[] = [];
-      const known = await readBatchSettleRows(
-        tx,
-        verdicts.filter((verdict) => verdict.status !== 'retry'),
-      );
-      for (const verdict of verdicts) {
-        if (verdict.status === 'retry') await countRetry(tx, verdict);
-        else settled.push({ verdict, outcome: await settleCommand(tx, verdict, now, known?.get(verdict.command_id)) });
-      }
-      return settled;
-    });
-    const collections = new Set<string>();
-    const rebuilt: RebuildReport = { written: [], copied: new Set() };
-    for (const { verdict, outcome } of outcomes) {
-      if (outcome.unknownStatus !== null) console.warn(`Command ${verdict.command_id}: ${unknownVerdictError(verdict.status)}`);
-      for (const collection of outcome.collections) collections.add(collection);
-      rebuilt.written.push(...(outcome.rebuilt?.written ?? []));
-      for (const collection of outcome.rebuilt?.copied ?? []) rebuilt.copied.add(collection);
-    }
-    this.announce({ collections: [...collections], commands: true, inbox: outcomes.some(({ outcome }) => outcome.inbox) }, rebuilt);
+    const outcome = await this.driver.transaction(async (tx) => (await settleBatch(tx, verdicts, now)) ?? settleInTurn(tx, verdicts, now));
+    for (const verdict of outcome.unknown) console.warn(`Command ${verdict.command_id}: ${unknownVerdictError(verdict.status)}`);
+    this.announce({ collections: outcome.collections, commands: true, inbox: outcome.inbox }, outcome.rebuilt);
   }
 
   async listInbox(options: InboxListOptions = {}): Promise<InboxEntry[]> {

@@ -1,7 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CommandRecord } from './commands';
 import { txGetDoc } from './doc-store';
-import { dumpTables, openStore, type OpenStore } from './int-helpers';
+import { DesktopDriver } from './driver';
+import { Engine } from './engine';
+import { DEVICE_ID, dumpTables, openDatabase, openStore, TestClock, type OpenStore } from './int-helpers';
+import { KavraHost } from '../testing/kavra-host';
 import type { Doc } from './types';
 import { DISCARD_CONFIRMED, DISCARD_PENDING, unknownVerdictError, type CommandVerdict } from './verdicts';
 
@@ -264,6 +267,87 @@ describe('a pushed batch settled in one transaction', () => {
     expect((await baseDoc('inventory_items', 'soap'))?.quantity_in_stock).toBe(10 + 6 - 3);
     expect((await doc('inventory_items', 'soap'))?.quantity_in_stock).toBe(10 + 6 - 3);
     expect(await count('SELECT count(*) AS n FROM effects', [])).toBe(0);
+  });
+
+  /** Every table's rows in a fixed order: a document rewritten in another order takes another place in its table. */
+  async function sortedDump(driver: DesktopDriver) {
+    const dump = await dumpTables(driver);
+    return Object.fromEntries(Object.entries(dump).map(([name, rows]) => [name, rows.map((row) => JSON.stringify(row)).sort()]));
+  }
+
+  /** The same store twice, every id drawn alike; the commands of `make` queued on both. */
+  async function twins(make: (engine: Engine) => Promise<CommandRecord[]>) {
+    const made = [];
+    for (let twin = 0; twin < 2; twin += 1) {
+      const host = new KavraHost();
+      await openDatabase(host);
+      let calls = 0;
+      const driver = new DesktopDriver(
+        (cmd, args) => {
+          calls += 1;
+          return host.invoke(cmd, args);
+        },
+        { batch: true },
+      );
+      let byte = 0;
+      const random = (n: number) => Uint8Array.from({ length: n }, () => (byte = (byte * 73 + 41) & 0xff));
+      const engine = await Engine.open({ driver, deviceId: DEVICE_ID, clock: new TestClock(), random });
+      engine.setOperator(ADA);
+      await engine.openShift({ openingCash: 0 });
+      made.push({ host, driver, engine, records: await make(engine), calls: () => calls });
+    }
+    return made;
+  }
+
+  it('a batch of every kind of verdict leaves every table as settling them one by one does, in four native calls', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const sale = (engine: Engine, item: string, quantity: number, payment: Doc = { method: 'cash', amount: 10_000 }) =>
+      engine.enqueue('sale.create', { items: [{ item_id: item, quantity }], payment });
+    const [single, batch] = await twins(async (engine) => {
+      await engine.applyChanges([{ op: 'upsert', collection: 'inventory_items', doc_id: 'soap', payload: { name: 'Soap', price: 500, quantity_in_stock: 10 } }], 1);
+      const created = await engine.enqueue('inventory.create', { name: 'Rice', price: 900, quantity_in_stock: 20 });
+      const rice = String(created.payload.item_id);
+      // Held for review by an earlier push: what lands on it later must be rebuilt behind it.
+      const held = await sale(engine, 'soap', 1, { method: 'transfer', amount: 500 });
+      await engine.recordResult(settle(held, 'needs_attention', { error: 'Check the transfer' }));
+      return [
+        await engine.enqueue('sale.confirm_payment', { sale_id: held.payload.sale_id }),
+        created,
+        await sale(engine, rice, 2),
+        await sale(engine, 'soap', 2),
+        await engine.enqueue('inventory.update', { item_id: 'soap', name: 'Soap bar' }),
+        await sale(engine, 'soap', 3),
+        await sale(engine, rice, 1),
+        await engine.enqueue('customer.create', { name: 'Chidi' }),
+        await sale(engine, 'soap', 1),
+      ];
+    });
+    const verdicts = (records: CommandRecord[]): CommandVerdict[] => {
+      const [confirm, created, riceSale, soapSale, rename, oversold, refused, customer, last] = records;
+      return [
+        settle(confirm, 'applied'),
+        settle(created, 'applied', { result: { sku: 'SRV-RICE' } }),
+        // Out of order: the rename before the sale queued ahead of it.
+        settle(rename, 'applied'),
+        settle(soapSale, 'applied'),
+        settle(riceSale, 'applied'),
+        settle(oversold, 'adjusted', { adjustments: [{ type: 'oversold', short_by: 1 }] }),
+        settle(refused, 'rejected', { error: 'Too late' }),
+        settle(customer, 'parked'),
+        { command_id: 'no-such-command', status: 'applied' },
+        settle(last, 'retry', { error: 'busy' }),
+      ];
+    };
+    for (const verdict of verdicts(single.records)) await single.engine.recordResult(verdict);
+    const before = batch.calls();
+    await batch.engine.recordResults(verdicts(batch.records));
+    // The reads of every verdict in one call, the rebuild's two, then the writes with the commit.
+    expect(batch.calls() - before).toBe(4);
+    expect(await sortedDump(batch.driver)).toEqual(await sortedDump(single.driver));
+    // 10 less the two sales applied (2 and 3), the one held for review and the one still waiting (1 each).
+    expect(await batch.engine.getDoc('inventory_items', 'soap')).toMatchObject({ name: 'Soap bar', quantity_in_stock: 3 });
+    for (const twin of [single, batch]) await twin.host.close();
+    warn.mockRestore();
   });
 
   it('settles a command named twice by its first verdict only', async () => {

@@ -221,7 +221,7 @@ export interface VerdictOutcome {
 }
 
 /** An ordered set of document keys. */
-class Touched {
+export class Touched {
   private readonly keys = new Map<string, DocKey>();
 
   add(collection: string, id: string): void {
@@ -238,7 +238,7 @@ class Touched {
   }
 }
 
-const docKey = (collection: string, id: string): string => `${collection}/${id}`;
+export const docKey = (collection: string, id: string): string => `${collection}/${id}`;
 
 /** Folds a command's effects into the server state, each document read and written once. */
 async function foldIntoServerState(tx: TxHandle, effects: Effect[], skip: Set<string>): Promise<void> {
@@ -292,17 +292,22 @@ export function unknownVerdictError(status: unknown): string {
 
 /** A command's row and its effects, as settling it reads them. */
 export interface SettleRows {
-  row: { seq: number; type: string; payload: string; status: string } | undefined;
+  row: SettlingRow | undefined;
   effectRows: { effect: string; collection: string; doc_id: string }[];
+}
+
+/** The row of a command being settled. */
+export interface SettlingRow {
+  seq: number;
+  type: string;
+  payload: string;
+  status: string;
 }
 
 async function readSettleRows(tx: TxHandle, commandId: string): Promise<SettleRows> {
   // The command and its effects in one go: the effects are found through the command's seq.
   const [rows, effectRows] = await Promise.all([
-    tx.all<{ seq: number; type: string; payload: string; status: string }>(
-      'SELECT seq, type, payload, status FROM commands WHERE command_id = ?',
-      [commandId],
-    ),
+    tx.all<SettlingRow>('SELECT seq, type, payload, status FROM commands WHERE command_id = ?', [commandId]),
     tx.all<{ effect: string; collection: string; doc_id: string }>(
       'SELECT collection, doc_id, effect FROM effects WHERE seq = (SELECT seq FROM commands WHERE command_id = ?) ORDER BY idx',
       [commandId],
@@ -316,95 +321,69 @@ async function readSettleRows(tx: TxHandle, commandId: string): Promise<SettleRo
  * moved to the server's, or variants given their codes), so that rows read
  * before it for later verdicts would be out of date.
  */
-function changesOtherCommands(verdict: CommandVerdict): boolean {
+export function changesOtherCommands(verdict: CommandVerdict): boolean {
   const result = isRecord(verdict.result) ? verdict.result : null;
   return retargetsFromAdjustments(verdict.adjustments).length > 0 || Array.isArray(result?.variants);
 }
 
-/**
- * The rows of every command of a batch of verdicts, read in one go before the
- * first is settled; null when a verdict of the batch would change other
- * commands' effects or a command is named twice, and each must then read its
- * own when its turn comes.
- */
-export async function readBatchSettleRows(tx: TxHandle, verdicts: readonly CommandVerdict[]): Promise<Map<string, SettleRows> | null> {
-  const ids = [...new Set(verdicts.map((verdict) => verdict.command_id))];
-  // A command named twice is settled by the first verdict; the second must see that.
-  if (ids.length !== verdicts.length || verdicts.some(changesOtherCommands)) return null;
-  if (ids.length === 0) return new Map();
-  const marks = ids.map(() => '?').join(', ');
-  const [rows, effectRows] = await Promise.all([
-    tx.all<{ command_id: string; seq: number; type: string; payload: string; status: string }>(
-      `SELECT command_id, seq, type, payload, status FROM commands WHERE command_id IN (${marks})`,
-      ids,
-    ),
-    tx.all<{ seq: number; effect: string; collection: string; doc_id: string }>(
-      `SELECT seq, collection, doc_id, effect FROM effects WHERE seq IN (SELECT seq FROM commands WHERE command_id IN (${marks}))
-       ORDER BY seq, idx`,
-      ids,
-    ),
-  ]);
-  const bySeq = new Map<number, SettleRows['effectRows']>();
-  for (const { seq, ...effect } of effectRows) {
-    const list = bySeq.get(Number(seq)) ?? [];
-    list.push(effect);
-    bySeq.set(Number(seq), list);
-  }
-  const found = new Map<string, SettleRows>(ids.map((id) => [id, { row: undefined, effectRows: [] }]));
-  for (const { command_id: id, ...row } of rows) found.set(id, { row, effectRows: bySeq.get(Number(row.seq)) ?? [] });
-  return found;
+export function parseEffects(effectRows: SettleRows['effectRows']): Effect[] {
+  return effectRows.map((effect) => parseJson<Effect>(effect.effect, { op: 'merge', collection: effect.collection, id: effect.doc_id, fields: {} }));
+}
+
+/** What a final verdict means for its command, before anything is written. */
+export interface VerdictReading {
+  seq: number;
+  status: Exclude<CommandStatus, 'pending'>;
+  confirmed: boolean;
+  unknownStatus: string | null;
+  adjustments: unknown[];
+  /** The product a creation or an update names, for the codes the server gives it. */
+  itemId: string | null;
+  result: Record<string, unknown> | null;
+}
+
+export function readVerdict(verdict: CommandVerdict, row: SettlingRow): VerdictReading {
+  const status = statusAfter(verdict.status);
+  const payload = parseJson<Payload>(row.payload, {});
+  return {
+    seq: Number(row.seq),
+    status,
+    confirmed: status === 'applied' || status === 'adjusted',
+    unknownStatus: KNOWN_FINAL_VERDICTS.includes(verdict.status) ? null : String(verdict.status),
+    adjustments: Array.isArray(verdict.adjustments) ? verdict.adjustments : [],
+    itemId: typeof payload.item_id === 'string' ? payload.item_id : null,
+    result: isRecord(verdict.result) ? verdict.result : null,
+  };
+}
+
+/** The SKU the server gave a product this computer created, when it gave one. */
+export function serverSku(row: SettlingRow, reading: VerdictReading): string | null {
+  if (!reading.confirmed || row.type !== 'inventory.create' || reading.itemId === null) return null;
+  return typeof reading.result?.sku === 'string' ? reading.result.sku : null;
+}
+
+/** A sale held for review keeps its effects, marked; every other settled command's effects go. */
+export function keepsEffects(row: SettlingRow, reading: VerdictReading): boolean {
+  return reading.status === 'attention' && row.type === 'sale.create';
 }
 
 /**
- * Settles one pending command by a final verdict, inside the caller's
- * transaction. `known`: its rows as `readBatchSettleRows` read them.
+ * The writes that close a command after its verdict: its effects go (a sale
+ * held for review keeps them, marked), a refusal takes its movements and
+ * shift entries along, the command keeps the verdict, and every note and
+ * refusal leaves an inbox row. Gives the sale marked for review, if any.
  */
-export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: Date, known?: SettleRows): Promise<VerdictOutcome> {
-  const { row, effectRows } = known ?? (await readSettleRows(tx, verdict.command_id));
-  if (!row || row.status !== 'pending') return { collections: [], inbox: false, rebuilt: null, unknownStatus: null };
-  const seq = Number(row.seq);
-  const effects = effectRows.map((effect) => parseJson<Effect>(effect.effect, { op: 'merge', collection: effect.collection, id: effect.doc_id, fields: {} }));
-
-  const touched = new Touched();
-  for (const effect of effects) touched.add(effect.collection, effect.id);
-  const mustRebuild = new Set<string>();
-  const status = statusAfter(verdict.status);
-  const unknownStatus = KNOWN_FINAL_VERDICTS.includes(verdict.status) ? null : String(verdict.status);
-  const confirmed = status === 'applied' || status === 'adjusted';
-  const adjustments: unknown[] = Array.isArray(verdict.adjustments) ? verdict.adjustments : [];
-  const payload = parseJson<Payload>(row.payload, {});
-  const result = isRecord(verdict.result) ? verdict.result : null;
-  const itemId = typeof payload.item_id === 'string' ? payload.item_id : null;
-
-  let earlier: Map<string, boolean> | null = null;
-  if (confirmed) {
-    const moved = retargetedDocKeys(adjustments);
-    const moves = retargetsFromAdjustments(adjustments);
-    // Without a move of ids nothing below changes which earlier effects a
-    // document has, so that question is asked together with the fold's reads.
-    [, earlier] = await Promise.all([
-      foldIntoServerState(tx, effects, moved),
-      moves.length === 0 ? earlierEffects(tx, touched.list(), seq) : null,
-    ]);
-    for (const move of moves) {
-      await retarget(tx, move);
-      touched.add(move.collection, move.to);
-      touched.add(move.collection, move.from);
-      mustRebuild.add(docKey(move.collection, move.to)).add(docKey(move.collection, move.from));
-    }
-    if (row.type === 'inventory.create' && typeof result?.sku === 'string' && itemId !== null) {
-      const base = await txGetDoc(tx, 'inventory_items', itemId, 'base_docs');
-      if (base) await txWriteDoc(tx, 'base_docs', 'inventory_items', itemId, { ...base, SKU: result.sku });
-      mustRebuild.add(docKey('inventory_items', itemId));
-    }
-    if ((row.type === 'inventory.create' || row.type === 'inventory.update') && Array.isArray(result?.variants) && itemId !== null) {
-      await adoptVariants(tx, itemId, result.variants);
-      touched.add('inventory_items', itemId);
-      mustRebuild.add(docKey('inventory_items', itemId));
-    }
-  }
-
-  if (status === 'attention' && row.type === 'sale.create') {
+export async function writeClosing(
+  tx: TxHandle,
+  verdict: CommandVerdict,
+  row: SettlingRow,
+  reading: VerdictReading,
+  effects: readonly Effect[],
+  now: Date,
+): Promise<{ marked: DocKey | null; inbox: boolean }> {
+  const { seq, status, confirmed, unknownStatus, adjustments } = reading;
+  let marked: DocKey | null = null;
+  if (keepsEffects(row, reading)) {
     const sale = effects.find((effect) => effect.op === 'create' && effect.collection === 'sales');
     if (sale) {
       const mark: Effect = { op: 'merge', collection: 'sales', id: sale.id, fields: { sync_state: 'attention' } };
@@ -415,7 +394,7 @@ export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: 
         sale.id,
         JSON.stringify(mark),
       ]);
-      mustRebuild.add(docKey('sales', sale.id));
+      marked = { collection: 'sales', id: sale.id };
     }
   } else {
     await tx.run('DELETE FROM effects WHERE seq = ?', [seq]);
@@ -424,17 +403,6 @@ export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: 
       await tx.run('DELETE FROM shift_entries WHERE command_id = ?', [verdict.command_id]);
     }
   }
-
-  let rebuild = touched.list();
-  if (confirmed) {
-    const needed: DocKey[] = [];
-    for (const key of rebuild) {
-      const known = earlier?.get(docKey(key.collection, key.id));
-      if (mustRebuild.has(docKey(key.collection, key.id)) || (known ?? (await hasEarlierEffects(tx, key, seq)))) needed.push(key);
-    }
-    rebuild = needed;
-  }
-  const rebuilt = await rebase(tx, rebuild);
 
   const error = typeof verdict.error === 'string' ? verdict.error : unknownStatus !== null ? unknownVerdictError(verdict.status) : null;
   await tx.run('UPDATE commands SET status = ?, result = ?, adjustments = ?, error = ?, resolved_at = ? WHERE seq = ?', [
@@ -463,7 +431,77 @@ export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: 
       now.toISOString(),
     ]);
   }
-  return { collections: touched.collections(), inbox: notes.length > 0, rebuilt, unknownStatus };
+  return { marked, inbox: notes.length > 0 };
+}
+
+/**
+ * Of the documents a settled command touched, those docs must be rebuilt
+ * for: after a refusal all of them; after a confirmation those named in
+ * mustRebuild or with an earlier pending effect.
+ */
+export async function keysToRebuild(
+  touched: readonly DocKey[],
+  confirmed: boolean,
+  mustRebuild: ReadonlySet<string>,
+  hasEarlier: (key: DocKey) => boolean | Promise<boolean>,
+): Promise<DocKey[]> {
+  if (!confirmed) return [...touched];
+  const needed: DocKey[] = [];
+  for (const key of touched) if (mustRebuild.has(docKey(key.collection, key.id)) || (await hasEarlier(key))) needed.push(key);
+  return needed;
+}
+
+/** Settles one pending command by a final verdict, inside the caller's transaction. */
+export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: Date): Promise<VerdictOutcome> {
+  const { row, effectRows } = await readSettleRows(tx, verdict.command_id);
+  if (!row || row.status !== 'pending') return { collections: [], inbox: false, rebuilt: null, unknownStatus: null };
+  const reading = readVerdict(verdict, row);
+  const { seq, confirmed, adjustments, result, itemId } = reading;
+  const effects = parseEffects(effectRows);
+
+  const touched = new Touched();
+  for (const effect of effects) touched.add(effect.collection, effect.id);
+  const mustRebuild = new Set<string>();
+
+  let earlier: Map<string, boolean> | null = null;
+  if (confirmed) {
+    const moved = retargetedDocKeys(adjustments);
+    const moves = retargetsFromAdjustments(adjustments);
+    // Without a move of ids nothing below changes which earlier effects a
+    // document has, so that question is asked together with the fold's reads.
+    [, earlier] = await Promise.all([
+      foldIntoServerState(tx, effects, moved),
+      moves.length === 0 ? earlierEffects(tx, touched.list(), seq) : null,
+    ]);
+    for (const move of moves) {
+      await retarget(tx, move);
+      touched.add(move.collection, move.to);
+      touched.add(move.collection, move.from);
+      mustRebuild.add(docKey(move.collection, move.to)).add(docKey(move.collection, move.from));
+    }
+    const sku = serverSku(row, reading);
+    if (sku !== null && itemId !== null) {
+      const base = await txGetDoc(tx, 'inventory_items', itemId, 'base_docs');
+      if (base) await txWriteDoc(tx, 'base_docs', 'inventory_items', itemId, { ...base, SKU: sku });
+      mustRebuild.add(docKey('inventory_items', itemId));
+    }
+    if ((row.type === 'inventory.create' || row.type === 'inventory.update') && Array.isArray(result?.variants) && itemId !== null) {
+      await adoptVariants(tx, itemId, result.variants);
+      touched.add('inventory_items', itemId);
+      mustRebuild.add(docKey('inventory_items', itemId));
+    }
+  }
+
+  const { marked, inbox } = await writeClosing(tx, verdict, row, reading, effects, now);
+  if (marked) mustRebuild.add(docKey(marked.collection, marked.id));
+  const rebuild = await keysToRebuild(
+    touched.list(),
+    confirmed,
+    mustRebuild,
+    (key) => earlier?.get(docKey(key.collection, key.id)) ?? hasEarlierEffects(tx, key, seq),
+  );
+  const rebuilt = await rebase(tx, rebuild);
+  return { collections: touched.collections(), inbox, rebuilt, unknownStatus: reading.unknownStatus };
 }
 
 export const DISCARD_PENDING = 'Cannot discard a command that is still waiting to sync.';
