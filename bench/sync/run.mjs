@@ -18,11 +18,9 @@ import { KEY, setUp } from '../engine/setup.mjs';
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const { options, engineLib, hostLib } = await setUp({ sales: 10000, documents: 50000 });
 const load = async (path) => (await runnerImport(join(root, path))).module;
-const { DesktopDriver, Engine } = engineLib;
-const { SyncClient, emptyRunResult } = await load('web/sync/client.ts');
-const { deviceIdFor, nativeDeviceKey, setUpDevice } = await load('web/sync/device.ts');
-const { DeviceTokenSource } = await load('web/sync/device-token.ts');
-const { SyncTransport } = await load('web/sync/transport.ts');
+const { DesktopDriver } = engineLib;
+const { emptyRunResult } = await load('web/sync/client.ts');
+const { linkDevice } = await load('web/testing/linked-device.ts');
 const { ownerToken, firstBusinessId } = await load('web/sync/standin-owner.ts');
 const { MemorySettings } = await load('web/store/memory-settings.ts');
 const fresh = () => ({ httpMs: 0, requests: 0, nativeMs: 0, nativeCalls: 0 });
@@ -45,8 +43,6 @@ async function computer(name, businessId, userToken, timing) {
   const host = new hostLib.KavraHost();
   hosts.push(host);
   await host.invoke('db_open', { path: `${name}.db`, key: KEY });
-  const settings = new MemorySettings();
-  const deviceId = await deviceIdFor(businessId, { settings, invoke: host.invoke, randomUUID: () => crypto.randomUUID() });
   const invoke = async (cmd, args) => {
     const start = now();
     try {
@@ -56,18 +52,6 @@ async function computer(name, businessId, userToken, timing) {
       timing.nativeCalls += 1;
     }
   };
-  const engine = await Engine.open({ driver: new DesktopDriver(invoke, { batch: true }), deviceId });
-  const key = nativeDeviceKey(deviceId, host.invoke);
-  await setUpDevice(businessId, deviceId, key, {
-    settings,
-    invoke: host.invoke,
-    accessToken: () => userToken,
-    refreshSession: async () => null,
-    baseUrl: () => standin.url,
-    clientId: () => CLIENT_ID,
-    fetch,
-  });
-  const tokens = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId, key, fetch });
   // Every HTTP call of the transport is timed, so the page's own share can be told apart.
   const timedFetch = async (...args) => {
     const start = now();
@@ -80,9 +64,19 @@ async function computer(name, businessId, userToken, timing) {
       timing.requests += 1;
     }
   };
-  const transport = new SyncTransport({ baseUrl: standin.url, clientId: CLIENT_ID, getToken: () => tokens.getToken(), fetch: timedFetch, timeoutMs: 120_000 });
-  await tokens.getToken();
-  return { host, engine, transport, client: new SyncClient(engine, transport) };
+  const linked = await linkDevice({
+    baseUrl: standin.url,
+    userToken,
+    clientId: CLIENT_ID,
+    businessId,
+    invoke: host.invoke,
+    settings: new MemorySettings(),
+    makeDriver: () => new DesktopDriver(invoke, { batch: true }),
+    transportFetch: timedFetch,
+    timeoutMs: 120_000,
+  });
+  await linked.tokens.getToken();
+  return { host, ...linked };
 }
 
 try {

@@ -25,13 +25,13 @@ import { DesktopDriver } from '../engine/driver';
 import { Engine } from '../engine/engine';
 import { nativeCommands, type Invoke } from '../frame/native';
 import { createLocalStoreApi } from '../store-api/local-store-api';
-import { SyncClient } from '../sync/client';
-import { deviceIdFor, nativeDeviceKey, registerDevice, setUpDevice } from '../sync/device';
+import { nativeDeviceKey, registerDevice } from '../sync/device';
 import { registerAndLink } from '../sync/link';
 import { DeviceTokenSource } from '../sync/device-token';
 import { firstBusinessId, ownerToken } from '../sync/standin-owner';
 import { SyncTransport } from '../sync/transport';
 import { KavraHost } from '../testing/kavra-host';
+import { linkDevice } from '../testing/linked-device';
 import { BackupManager } from './backup-manager';
 import { openOfflineSchema, type OpenedStore } from './offline-store';
 import { restoreBackup } from './restore';
@@ -330,24 +330,17 @@ describe('a first download killed before and after every native call', () => {
 
   /** Registers this computer and takes the first download, as the linked store does on its first opening. */
   async function firstDownload(machine: Machine, outcome: { downloaded?: boolean }): Promise<void> {
-    const settings = settingsOn(machine.disk);
     const key = await machine.native().secretGetOrCreate(`db-${businessId}`);
     await machine.native().dbOpen(DB, key);
-    const deviceId = await deviceIdFor(businessId, { settings, invoke: machine.invoke, randomUUID: () => crypto.randomUUID() });
-    const engine = await Engine.open({ driver: new DesktopDriver(machine.invoke), deviceId });
-    const deviceKey = nativeDeviceKey(deviceId, machine.invoke);
-    await setUpDevice(businessId, deviceId, deviceKey, {
-      settings,
+    const { client } = await linkDevice({
+      baseUrl: standin.url,
+      userToken,
+      clientId: 'kill-points',
+      businessId,
       invoke: machine.invoke,
-      accessToken: () => userToken,
-      refreshSession: async () => null,
-      baseUrl: () => standin.url,
-      clientId: () => 'kill-points',
-      fetch,
+      settings: settingsOn(machine.disk),
     });
-    const tokens = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId, key: deviceKey, fetch });
-    const transport = new SyncTransport({ baseUrl: standin.url, clientId: 'kill-points', getToken: () => tokens.getToken(), fetch });
-    const result = await new SyncClient(engine, transport).run();
+    const result = await client.run();
     if (result.ok) outcome.downloaded = true;
   }
 

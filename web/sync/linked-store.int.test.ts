@@ -8,7 +8,8 @@ import { Engine } from '../engine/engine';
 import { MemorySettings } from '../store/memory-settings';
 import type { LocalStoreApi } from '../store-api/types';
 import { KavraHost } from '../testing/kavra-host';
-import { deviceIdFor, nativeDeviceKey, setUpDevice } from './device';
+import { standinDeviceId, standinSetUpDeps } from '../testing/linked-device';
+import { nativeDeviceKey, setUpDevice } from './device';
 import { CONNECT_ONCE_TEXT, LinkedStoreController, type LinkedPhase, type LinkedStoreDeps } from './linked-store';
 import { firstBusinessId, ownerToken } from './standin-owner';
 
@@ -53,15 +54,7 @@ function computer(settings = new MemorySettings(), host = new KavraHost()): Comp
   const installed: (LocalStoreApi | null)[] = [];
   const opened: string[] = [];
   const online = { value: true };
-  const setUpDeps = {
-    settings,
-    invoke: host.invoke,
-    accessToken: () => userToken,
-    refreshSession: async () => null,
-    baseUrl: () => standin.url,
-    clientId: () => CLIENT_ID,
-    fetch,
-  };
+  const setUpDeps = standinSetUpDeps({ baseUrl: standin.url, userToken, clientId: CLIENT_ID }, settings, host.invoke);
   const deps: LinkedStoreDeps = {
     inShell: true,
     native: {
@@ -73,7 +66,7 @@ function computer(settings = new MemorySettings(), host = new KavraHost()): Comp
       dbClose: () => host.invoke('db_close', {}),
     },
     settings,
-    deviceIdFor: (id) => deviceIdFor(id, { settings, invoke: host.invoke, randomUUID: () => crypto.randomUUID() }),
+    deviceIdFor: (id) => standinDeviceId(id, settings, host.invoke),
     makeDriver: () => new DesktopDriver(host.invoke),
     openEngine: (driver, deviceId) => Engine.open({ driver, deviceId }),
     makeKey: (deviceId) => nativeDeviceKey(deviceId, host.invoke),

@@ -10,8 +10,9 @@ import { MemorySettings } from '../store/memory-settings';
 import { customerFormFrom, customerPayload, emptyCustomerForm } from '../products/customers';
 import { createLocalStoreApi } from '../store-api/local-store-api';
 import { KavraHost } from '../testing/kavra-host';
+import { standinDeviceId, standinSetUpDeps } from '../testing/linked-device';
 import { SyncClient } from './client';
-import { deviceIdFor, nativeDeviceKey, registerDevice, setUpDevice, type SetUpDeps } from './device';
+import { nativeDeviceKey, registerDevice, setUpDevice, type SetUpDeps } from './device';
 import { DeviceTokenSource, deviceTokenWithReregister } from './device-token';
 import { SyncScheduler, type SyncStatus } from './scheduler';
 import { firstBusinessId, ownerToken } from './standin-owner';
@@ -50,7 +51,7 @@ async function openComputer(timeoutMs = 60_000): Promise<Computer> {
   const host = new KavraHost();
   await host.invoke('db_open', { path: 'linked-test.db', key: TEST_KEY });
   const settings = new MemorySettings();
-  const deviceId = await deviceIdFor(businessId, { settings, invoke: host.invoke, randomUUID: () => crypto.randomUUID() });
+  const deviceId = await standinDeviceId(businessId, settings, host.invoke);
   const engine = await Engine.open({ driver: new DesktopDriver(host.invoke), deviceId });
   const key = nativeDeviceKey(deviceId, host.invoke);
   const tokens = new DeviceTokenSource({ baseUrl: standin.url, businessId, deviceId, key, fetch });
@@ -61,15 +62,7 @@ async function openComputer(timeoutMs = 60_000): Promise<Computer> {
 }
 
 function setUpDeps(computer: Computer): SetUpDeps {
-  return {
-    settings: computer.settings,
-    invoke: computer.host.invoke,
-    accessToken: () => userToken,
-    refreshSession: async () => null,
-    baseUrl: () => standin.url,
-    clientId: () => CLIENT_ID,
-    fetch,
-  };
+  return standinSetUpDeps({ baseUrl: standin.url, userToken, clientId: CLIENT_ID }, computer.settings, computer.host.invoke);
 }
 
 async function registered(timeoutMs?: number): Promise<Computer> {
