@@ -72,7 +72,9 @@ const OVERLAY_SQL = `CASE
 /** A server document that can be shown: a JSON object. */
 const VALID_DOC_SQL = "json_valid(b.data) AND json_type(b.data) = 'object'";
 
-const NO_EFFECTS_SQL = 'NOT EXISTS (SELECT 1 FROM effects e WHERE e.collection = k.collection AND e.doc_id = k.id)';
+/** The document of row `alias` has no pending effect. */
+const noEffects = (alias: string): string => `NOT EXISTS (SELECT 1 FROM effects e WHERE e.collection = ${alias}.collection AND e.doc_id = ${alias}.id)`;
+const NO_EFFECTS_SQL = noEffects('k');
 
 // Rows per multi-row INSERT: well inside SQLite's limit on bound parameters.
 const WRITE_CHUNK = 300;
@@ -136,6 +138,43 @@ async function copyServerState(tx: TxHandle, keys: string): Promise<void> {
      ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data WHERE data IS NOT excluded.data`,
     [keys],
   );
+}
+
+/**
+ * `rebase` for every document of a collection: those in docs, in the server
+ * state or named by a pending effect. The copies are made collection-wide
+ * inside the database, so a whole downloaded collection never crosses the
+ * bridge, neither as rows nor as a list of keys.
+ */
+export async function rebaseCollection(tx: TxHandle, collection: string): Promise<RebuildReport> {
+  const report: RebuildReport = { written: [], copied: new Set() };
+  const [withEffects, toCopy] = await Promise.all([
+    tx.all<DocKey>('SELECT DISTINCT collection, doc_id AS id FROM effects WHERE collection = ?', [collection]),
+    tx.all(
+      `SELECT 1 AS one WHERE EXISTS (SELECT 1 FROM docs d WHERE d.collection = ?1 AND ${noEffects('d')})
+         OR EXISTS (SELECT 1 FROM base_docs b WHERE b.collection = ?1 AND ${noEffects('b')})`,
+      [collection],
+    ),
+  ]);
+  if (toCopy.length > 0) {
+    await tx.run(
+      `DELETE FROM docs WHERE collection = ?1 AND ${noEffects('docs')}
+         AND NOT EXISTS (SELECT 1 FROM base_docs b WHERE b.collection = docs.collection AND b.id = docs.id AND ${VALID_DOC_SQL})`,
+      [collection],
+    );
+    await tx.run(
+      `INSERT INTO docs (collection, id, data)
+       SELECT b.collection, b.id, ${OVERLAY_SQL}
+       FROM base_docs b
+       LEFT JOIN local_refs r ON r.collection = b.collection AND r.id = b.id
+       WHERE b.collection = ? AND ${VALID_DOC_SQL} AND ${noEffects('b')}
+       ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data WHERE data IS NOT excluded.data`,
+      [collection],
+    );
+    report.copied.add(collection);
+  }
+  if (withEffects.length > 0) report.written = await replayEffects(tx, withEffects);
+  return report;
 }
 
 async function replayEffects(tx: TxHandle, keys: DocKey[]): Promise<RebuildReport['written']> {

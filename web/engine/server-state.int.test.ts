@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { txGetDoc } from './doc-store';
+import { rebase, rebaseCollection, txGetDoc, type DocKey, type RebuildReport } from './doc-store';
+import type { TxHandle } from './driver';
 import { dumpTables, openStore, type OpenStore } from './int-helpers';
 import type { ServerChange } from './server-state';
 import type { Doc } from './types';
@@ -138,6 +139,30 @@ describe('snapshots', () => {
     expect(await store.engine.getMeta('snapshot_collections')).toBe('["inventory_items"]');
     await store.engine.applyChanges([put('inventory_items', 'p1', { name: 'Rice', price: 1_000, quantity_in_stock: 9 })], 5);
     expect(await sell()).toBe(1_000);
+  });
+
+  it('a whole collection rebuilt at once comes out as rebuilt document by document', async () => {
+    await store.engine.openShift({ openingCash: 0 });
+    await store.engine.applyChanges([put('inventory_items', 'p1', { name: 'Rice', price: 500, quantity_in_stock: 9 })], 1);
+    const kept = await store.engine.enqueue('sale.create', { items: [{ item_id: 'p1', quantity: 1 }], payment: { method: 'cash', amount: 500 } });
+    const settled = await store.engine.enqueue('sale.create', { items: [{ item_id: 'p1', quantity: 2 }], payment: { method: 'cash', amount: 1_000 } });
+    await store.engine.recordResult({ command_id: settled.commandId, status: 'applied' });
+    // The server's own sale, a server document that is no object, and a stale row the server never had.
+    await store.engine.applyChanges([put('sales', 'srv', { total: 700, operator: null })], 2);
+    await store.driver.run("INSERT INTO base_docs (collection, id, data) VALUES ('sales', 'odd', '[1]')");
+    await store.driver.run("INSERT INTO docs (collection, id, data) VALUES ('sales', 'stale', '{}')");
+    const keys = await store.driver.all<DocKey>(
+      "SELECT collection, id FROM docs WHERE collection = 'sales' UNION SELECT collection, id FROM base_docs WHERE collection = 'sales'",
+    );
+    const rebuilt = async (how: (tx: TxHandle) => Promise<RebuildReport>) => {
+      await store.driver.run("UPDATE docs SET data = '{}' WHERE collection = 'sales'");
+      const report = await store.driver.transaction(how);
+      const rows = await store.driver.all<{ id: string; data: string }>("SELECT id, data FROM docs WHERE collection = 'sales' ORDER BY id");
+      return { report, rows };
+    };
+    const one = await rebuilt((tx) => rebase(tx, keys));
+    expect(one.rows.map((row) => row.id).sort()).toEqual([String(kept.payload.sale_id), String(settled.payload.sale_id), 'srv'].sort());
+    expect(await rebuilt((tx) => rebaseCollection(tx, 'sales'))).toEqual(one);
   });
 
   it('a staged row without a payload fails its page and stages nothing of it', async () => {

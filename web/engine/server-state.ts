@@ -2,7 +2,7 @@
 // downloaded page by page into a staging table and swapped in at once.
 // Pending local effects are never lost: every affected document is rebuilt as
 // the new server state with the still-pending effects on top.
-import { rebase, type DocKey, type RebuildReport } from './doc-store';
+import { rebase, rebaseCollection, type DocKey, type RebuildReport } from './doc-store';
 import type { TxHandle } from './driver';
 import { writeMeta } from './meta';
 
@@ -131,13 +131,7 @@ export async function commitStagedSnapshot(
   // documents, and those with pending effects.
   const rebuilt: RebuildReport = { written: [], copied: new Set() };
   for (const collection of involved) {
-    const keys = await tx.all<DocKey>(
-      `SELECT collection, id FROM docs WHERE collection = ?1
-       UNION SELECT collection, id FROM base_docs WHERE collection = ?1
-       UNION SELECT collection, doc_id FROM effects WHERE collection = ?1`,
-      [collection],
-    );
-    const report = await rebase(tx, keys);
+    const report = await rebaseCollection(tx, collection);
     rebuilt.written.push(...report.written);
     for (const copied of report.copied) rebuilt.copied.add(copied);
   }
