@@ -388,6 +388,51 @@ describe('stock movements', () => {
     ]);
   });
 
+  it('totals add up the listed movements of a period, kind by kind and reason by reason', async () => {
+    const rice = await addProduct({ name: 'Rice', price: 10, quantity_in_stock: 50 });
+    const pen = await addProduct({ name: 'Pen', price: 5, quantity_in_stock: 50 });
+    for (const [item_id, quantity] of [[rice, 3], [pen, -2], [rice, -1]] as const) {
+      store.clock.advance(60_000);
+      await store.engine.enqueue('inventory.adjust_stock', { item_id, quantity });
+    }
+    store.clock.advance(60_000);
+    const sale = await store.engine.enqueue('sale.create', { items: [{ item_id: rice, quantity: 2 }, { item_id: pen, quantity: 1 }], payment: { method: 'cash', amount: 1_000 } });
+    store.clock.advance(60_000);
+    await store.engine.enqueue('sale.return', { sale_id: String(sale.payload.sale_id), items: [{ item_id: rice, quantity: 1 }], reason: 'Broken' });
+    store.clock.advance(60_000);
+    await store.engine.correctStock({ itemId: pen, counted: 40, reason: 'damaged' });
+    await store.engine.correctStock({ itemId: rice, counted: 60, reason: 'counted' });
+    await store.driver.transaction(async (tx) => {
+      const entries: [string, Doc][] = [
+        ['s1', { inventory_item_id: rice, transaction_type: 'restock', quantity: 7, reason: 'Delivery from Kano', transaction_date: '2026-03-09T10:02:30.000Z' }],
+        ['s2', { inventory_item_id: pen, transaction_type: 'sale', quantity: 4, reason: 'sale', transaction_date: '2026-03-09T10:03:30.000Z' }],
+        ['s3', { inventory_item_id: pen, transaction_type: 'adjustment', quantity: -3, reason: 'correction: expired', transaction_date: '2026-03-09T10:09:00.000Z' }],
+      ];
+      for (const [id, entry] of entries) await txWriteDoc(tx, 'docs', 'inventory_transactions', id, entry);
+    });
+
+    const listed: { kind: string; reason: string | null; delta: number; at: string }[] = [];
+    for (let before: string | undefined; ; ) {
+      const page = await store.engine.listStockMovements({ before, limit: 4 });
+      listed.push(...page.items);
+      if (!page.next) break;
+      before = page.next;
+    }
+    expect(new Set(listed.map((m) => m.kind))).toEqual(new Set(['initial', 'restock', 'removal', 'sale', 'return', 'correction']));
+    const periods = [{}, { from: '2026-03-09T10:02:00.000Z' }, { to: '2026-03-09T10:04:00.000Z' }, { from: '2026-03-09T10:03:00.000Z', to: '2026-03-09T10:05:30.000Z' }];
+    for (const period of periods) {
+      const expected = new Map<string, { kind: string; reason: string | null; count: number; unitsIn: number; unitsOut: number }>();
+      for (const m of listed.filter((m) => (!period.from || m.at >= period.from) && (!period.to || m.at < period.to))) {
+        const key = JSON.stringify([m.kind, m.reason]);
+        const row = expected.get(key) ?? { kind: m.kind, reason: m.reason, count: 0, unitsIn: 0, unitsOut: 0 };
+        expected.set(key, { ...row, count: row.count + 1, unitsIn: row.unitsIn + Math.max(0, m.delta), unitsOut: row.unitsOut + Math.max(0, -m.delta) });
+      }
+      const order = (a: { kind: string; reason: string | null }, b: { kind: string; reason: string | null }) =>
+        a.kind.localeCompare(b.kind) || (a.reason === null ? -1 : b.reason === null ? 1 : a.reason < b.reason ? -1 : 1);
+      expect(await store.engine.stockMovementTotals(period)).toEqual([...expected.values()].sort(order));
+    }
+  });
+
   it('corrects a count into an adjustment, and refuses what needs no correction', async () => {
     const shirt = await addProduct({ name: 'Shirt', price: 10, variant_combinations: [{ sku: 'RED', quantity_in_stock: 4 }] });
     const sku = `LOCAL-${shirt.slice(-6).toUpperCase()}-RED`;

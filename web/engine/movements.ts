@@ -363,16 +363,32 @@ export function toMs(value: TimeInput): number {
   return ms;
 }
 
+/** Units in and out of a group of movements whose signed units are `delta`. */
+const UNITS_SQL = (delta: string) => `SUM(CASE WHEN ${delta} > 0 THEN ${delta} ELSE 0 END), SUM(CASE WHEN ${delta} < 0 THEN -${delta} ELSE 0 END)`;
+
+/**
+ * The kinds of the device rows, one index seek each: a handful, however many
+ * rows there are.
+ */
+const DEVICE_KINDS = `kinds(kind) AS (
+  SELECT (SELECT min(kind) FROM stock_movements INDEXED BY stock_movements_kinds)
+  UNION ALL
+  SELECT (SELECT min(kind) FROM stock_movements INDEXED BY stock_movements_kinds WHERE kind > kinds.kind) FROM kinds WHERE kinds.kind IS NOT NULL)`;
+
 /**
  * Units in and out per kind and reason over a period. Only kind, reason and
  * units are read, so the device rows come straight from their table by time,
- * without the view's per-row command lookup.
+ * without the view's per-row command lookup. A period holds tens of thousands
+ * of sale rows and no sort of them is needed: the rows without a reason (all
+ * but a few) are added up kind by kind, each a range of an index ordered by
+ * kind and time; the few with a reason are grouped from an index of their own.
  */
 export async function stockMovementTotals(
   sql: SqlHandle,
   period: { from?: TimeInput; to?: TimeInput } = {},
 ): Promise<StockMovementTotal[]> {
-  const bounds = (at: string, params: number[]): string => {
+  const params: number[] = [];
+  const bounds = (at: string): string => {
     const conditions: string[] = [];
     if (period.from !== undefined) {
       conditions.push(`${at} >= ?`);
@@ -384,16 +400,22 @@ export async function stockMovementTotals(
     }
     return conditions.map((condition) => ` AND ${condition}`).join('');
   };
-  const params: number[] = [];
-  const device = `SELECT kind, reason, delta FROM stock_movements m WHERE 1${bounds('m.at_ms', params)}`;
+  const plain = `SELECT kind, NULL AS reason, (SELECT json_array(count(*), ${UNITS_SQL('m.delta')}) FROM stock_movements m INDEXED BY stock_movements_kinds
+      WHERE m.kind = kinds.kind AND m.reason IS NULL${bounds('m.at_ms')}) AS totals FROM kinds WHERE kind IS NOT NULL`;
+  const reasoned = `SELECT kind, reason, count(*), ${UNITS_SQL('delta')} FROM stock_movements INDEXED BY stock_movements_reasons
+      WHERE reason IS NOT NULL${bounds('at_ms')} GROUP BY kind, reason`;
   // A period reads the server's entries of that period through their time index, not the whole stock log.
   const rows = period.from !== undefined || period.to !== undefined ? SERVER_ROWS.replace('FROM docs d', 'FROM docs d INDEXED BY docs_invtx_at') : SERVER_ROWS;
-  const server = `SELECT ${SERVER_KIND}, ${SERVER_REASON}, ${SERVER_DELTA} ${rows}${bounds(SERVER_AT_MS, params)}`;
+  const server = `SELECT kind, reason, count(*), ${UNITS_SQL('delta')} FROM (
+      SELECT ${SERVER_KIND} AS kind, ${SERVER_REASON} AS reason, ${SERVER_DELTA} AS delta ${rows}${bounds(SERVER_AT_MS)}) GROUP BY kind, reason`;
   const totals = await sql.all<{ kind: string; reason: string | null; count: number; units_in: number; units_out: number }>(
-    `SELECT kind, reason, count(*) AS count,
-       SUM(CASE WHEN delta > 0 THEN delta ELSE 0 END) AS units_in,
-       SUM(CASE WHEN delta < 0 THEN -delta ELSE 0 END) AS units_out
-     FROM (${device} UNION ALL ${server}) GROUP BY kind, reason ORDER BY kind, reason`,
+    // Materialized, so each kind's range is added up once, not once per figure read from it.
+    `WITH RECURSIVE ${DEVICE_KINDS}, plain AS MATERIALIZED (${plain})
+     SELECT kind, reason, sum(n) AS count, sum(units_in) AS units_in, sum(units_out) AS units_out FROM (
+       SELECT kind, reason, totals ->> 0 AS n, totals ->> 1 AS units_in, totals ->> 2 AS units_out FROM plain
+       UNION ALL ${reasoned}
+       UNION ALL ${server}
+     ) WHERE n > 0 GROUP BY kind, reason ORDER BY kind, reason`,
     params,
   );
   return totals.map((row) => ({

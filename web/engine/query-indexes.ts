@@ -91,9 +91,14 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     sql: `CREATE INDEX IF NOT EXISTS docs_invtx_at ON docs (${STOCK_LOG_AT_MS_SQL}) WHERE collection = 'inventory_transactions'`,
   },
   {
-    // Stock movement totals of a period, read from the index alone.
-    name: 'stock_movements_totals',
-    sql: 'CREATE INDEX IF NOT EXISTS stock_movements_totals ON stock_movements (at_ms, kind, reason, delta)',
+    // Stock movement totals of a period: the rows without a reason, kind by kind, read from the index alone.
+    name: 'stock_movements_kinds',
+    sql: 'CREATE INDEX IF NOT EXISTS stock_movements_kinds ON stock_movements (kind, reason, at_ms, delta)',
+  },
+  {
+    // ... and the few with a reason, by time.
+    name: 'stock_movements_reasons',
+    sql: 'CREATE INDEX IF NOT EXISTS stock_movements_reasons ON stock_movements (at_ms, kind, reason, delta) WHERE reason IS NOT NULL',
   },
 ];
 
@@ -102,9 +107,10 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
  * reads: dropped so writes stop keeping them. A category's products are found
  * through docs_inv_category_name, which starts with the category; no query
  * looks products up by their stock (a sort by stock reads COALESCE of it,
- * which that index does not hold).
+ * which that index does not hold). Stock movement totals read
+ * stock_movements_kinds and stock_movements_reasons.
  */
-const RETIRED_INDEXES = ['stock_movements_at', 'docs_inv_category', 'docs_inv_stock'];
+const RETIRED_INDEXES = ['stock_movements_at', 'docs_inv_category', 'docs_inv_stock', 'stock_movements_totals'];
 
 export async function ensureQueryIndexes(sql: SqlHandle): Promise<void> {
   for (const name of RETIRED_INDEXES) await sql.run(`DROP INDEX IF EXISTS ${name}`);

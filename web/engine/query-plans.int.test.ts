@@ -69,7 +69,11 @@ describe('query plans', () => {
     ["a category's products by price", (e) => e.queryInventory({ categoryId: 'c1', sort: 'price' }), [/docs_inv_category_name \(<expr>=\?\)/]],
     ['a customer page by name', (e) => e.queryCustomers({}), [/docs_cust_name/]],
     ["the till's code lookup", (e) => e.queryInventory({ search: '5012345' }), [/SCAN docs USING INDEX docs_inv_search/]],
-    ["a month's stock movement totals", (e) => e.stockMovementTotals(month), [/COVERING INDEX stock_movements_totals \(at_ms>\? AND at_ms<\?\)/]],
+    [
+      "a month's stock movement totals",
+      (e) => e.stockMovementTotals(month),
+      [/COVERING INDEX stock_movements_kinds \(kind=\? AND reason=\? AND at_ms>\? AND at_ms<\?\)/, /COVERING INDEX stock_movements_reasons \(at_ms>\? AND at_ms<\?\)/],
+    ],
   ])('%s', async (_, call, expected) => {
     const plans = await plansOf(call);
     const text = plans.map((lines) => lines.join(' ; ')).join(' | ');
