@@ -80,3 +80,36 @@ describe('queryCustomers and categories', () => {
     expect((await store.engine.listCategories()).map((row) => row.id)).toEqual(['k0', 'k1', 'k2']);
   });
 });
+
+describe('getDocWithLinked', () => {
+  let own: OpenStore;
+  beforeAll(async () => {
+    own = await openStore();
+    await own.engine.applyChanges(
+      [
+        { op: 'upsert', collection: 'inventory_items', doc_id: 'p1', payload: { name: 'Rice', category_id: 'k1' } },
+        { op: 'upsert', collection: 'inventory_items', doc_id: 'p2', payload: { name: 'Beans', category_id: 'gone' } },
+        { op: 'upsert', collection: 'inventory_items', doc_id: 'p3', payload: { name: 'Yam', category_id: 7 } },
+        { op: 'upsert', collection: 'categories', doc_id: 'k1', payload: { name: 'Grains' } },
+        { op: 'upsert', collection: 'categories', doc_id: '7', payload: { name: 'Not by number' } },
+      ],
+      1,
+    );
+  });
+  afterAll(async () => {
+    await own.host.close();
+  });
+
+  it.each<[string, string, Record<string, unknown> | null, Record<string, unknown> | null]>([
+    ['the product and its category', 'p1', { name: 'Rice', category_id: 'k1' }, { name: 'Grains' }],
+    ['a category that is not stored', 'p2', { name: 'Beans', category_id: 'gone' }, null],
+    ['an id that is not text names nothing', 'p3', { name: 'Yam', category_id: 7 }, null],
+    ['no such product', 'p9', null, null],
+  ])('%s', async (_, id, doc, linked) => {
+    const got = await own.engine.getDocWithLinked('inventory_items', id, 'category_id', 'categories');
+    if (doc === null) expect(got.doc).toBeNull();
+    else expect(got.doc).toMatchObject(doc);
+    if (linked === null) expect(got.linked).toBeNull();
+    else expect(got.linked).toMatchObject(linked);
+  });
+});

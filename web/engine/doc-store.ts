@@ -22,6 +22,31 @@ export async function txGetDoc(tx: SqlHandle, collection: string, id: string, ta
   return rows.length > 0 ? parseJson<Doc | null>(rows[0].data, null) : null;
 }
 
+// Only a text field names the linked document, as a number never names an id.
+const LINKED_DOC_SQL = `SELECT d.data AS data,
+  (SELECT l.data FROM docs l WHERE l.collection = ? AND l.id =
+    CASE WHEN json_type(d.data, ?) = 'text' THEN json_extract(d.data, ?) END) AS linked
+  FROM docs d WHERE d.collection = ? AND d.id = ?`;
+
+/**
+ * A document and the one whose id it holds in `field` (a top-level text
+ * field), read in one statement: a screen that shows both waits for one round
+ * trip, not two in a row.
+ */
+export async function txGetDocWithLinked(
+  tx: SqlHandle,
+  collection: string,
+  id: string,
+  field: string,
+  linkedCollection: string,
+): Promise<{ doc: Doc | null; linked: Doc | null }> {
+  const path = `$.${field}`;
+  const rows = await tx.all<{ data: string; linked: string | null }>(LINKED_DOC_SQL, [linkedCollection, path, path, collection, id]);
+  if (rows.length === 0) return { doc: null, linked: null };
+  const doc = parseJson<Doc | null>(rows[0].data, null);
+  return { doc, linked: doc && rows[0].linked !== null ? parseJson<Doc | null>(rows[0].linked, null) : null };
+}
+
 /** Writes a document; null removes its row. */
 export async function txWriteDoc(
   tx: SqlHandle,

@@ -15,7 +15,7 @@ import {
   type DocPage,
   type InventoryQuery,
 } from './doc-queries';
-import { txGetDoc, txWriteDoc, type RebuildReport } from './doc-store';
+import { txGetDoc, txGetDocWithLinked, txWriteDoc, type RebuildReport } from './doc-store';
 import type { DesktopDriver, TxHandle } from './driver';
 import type { Effect } from './effects';
 import { recordCommand, type EnqueueJob } from './enqueue';
@@ -245,6 +245,11 @@ export class Engine {
 
   async getDoc(collection: string, id: string): Promise<Doc | null> {
     return txGetDoc(this.driver, collection, id);
+  }
+
+  /** A document and the one its `field` names in `linkedCollection`, in one read. */
+  async getDocWithLinked(collection: string, id: string, field: string, linkedCollection: string) {
+    return txGetDocWithLinked(this.driver, collection, id, field, linkedCollection);
   }
 
   async getSale(id: string): Promise<Doc | null> {

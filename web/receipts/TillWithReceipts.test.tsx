@@ -16,6 +16,8 @@ const fake = vi.hoisted(() => ({
   publish: vi.fn(),
   hello: [] as Array<() => void>,
   sync: vi.fn(),
+  /** Renders of a receipt drawn on screen (the printed copy carries a ref). */
+  onScreenReceipts: 0,
 }));
 
 vi.mock('../cloud/endpoints', () => ({
@@ -37,6 +39,16 @@ vi.mock('./display-channel', async (original) => ({
     };
   },
 }));
+vi.mock('./Receipt', async (original) => {
+  const real = await original<typeof import('./Receipt')>();
+  return {
+    ...real,
+    Receipt: (props: Parameters<typeof real.Receipt>[0]) => {
+      if (!props.ref) fake.onScreenReceipts += 1;
+      return real.Receipt(props);
+    },
+  };
+});
 vi.mock('./display-window', async (original) => ({
   ...(await original<typeof import('./display-window')>()),
   syncCustomerDisplayWindow: fake.sync,
@@ -103,6 +115,7 @@ beforeEach(() => {
   keyboardSettingsRecord.reset();
   for (const f of [fake.list, fake.get, fake.create, fake.toast, fake.print, fake.publish, fake.sync]) f.mockReset();
   fake.hello = [];
+  fake.onScreenReceipts = 0;
   fake.list.mockImplementation(async ({ search_term }: { search_term: string }) => {
     const hit = SOAP.SKU.toLowerCase().includes(search_term.toLowerCase());
     return { total_items: hit ? 1 : 0, inventory: hit ? [SOAP] : [] };
@@ -196,6 +209,16 @@ describe('the till with receipts and the customer display', () => {
     await waitFor(() => expect(atDone).toHaveLength(1));
     expect(atDone[0].onScreen).toBe(true);
     await waitFor(() => expect(document.getElementById('printable-receipt')).not.toBeNull());
+  });
+
+  it('draws the receipt on screen once, however often the till redraws around it after the sale', async () => {
+    const user = userEvent.setup();
+    renderTill();
+    await sellSoapForCash(user);
+    await waitFor(() => expect(fake.print).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(lastPublished()?.stage).toBe('done'));
+    await waitFor(() => expect(screen.getByRole('combobox', { name: /Scan a barcode/ })).toHaveFocus());
+    expect(fake.onScreenReceipts).toBe(1);
   });
 
   it('prints nothing by itself with automatic printing off, and prints when asked', async () => {

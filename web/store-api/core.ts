@@ -39,12 +39,12 @@ export class StoreCore {
   }
 
   async mappedItem(id: string): Promise<ProductView> {
-    const doc = await this.engine.getDoc('inventory_items', id);
+    // The product and its category in one read: the till re-checks every line this way before a sale.
+    const { doc, linked: category } = await this.engine.getDocWithLinked('inventory_items', id, 'category_id', 'categories');
     if (!doc) throw notFoundHere('Product');
     const names = new Map<string, string>();
-    if (typeof doc.category_id === 'string') {
-      const category = await this.engine.getDoc('categories', doc.category_id);
-      if (category && typeof category.name === 'string') names.set(doc.category_id, category.name);
+    if (typeof doc.category_id === 'string' && category && typeof category.name === 'string') {
+      names.set(doc.category_id, category.name);
     }
     return toProductView({ id, data: doc }, names);
   }

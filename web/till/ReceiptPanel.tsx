@@ -1,6 +1,6 @@
 // The last sale's panel: the change to give, the receipt, and print or save.
 
-import { useRef, type ReactNode } from 'react';
+import { memo, useRef, type ReactNode } from 'react';
 import styled from 'styled-components';
 import { KeyCap } from '../ui/heldKeys';
 import type { SaleView } from '../store-api/types';
@@ -34,7 +34,9 @@ export interface LastSale {
   totalKobo: number;
 }
 
-export function ReceiptPanel({
+// Drawn again only when its sale or props change: the till redraws several times
+// right after a sale, and the receipt is the costliest part of that frame.
+export const ReceiptPanel = memo(function ReceiptPanel({
   last,
   autoPrint,
   render,
@@ -84,4 +86,4 @@ export function ReceiptPanel({
       <Hint>Scan the next item to start a new sale</Hint>
     </div>
   );
-}
+});

@@ -495,6 +495,18 @@ export function TillScreen() {
 
   const { lastSale, printable, done, saving, keepReceipt, printLastReceipt, saveReceipt, runCompletion, completeSale } = completion;
   savingSaleId.current = completion.savingSaleId;
+  // The receipt is drawn once per sale: the screen's later redraws (the search
+  // field taking the focus back, the saving state ending) leave it alone.
+  const receiptOnScreen = useMemo(
+    () => (lastSale ? extras.renderReceipt(lastSale.receipt, { printable: false }) : null),
+    [extras, lastSale],
+  );
+  const receiptToPrint = useMemo(
+    () => (lastSale && printable ? extras.renderReceipt(lastSale.receipt, { printable: true }) : null),
+    [extras, lastSale, printable],
+  );
+  const onPrintReceipt = useCallback(() => void printLastReceipt(), [printLastReceipt]);
+  const onSaveReceipt = useCallback(() => void saveReceipt(), [saveReceipt]);
 
   // ------------------------------------------------------------ scanner and shortcuts
   useScannerKeys({ tillDialogOpen, searchRef, lookUpCode, startPayment });
@@ -663,7 +675,9 @@ export function TillScreen() {
               onFocus={() => {
                 // Back in the field before the list's closing delay ran out: keep it open.
                 blurTimer.clear();
-                setListOpen(true);
+                // An empty field shows no list, and typing opens it: the focus that
+                // comes back after a sale must not redraw the screen under its receipt.
+                if (search !== '') setListOpen(true);
               }}
               onBlur={() => {
                 blurTimer.start(() => setListOpen(false), 150);
@@ -793,10 +807,10 @@ export function TillScreen() {
               <ReceiptPanel
                 last={lastSale}
                 autoPrint={receiptSettings.autoPrint}
-                render={extras.renderReceipt(lastSale.receipt, { printable: false })}
+                render={receiptOnScreen}
                 onActivity={keepReceipt}
-                onPrint={() => void printLastReceipt()}
-                onSave={() => void saveReceipt()}
+                onPrint={onPrintReceipt}
+                onSave={onSaveReceipt}
               />
             ) : (
               <div style={{ flex: 1, display: 'grid', placeContent: 'center', textAlign: 'center', padding: '2rem' }}>
@@ -1009,9 +1023,9 @@ export function TillScreen() {
           focusSearch();
         }}
       />
-      {lastSale && printable ? (
+      {receiptToPrint ? (
         <div id="printable-receipt" aria-hidden="true" style={{ position: 'fixed', left: -10000, top: 0, width: 360 }}>
-          {extras.renderReceipt(lastSale.receipt, { printable: true })}
+          {receiptToPrint}
         </div>
       ) : null}
     </Page>
