@@ -1,6 +1,7 @@
 // Moving a database file through memory a chunk at a time: hashing it, and
 // copying it into a backup or back out of one, so that neither direction ever
-// holds more than one chunk of a store that may be hundreds of megabytes.
+// holds more than two chunks (one being hashed while the next is copied) of a
+// store that may be hundreds of megabytes.
 #pragma once
 
 #include <array>
@@ -10,7 +11,9 @@
 
 namespace kavra::backup {
 
-inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Two of them are in use at once, a megabyte together, as one was before the
+// hashing moved to a thread of its own.
+inline constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
 
 using Digest = std::array<std::uint8_t, 32>;
 
