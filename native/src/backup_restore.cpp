@@ -27,7 +27,7 @@ void remove_side_files(const fs::path& path) {
 }
 
 Failure read_failed(const std::error_code& ec) { return fail("Cannot read the backup file: " + system_error_text(ec)); }
-Failure write_failed(const std::error_code& ec) {
+Failure restore_write_failed(const std::error_code& ec) {
   return fail("Cannot write the restored database: " + system_error_text(ec));
 }
 
@@ -85,9 +85,9 @@ Expected<std::monostate> copy_body(int fd, const Checked& c, atomic_file::Staged
   if (::lseek(fd, c.body_offset, SEEK_SET) < 0) return read_failed({errno, std::generic_category()});
   const StreamOutcome copy = stream_to_end(fd, staged.fd());
   if (copy.fault == StreamOutcome::Fault::kRead) return read_failed(copy.ec);
-  if (copy.fault == StreamOutcome::Fault::kWrite) return write_failed(copy.ec);
+  if (copy.fault == StreamOutcome::Fault::kWrite) return restore_write_failed(copy.ec);
   if (copy.bytes != c.header.db_bytes || copy.digest != c.digest) return fail(kCorrupt);
-  if (auto ec = staged.finish()) return write_failed(ec);
+  if (auto ec = staged.finish()) return restore_write_failed(ec);
   return std::monostate{};
 }
 
@@ -119,7 +119,7 @@ Result restore(db::DbState& state, const fs::path& data_dir, const std::string& 
   atomic_file::remove_quietly(temp);  // left over from an interrupted attempt
   remove_side_files(temp);
   auto staged = atomic_file::StagedFile::create(temp, ec);
-  if (!staged) return write_failed(ec);
+  if (!staged) return restore_write_failed(ec);
   if (auto copied = copy_body(fd->get(), *checked, *staged); !copied) return fail(copied.error());
 
   {

@@ -19,9 +19,9 @@ constexpr std::size_t kGroupLength = 4;
 // Marks the blob's layout and is also the seal's associated data. Fixed for
 // the format: blobs already handed out are only readable with this value.
 constexpr std::array<std::uint8_t, 4> kWrapTag = {'K', 'R', 'W', '1'};
-constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kCodeSaltBytes = 16;
 constexpr std::size_t kSaltAt = kWrapTag.size();
-constexpr std::size_t kNonceAt = kSaltAt + kSaltBytes;
+constexpr std::size_t kNonceAt = kSaltAt + kCodeSaltBytes;
 constexpr std::size_t kSealedAt = kNonceAt + kNonceBytes;
 constexpr std::size_t kBlobBytes = kSealedAt + kKeyBytes + kTagBytes;  // 80
 
@@ -88,7 +88,7 @@ Result recovery_wrap(const std::string& key_text) {
   const SecureBytes code_bytes = random_bytes(kCodeBytes);
   std::string code = recovery::code_characters(code_bytes);
   WipeOnExit wipe_code(code);
-  const SecureBytes salt = random_bytes(kSaltBytes);
+  const SecureBytes salt = random_bytes(kCodeSaltBytes);
   const SecureBytes nonce = random_bytes(kNonceBytes);
 
   auto wrapping_key = derive_key(bytes_of(code), salt, kCodeParams);
@@ -118,7 +118,7 @@ Result recovery_unwrap(const std::string& code, const std::string& blob_text) {
 
   std::string normalised = recovery::normalise_code(code);
   WipeOnExit wipe_code(normalised);
-  auto wrapping_key = derive_key(bytes_of(normalised), bytes.subspan(kSaltAt, kSaltBytes), kCodeParams);
+  auto wrapping_key = derive_key(bytes_of(normalised), bytes.subspan(kSaltAt, kCodeSaltBytes), kCodeParams);
   if (!wrapping_key) return fail(wrapping_key.error());
   auto key = open(*wrapping_key, bytes.subspan(kNonceAt, kNonceBytes), bytes.subspan(kSealedAt), kWrapTag);
   if (!key) return fail("Wrong recovery code");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "automation_answers.h"
 #include "test_support.h"
@@ -10,14 +9,8 @@ namespace kavra::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_text;
 using testing::TempDir;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "config.h"
@@ -74,6 +76,13 @@ Result CommandHarness::call(const std::string& name, const Json& args) {
   while (!reply) g_main_context_iteration(context_, TRUE);
   if (replies != 1) throw std::logic_error("a call got more than one reply");
   return std::move(*reply);
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 }  // namespace kavra::testing

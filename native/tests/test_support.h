@@ -60,6 +60,9 @@ class FakeApp : public AppHandle {
   std::filesystem::path data_home_;
 };
 
+// A file's whole content, byte for byte ("" when it cannot be read).
+std::string read_text(const std::filesystem::path& path);
+
 // The real dispatcher over a temporary data folder and an in-memory secret store.
 class CommandHarness {
  public:
