@@ -1,12 +1,14 @@
 // A store linked to a Kavra online account, against the cloud stand-in on
 // loopback: the first sign-in on a fresh computer downloads the business and
 // registers the device; a product made online reaches the till, a sale made
-// there reaches the cloud, and a restart opens the same local copy again.
+// there reaches the cloud, a restart opens the same local copy again, and the
+// sale's and its ended shift's own pages open by their ids.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { appShown, callsTo, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
+import { endShift, openSaleAndShift } from '../lib/details.mjs';
 import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
 import { restart } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
@@ -147,6 +149,19 @@ export async function linkedSuite(t, h) {
         );
         assertEqual(standin.business(BUSINESS.id).devices.size, 1, 'devices registered with the business');
         assertEqual(snapshotStarts(standin), snapshotsBefore, 'snapshots asked for after the restart');
+      });
+
+      await t.test("the owner ends the shift; the sale's and the shift's pages open by their ids", async () => {
+        await endShift(ui, '5400');
+        await openSaleAndShift(ui, {
+          saleRow: [`#${cloudSale.reference}`, '₦400'],
+          sale: { shows: [PRODUCT.name], matches: [/Total\s+₦400\b/] },
+          shiftRow: [ACCOUNT.user.name, '₦5,400'],
+          shift: {
+            shows: [`${ACCOUNT.user.name}'s shift`, 'Balanced'],
+            matches: [/Counted ₦5,400 · should be ₦5,400/, /Taken\s+₦400\b/, /1 sale · cash ₦400\b/],
+          },
+        });
       });
     }
 
