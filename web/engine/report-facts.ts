@@ -186,8 +186,16 @@ export const REPORT_FACTS_STEP: readonly string[] = [
   `CREATE TRIGGER docs_report_delete AFTER DELETE ON docs WHEN old.collection = 'sales' BEGIN
     ${dropFacts('old.id', '1').join(';\n')};
   END`,
-  // Touching every sale fires the update trigger, which writes its facts.
-  "UPDATE docs SET data = data WHERE collection = 'sales'",
+  // The sales already stored, written through a trigger of their own on a
+  // scratch table: touching every sale document instead would rewrite each
+  // one and every index on docs along with it.
+  'CREATE TEMP TABLE report_fill (id TEXT NOT NULL, data TEXT NOT NULL)',
+  `CREATE TEMP TRIGGER report_fill_insert AFTER INSERT ON report_fill BEGIN
+    ${writeFacts('new.id', 'new.data', '1').join(';\n')};
+  END`,
+  "INSERT INTO report_fill (id, data) SELECT id, data FROM docs WHERE collection = 'sales'",
+  'DROP TRIGGER report_fill_insert',
+  'DROP TABLE report_fill',
 ];
 
 // ---------------------------------------------------------------- reads
