@@ -4,9 +4,13 @@ import { brotliCompressSync, constants } from 'node:zlib';
 import { defineConfig, type Plugin } from 'vite';
 
 // The chunks a window fetches before its first screen: the page's entry, the
-// window's own tree (a dynamic import of the entry, named by its module) and
-// every chunk those import statically.
-const WINDOW_TREES = { 'main window': 'frame/mainWindow.tsx', 'customer display': 'frame/customerDisplayWindow.tsx' };
+// window's own tree (a dynamic import of the entry, named by its module),
+// what that tree reads at once (the main window's settings record comes
+// through the key-value store's module) and every chunk those import statically.
+const WINDOW_TREES = {
+  'main window': ['frame/mainWindow.tsx', 'frame/shell/store.ts'],
+  'customer display': ['frame/customerDisplayWindow.tsx'],
+};
 
 interface ChunkLinks {
   fileName: string;
@@ -14,9 +18,8 @@ interface ChunkLinks {
   facade: string | null;
 }
 
-function startSet(chunks: ChunkLinks[], entry: string, tree: string): string[] {
+function startSet(chunks: ChunkLinks[], entry: string, modules: string[]): string[] {
   const byName = new Map(chunks.map((c) => [c.fileName, c]));
-  const root = chunks.find((c) => c.facade?.endsWith(tree));
   const seen = new Set<string>();
   const visit = (name: string) => {
     if (seen.has(name)) return;
@@ -24,8 +27,73 @@ function startSet(chunks: ChunkLinks[], entry: string, tree: string): string[] {
     for (const next of byName.get(name)?.imports ?? []) visit(next);
   };
   visit(entry);
-  if (root) visit(root.fileName);
+  for (const module of modules) {
+    const chunk = chunks.find((c) => c.facade?.endsWith(module));
+    if (chunk) visit(chunk.fileName);
+  }
   return [...seen];
+}
+
+// How the index page starts the page. A script that is still pending holds
+// the window's first paint back, so the main window paints its start frame
+// (the markup in index.html) first and only then asks for the entry; the
+// customer display, which shows no start frame, asks at once. Both fetch the
+// chunks of their own window's tree together with the entry (module preloads)
+// instead of after the entry has run. The two windows are told apart the way
+// the entry tells them (the customer display's address, or the shell's window
+// label); the window is named on the root element (data-window).
+const PAGE_LOADER = `(function () {
+  var shell = window.__KAVRA__;
+  var display = location.hash.indexOf('#/customer-display') === 0 || (shell && shell.label) === 'customer';
+  document.documentElement.setAttribute('data-window', display ? 'customer' : 'main');
+  var files = display ? DISPLAY_FILES : MAIN_FILES;
+  var started = false;
+  function load() {
+    if (started) return;
+    started = true;
+    var script = document.createElement('script');
+    script.type = 'module';
+    script.crossOrigin = '';
+    script.src = ENTRY_FILE;
+    document.head.appendChild(script);
+    for (var i = 0; i < files.length; i++) {
+      var link = document.createElement('link');
+      link.rel = 'modulepreload';
+      link.crossOrigin = '';
+      link.href = files[i];
+      document.head.appendChild(link);
+    }
+  }
+  if (display) return load();
+  requestAnimationFrame(function () { setTimeout(load, 0); });
+  // A window that is not drawn yet gets no frames: it starts anyway.
+  setTimeout(load, 100);
+})();`;
+
+function pageLoader(): Plugin {
+  return {
+    name: 'kavra-page-loader',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, ctx) {
+        if (!ctx.bundle || !ctx.chunk) return html;
+        const chunks: ChunkLinks[] = [];
+        for (const file of Object.values(ctx.bundle)) {
+          if (file.type === 'chunk') chunks.push({ fileName: file.fileName, imports: file.imports, facade: file.facadeModuleId });
+        }
+        const entry = ctx.chunk.fileName;
+        const files = (modules: string[]) =>
+          startSet(chunks, entry, modules).filter((name) => name !== entry).map((name) => `/${name}`);
+        const entryTag = new RegExp(`\\s*<script type="module" crossorigin src="/${entry.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}"></script>`);
+        if (!entryTag.test(html)) throw new Error(`the index page has no script tag for ${entry}`);
+        const loader = PAGE_LOADER.replace('ENTRY_FILE', JSON.stringify(`/${entry}`))
+          .replace('MAIN_FILES', JSON.stringify(files(WINDOW_TREES['main window'])))
+          .replace('DISPLAY_FILES', JSON.stringify(files(WINDOW_TREES['customer display'])));
+        return { html: html.replace(entryTag, ''), tags: [{ tag: 'script', children: loader, injectTo: 'head' }] };
+      },
+    },
+  };
 }
 
 // Prints every file of the page build with its raw and Brotli sizes, the way
@@ -72,8 +140,8 @@ function sizeReport(): Plugin {
       const total = rows.reduce((sum, r) => ({ raw: sum.raw + r.raw, brotli: sum.brotli + r.brotli }), { raw: 0, brotli: 0 });
       console.log(`\nPage files (raw, Brotli):\n${lines.join('\n')}\n  ${'total'.padEnd(width)} ${kb(total.raw)} ${kb(total.brotli)}\n`);
       const sizes = new Map(rows.map((r) => [r.name, r]));
-      for (const [label, tree] of Object.entries(WINDOW_TREES)) {
-        const set = startSet(chunks, mainScript, tree).map((name) => sizes.get(name) ?? { raw: 0, brotli: 0 });
+      for (const [label, modules] of Object.entries(WINDOW_TREES)) {
+        const set = startSet(chunks, mainScript, modules).map((name) => sizes.get(name) ?? { raw: 0, brotli: 0 });
         const sum = set.reduce((acc, r) => ({ raw: acc.raw + r.raw, brotli: acc.brotli + r.brotli }), { raw: 0, brotli: 0 });
         console.log(`  ${`${label} start (${set.length} scripts)`.padEnd(width)} ${kb(sum.raw)} ${kb(sum.brotli)}  ${sum.raw} bytes`);
       }
@@ -88,7 +156,7 @@ export default defineConfig({
   root: 'web',
   base: '/',
   publicDir: '../assets/public',
-  plugins: [sizeReport()],
+  plugins: [pageLoader(), sizeReport()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -1,20 +1,25 @@
 #!/usr/bin/env node
-// How soon the real window paints its first screen, beside an empty page
-// painted by the same window in the same run. Needs a display:
+// How much each window fetches before its first screen, and how soon the real
+// window paints, beside an empty page painted by the same window in the same
+// run. Needs a display:
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/startup/run.mjs [--app build/kavra] [--runs 7]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/startup/run.mjs [--app build/kavra] [--runs 11]
 //
 // The application starts once through WebDriver on a fresh data folder, so its
-// first screen is the start screen. Then, alternately, the window loads the
-// page again and loads a page with nothing to run (one of the page's own
-// images); each time the page's own clock gives the first contentful paint
-// and DOMContentLoaded after the start of the navigation. It prints the
-// medians and their ratio; the target is the page within 1.5x of the empty one.
+// first screen is the start screen. First, each window's start scripts (the
+// entry and the module preloads its index page asks for) are read back from
+// the running application and measured raw and Brotli-compressed. Then,
+// alternately, the window loads the page again and loads a page with nothing
+// to run (one of the page's own images); each time the page's own clock gives
+// the first contentful paint after the start of the navigation and, for the
+// page, when its start screen (its heading) was on the glass. It prints the
+// medians and their ratios to the empty page's paint.
+import { brotliCompressSync, constants } from 'node:zlib';
 import { resolve } from 'node:path';
 
 import { Harness, repo } from '../../e2e/lib/harness.mjs';
 
-const options = { app: resolve(repo, 'build', 'kavra'), runs: 7 };
+const options = { app: resolve(repo, 'build', 'kavra'), runs: 11 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const [flag, value] = [process.argv[i], process.argv[i + 1]];
   if (flag === '--app') options.app = resolve(value);
@@ -23,7 +28,9 @@ for (let i = 2; i < process.argv.length; i += 2) {
 }
 
 const PAGE = 'kavra://localhost/';
+const DISPLAY = 'kavra://localhost/#/customer-display';
 const EMPTY = 'kavra://localhost/kavra.jpg';
+const BUDGET = { raw: 1_000_000, brotli: 300 * 1024 };
 
 // Waits for the first contentful paint of the document (and, for the page,
 // for its start screen's heading), then reports the times of the navigation.
@@ -32,20 +39,34 @@ const PAINT_SCRIPT = `
   const started = Date.now();
   const look = () => {
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
-    const nav = performance.getEntriesByType('navigation')[0];
     const heading = !wantHeading || document.querySelector('h1');
     if (paint && heading) {
       // The frame after the heading was found: an upper bound of when the first screen was on the glass.
-      requestAnimationFrame(() => done({ paint: paint.startTime, screen: performance.now(), ready: nav ? nav.domContentLoadedEventEnd : null }));
+      requestAnimationFrame(() => done({ paint: paint.startTime, screen: performance.now() }));
     } else if (Date.now() - started > 20000) {
       done({ error: 'no paint: ' + JSON.stringify(performance.getEntries().map((e) => e.name)) });
     } else {
-      setTimeout(look, 5);
+      setTimeout(look, 2);
     }
   };
   look();`;
 
+// The scripts the index page asked for before anything else ran: its module
+// scripts and module preloads, each read back as the application serves it.
+const START_SCRIPTS = `
+  const done = arguments[0];
+  const started = Date.now();
+  const look = () => {
+    const urls = [...document.querySelectorAll('script[type="module"][src], link[rel="modulepreload"]')]
+      .map((el) => el.src || el.href);
+    if (urls.length === 0 && Date.now() - started < 20000) return void setTimeout(look, 5);
+    Promise.all([...new Set(urls)].map((url) => fetch(url).then((r) => r.text()).then((text) => ({ url, text }))))
+      .then(done, (error) => done({ error: String(error) }));
+  };
+  look();`;
+
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor((list.length - 1) / 2)];
+const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 
 async function measure(session, url, wantHeading) {
   await session.navigate(url);
@@ -54,10 +75,35 @@ async function measure(session, url, wantHeading) {
   return out;
 }
 
+async function startScripts(session, url) {
+  await session.navigate(url);
+  const files = await session.executeAsync(START_SCRIPTS);
+  if (files.error) throw new Error(`${url}: ${files.error}`);
+  let raw = 0;
+  let brotli = 0;
+  for (const { text } of files) {
+    const bytes = Buffer.from(text, 'utf8');
+    raw += bytes.length;
+    brotli += brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  }
+  return { scripts: files.length, raw, brotli };
+}
+
 const harness = await Harness.start({ app: options.app });
 try {
   const app = await harness.launch();
   const { session } = app;
+
+  const main = await startScripts(session, PAGE);
+  // A new document: from the page, the display's address would only move its hash.
+  await session.navigate(EMPTY);
+  const display = await startScripts(session, DISPLAY);
+  const fits = main.raw <= BUDGET.raw && main.brotli <= BUDGET.brotli;
+  console.log(
+    `main window start: ${main.scripts} scripts, ${main.raw} bytes raw (${kb(main.raw)}), ${kb(main.brotli)} Brotli  ` +
+    `(budget ${BUDGET.raw} bytes, ${kb(BUDGET.brotli)}: ${fits ? 'ok' : 'MISSED'})`);
+  console.log(`customer display start: ${display.scripts} scripts, ${display.raw} bytes raw (${kb(display.raw)}), ${kb(display.brotli)} Brotli`);
+
   await measure(session, PAGE, true);
   const page = [];
   const empty = [];
@@ -66,16 +112,15 @@ try {
     page.push(await measure(session, PAGE, true));
   }
   const pagePaint = median(page.map((r) => r.paint));
-  const emptyPaint = median(empty.map((r) => r.paint));
-  const pageReady = median(page.map((r) => r.ready ?? 0));
   const pageScreen = median(page.map((r) => r.screen));
-  console.log(
-    `first screen of the page: first contentful paint ${pagePaint.toFixed(0)} ms, DOMContentLoaded ${pageReady.toFixed(0)} ms, ` +
-    `start screen shown by ${pageScreen.toFixed(0)} ms (median of ${options.runs})`);
-  console.log(`empty page (${EMPTY}): first contentful paint ${emptyPaint.toFixed(0)} ms`);
-  const ratio = pagePaint / emptyPaint;
-  console.log(`ratio ${ratio.toFixed(2)}  ${ratio <= 1.5 ? '<= 1.5 ok' : '> 1.5 MISSED'}`);
-  console.log(JSON.stringify({ pagePaint, emptyPaint, pageReady, pageScreen, ratio, page, empty }));
+  const emptyPaint = median(empty.map((r) => r.paint));
+  const paintRatio = pagePaint / emptyPaint;
+  const screenRatio = pageScreen / emptyPaint;
+  const verdict = (ratio) => (ratio <= 1.5 ? '<= 1.5 ok' : '> 1.5 MISSED');
+  console.log(`empty page (${EMPTY}): first contentful paint ${emptyPaint.toFixed(0)} ms (median of ${options.runs})`);
+  console.log(`page, first contentful paint (its start frame): ${pagePaint.toFixed(0)} ms, ratio ${paintRatio.toFixed(2)}  ${verdict(paintRatio)}`);
+  console.log(`page, start screen on the glass: ${pageScreen.toFixed(0)} ms, ratio ${screenRatio.toFixed(2)}  ${verdict(screenRatio)}`);
+  console.log(JSON.stringify({ main, display, pagePaint, pageScreen, emptyPaint, paintRatio, screenRatio, page, empty }));
 } finally {
   await harness.stop();
 }

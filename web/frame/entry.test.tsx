@@ -27,10 +27,11 @@ describe('mountPage', () => {
     document.body.innerHTML = '';
   });
 
-  async function mountAt(hash: string) {
+  async function mountAt(hash: string, startMarkup = '') {
     window.location.hash = hash;
     const element = document.createElement('div');
     element.id = 'root';
+    element.innerHTML = startMarkup;
     document.body.appendChild(element);
     await act(async () => {
       const root = await mountPage(element, createQueryClient());
@@ -49,6 +50,15 @@ describe('mountPage', () => {
     const root = await mountAt('#/');
     expect(root.querySelector('[data-customer-display]')).toBeNull();
     expect(screen.getByLabelText('Notifications')).toBeInTheDocument();
+  });
+
+  // The index page's start frame sits in the root until the window's own tree
+  // is there (React empties the root as it mounts); left behind, it would
+  // cover the screens.
+  it.each(['#/', '#/customer-display'])('takes the start frame away once the tree of %s is in the page', async (hash) => {
+    const root = await mountAt(hash, '<div class="start-frame"><p>kavra</p></div>');
+    expect(root.querySelector('.start-frame')).toBeNull();
+    expect(root.children.length).toBeGreaterThan(0);
   });
 
   it('renders the kit page at "#/kit" without console errors', async () => {

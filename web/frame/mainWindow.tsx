@@ -2,11 +2,17 @@
 // apart from the customer display's, which shares none of it.
 
 import type { QueryClient } from '@tanstack/react-query';
+import { loadSettings } from '../cloud/config';
 import { setTaxesCloud } from '../store-api/tax-config';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 
 export { createQueryClient } from './query';
+
+// The settings record decides the first screen. Its read starts as this tree
+// loads, beside React's first render, instead of after the first paint; the
+// runtime and the session take the same read (a failed one is tried again).
+void loadSettings().catch(() => undefined);
 
 // A linked store reads and saves its tax settings in the cloud; the cloud
 // client loads on the first such call, so an offline shop never fetches it.
