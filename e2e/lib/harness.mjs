@@ -1,11 +1,13 @@
 // The end-to-end harness: one WebKitWebDriver, applications launched through
 // it with a temporary home, and small helpers for talking to a page.
-import { execFile, execFileSync, spawn } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { spawnReaped } from './reap.mjs';
 import { Session, startDriver } from './webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -79,12 +81,43 @@ export const APP_IDENTIFIER = 'com.kavra.desktop';
 const PRIVATE_KEYRING_PASSWORD = 'e2e-keyring';
 
 /**
+ * Unlocks the login keyring of the daemon listening in `runtimeDir`, through
+ * its control socket, as the desktop's login does. (`gnome-keyring-daemon
+ * --unlock` would start a second daemon, which unlocks only its own copy of
+ * the keyring and waits in the bus's queue for the name the first one keeps.)
+ */
+function unlockThroughControl(runtimeDir, password) {
+  const secret = Buffer.from(password, 'utf8');
+  const request = Buffer.alloc(12 + secret.length);
+  request.writeUInt32BE(request.length, 0);
+  request.writeUInt32BE(1, 4); // unlock
+  request.writeUInt32BE(secret.length, 8);
+  secret.copy(request, 12);
+  return new Promise((done, fail) => {
+    const socket = createConnection(join(runtimeDir, 'keyring', 'control'));
+    let reply = Buffer.alloc(0);
+    // A zero byte first: the daemon reads the caller's credentials with it.
+    socket.once('connect', () => socket.write(Buffer.concat([Buffer.from([0]), request])));
+    socket.on('data', (chunk) => {
+      reply = Buffer.concat([reply, chunk]);
+      if (reply.length < 8) return;
+      socket.destroy();
+      const result = reply.readUInt32BE(4);
+      if (result === 0) done();
+      else fail(new Error(`the keyring daemon refused to unlock the keyring (result ${result})`));
+    });
+    socket.once('error', fail);
+    socket.once('close', () => fail(new Error('the keyring daemon closed its control socket without an answer')));
+  });
+}
+
+/**
  * A D-Bus session and an unlocked keyring of the suite's own, so a suite may
- * lock the keyring without touching the one other suites use. Both go with
- * the bus when the suite ends.
+ * lock the keyring without touching the one other suites use. Both go when
+ * the suite ends.
  */
 async function privateKeyring(env) {
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+  const bus = spawnReaped('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
     env,
     stdio: ['ignore', 'pipe', 'ignore'],
   });
@@ -97,23 +130,39 @@ async function privateKeyring(env) {
     bus.once('exit', () => fail(new Error('dbus-daemon ended before giving its address')));
   });
   env.DBUS_SESSION_BUS_ADDRESS = address;
-  const unlock = () =>
-    execFileSync('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
+  // One daemon, ours, in the foreground: it creates the login keyring with
+  // the password and unlocks it before it takes the keyring's name on the bus.
+  const daemon = spawnReaped('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+    env,
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  daemon.stdin.end(PRIVATE_KEYRING_PASSWORD);
+  const call = (dest, path, method, ...args) =>
+    execFileSync('gdbus', ['call', '--session', '--dest', dest, '--object-path', path, '--method', method, ...args], {
       env,
-      input: PRIVATE_KEYRING_PASSWORD,
-      stdio: ['pipe', 'ignore', 'ignore'],
+      encoding: 'utf8',
     });
-  unlock();
-  const gdbus = (...args) =>
-    execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', ...args], { env, encoding: 'utf8' });
+  // Asked of the bus itself, so nothing is started to answer it: any call to
+  // the keyring before the daemon has its name would have the bus start another.
+  await waitFor(
+    () => call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets').includes('true'),
+    { timeout: 20_000, what: 'the keyring daemon on the bus' },
+  );
   const login = '/org/freedesktop/secrets/collection/login';
+  const locked = () =>
+    call('org.freedesktop.secrets', login, 'org.freedesktop.DBus.Properties.Get', 'org.freedesktop.Secret.Collection', 'Locked').includes('true');
   return {
     bus,
-    unlock,
-    locked: () =>
-      gdbus('--object-path', login, '--method', 'org.freedesktop.DBus.Properties.Get', 'org.freedesktop.Secret.Collection', 'Locked').includes('true'),
-    lock: () =>
-      gdbus('--object-path', '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.Lock', `[objectpath '${login}']`),
+    daemon,
+    lock: () => call('org.freedesktop.secrets', '/org/freedesktop/secrets', 'org.freedesktop.Secret.Service.Lock', `[objectpath '${login}']`),
+    /** Unlocks the keyring as its owner would; resolves once the keyring says it is unlocked. */
+    async unlock() {
+      // Closing the application while the system asks must leave the keyring running.
+      const ended = daemon.exitCode ?? daemon.signalCode;
+      assert(ended === null, `the keyring daemon has ended (${ended})`);
+      await unlockThroughControl(env.XDG_RUNTIME_DIR, PRIVATE_KEYRING_PASSWORD);
+      assert(!locked(), 'the keyring is still locked after the daemon unlocked it');
+    },
   };
 }
 
@@ -246,6 +295,7 @@ export class Harness {
   async stop() {
     for (const session of this.sessions) await session.delete().catch(() => {});
     await this.driver.stop();
+    this.keyring?.daemon.kill();
     this.keyring?.bus.kill();
     // Nothing started here may outlive the run.
     for (const [kind, pid] of this.launches()) {

@@ -72,6 +72,18 @@ export async function skipBackup(ui) {
   await ui.click('Skip anyway, without a backup');
 }
 
+/**
+ * Waits for the signed-in application on the dashboard. The set-up and the
+ * sign-in are at "/" too, so the path alone does not say they are over.
+ */
+export async function waitForDashboard(ui, timeout = 30_000) {
+  await waitFor(() => ui.session.execute(`return document.querySelector('aside[aria-label="Sidebar"]') !== null`), {
+    timeout,
+    what: 'the application after the start screens',
+  });
+  await ui.waitForPath('/', 'the dashboard');
+}
+
 export async function signIn(ui, person) {
   await ui.see('Sign in to start selling.', 20_000);
   await ui.selectByCss('#login-user', person.name);

@@ -3,9 +3,9 @@
 // starts where the keyring is reachable; and a store whose keyring is locked
 // says that the computer asks to unlock it, and still closes. The suite has
 // a session bus and keyring of its own, so locking it touches no other suite.
-import { assert, assertEqual, Harness, sleep, waitFor } from '../lib/harness.mjs';
+import { assert, assertEqual, Harness, sleep } from '../lib/harness.mjs';
 import { shoot } from '../lib/routes.mjs';
-import { answerRecoveryCheck, OWNER, restart, signIn, skipBackup, startSetUp } from '../lib/store.mjs';
+import { answerRecoveryCheck, OWNER, restart, signIn, skipBackup, startSetUp, waitForDashboard } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const started = (h) => h.launches().filter(([kind]) => kind === 'start').length;
@@ -35,42 +35,39 @@ export async function keyringSuite(t, h) {
     ui = new Ui(app.session);
     await answerRecoveryCheck(ui);
     await skipBackup(ui);
-    await ui.waitForPath('/', 'the dashboard after set-up', 30_000);
+    // The owner typed their password before the restart, so the set-up ends
+    // at the sign-in, which shows only once the new store is open. (The
+    // path, "/" for the set-up as well, does not say when it is over.)
+    await ui.see('Sign in to start selling.', 30_000);
   });
 
-  // The locked-keyring walk does not yet hold steady: in about one run of six,
-  // after other suites, the notice of the system's unlock prompt never reaches
-  // the page. It runs when KAVRA_E2E_KEYRING_LOCK=1 until that is found.
-  if (process.env.KAVRA_E2E_KEYRING_LOCK === '1') {
-    await t.test('with the keyring locked the window says the computer asks to unlock it, and a close ends the application', async () => {
-      await app.closeButton();
-      await h.exitStatus(started(h) - 1, 15_000);
-      h.keyring.lock();
-      try {
-        app = await h.launch();
-        ui = new Ui(app.session);
-        await ui.see('Your computer is asking to unlock its keyring', 20_000);
-        await sleep(500);
-        await shoot(app.session, 'keyring-unlock-asked');
-        // The system's prompt is left unanswered.
-        const closedAt = Date.now();
-        await app.closeButton();
-        assertEqual(await h.exitStatus(started(h) - 1, 15_000), 0, 'exit status');
-        assert(Date.now() - closedAt < 15_000, 'the close waited for the prompt');
-      } finally {
-        h.keyring.unlock();
-      }
-    });
-
-    await t.test('once the keyring is unlocked the store opens as before', async () => {
-      await waitFor(() => !h.keyring.locked(), { what: 'the keyring to be unlocked' });
+  await t.test('with the keyring locked the window says the computer asks to unlock it, and a close ends the application', async () => {
+    await app.closeButton();
+    await h.exitStatus(started(h) - 1, 15_000);
+    h.keyring.lock();
+    try {
       app = await h.launch();
       ui = new Ui(app.session);
-      await signIn(ui, OWNER);
-      await ui.waitForPath('/', 'the owner on the dashboard', 20_000);
-    });
+      await ui.see('Your computer is asking to unlock its keyring', 20_000);
+      await sleep(500);
+      await shoot(app.session, 'keyring-unlock-asked');
+      assert((await ui.bodyText()).includes('Your computer is asking to unlock its keyring'), 'the notice went while the system asks');
+      // The system's prompt is left unanswered.
+      const closedAt = Date.now();
+      await app.closeButton();
+      assertEqual(await h.exitStatus(started(h) - 1, 15_000), 0, 'exit status');
+      assert(Date.now() - closedAt < 15_000, 'the close waited for the prompt');
+    } finally {
+      await h.keyring.unlock();
+    }
+  });
 
-  }
+  await t.test('once the keyring is unlocked the store opens as before', async () => {
+    app = await h.launch();
+    ui = new Ui(app.session);
+    await signIn(ui, OWNER);
+    await waitForDashboard(ui, 20_000);
+  });
 
   await app.closeButton();
 }

@@ -245,7 +245,11 @@ class KeyringStore : public SecretStore {
   // or a keyring); their locked state is up to date afterwards. An error text
   // on failure. The wait for the user's answer ends when the store shuts down:
   // the library's own waiting call would hold the worker until the prompt is
-  // answered, however long the application has been gone.
+  // answered, however long the application has been gone. The request itself
+  // is never cancelled: a cancelled request dismisses the system's prompt,
+  // and the GNOME keyring daemon aborts on a dismissed unlock prompt, taking
+  // the keyring of every application in the session down with it. Left
+  // alone, the prompt stays until the user answers it.
   std::optional<std::string> unlock(GList* objects) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
@@ -254,7 +258,7 @@ class KeyringStore : public SecretStore {
     g_source_set_callback(ending, G_SOURCE_FUNC(stop_waiting), wait->loop, nullptr);
     g_source_attach(ending, context);
     tell_prompt(true);
-    secret_service_unlock(nullptr, objects, cancel_, on_unlocked, wait);
+    secret_service_unlock(nullptr, objects, nullptr, on_unlocked, wait);
     g_main_loop_run(wait->loop);
     tell_prompt(false);
     g_source_destroy(ending);
