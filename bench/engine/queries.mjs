@@ -17,7 +17,7 @@
 // products, one by one, and prints the time per verdict for each thousand: it
 // must not grow as the queue drains.
 import { barcodeOf, fillYear, HISTORY_START_MS } from './history.mjs';
-import { msSince, now, printTable, timeIt } from '../lib/table.mjs';
+import { median, msSince, now, printTable, timeIt } from '../lib/table.mjs';
 import { DEVICE_ID, KEY, setUp } from './setup.mjs';
 import { enrich } from '../lib/enrich.mjs';
 
