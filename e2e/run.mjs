@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // End-to-end tests of the real application, driven through WebKitWebDriver.
 // Run under a display, as scripts/run-tests does:
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node e2e/run.mjs
+//   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" node e2e/run.mjs
 // KAVRA_APP picks the binary (default build/kavra); KAVRA_E2E_VERBOSE shows the
 // application's output; KAVRA_E2E_KEEP keeps the temporary home; KAVRA_E2E_SUITES
 // picks suites by name.

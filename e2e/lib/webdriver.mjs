@@ -23,11 +23,15 @@ export class WebDriverError extends Error {
   }
 }
 
-async function request(base, method, path, body) {
+async function request(base, method, path, body, answerWithinMs = undefined) {
   const response = await fetch(base + path, {
     method,
     headers: body === undefined ? {} : { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: answerWithinMs === undefined ? undefined : AbortSignal.timeout(answerWithinMs),
+  }).catch((error) => {
+    if (error?.name === 'TimeoutError') throw new Error(`WebKitWebDriver gave no answer to ${method} ${path} within ${answerWithinMs / 1000} s`);
+    throw error;
   });
   const reply = await response.json();
   if (!response.ok) throw new WebDriverError(response.status, reply.value?.error, reply.value?.message);
@@ -61,6 +65,8 @@ export async function startDriver({ env, log }) {
   throw new Error('WebKitWebDriver did not start');
 }
 
+const SESSION_START_LIMIT_MS = 120_000;
+
 export class Session {
   constructor(base, id) {
     this.base = base;
@@ -68,9 +74,15 @@ export class Session {
   }
 
   static async create(base, { binary, args }) {
-    const value = await request(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
-    });
+    // An application that dies while starting can leave the driver waiting for
+    // it for good; the walk then ends with a clear error instead of the run.
+    const value = await request(
+      base,
+      'POST',
+      '/session',
+      { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } } },
+      SESSION_START_LIMIT_MS,
+    );
     return new Session(base, value.sessionId);
   }
 
