@@ -4,14 +4,35 @@
 import { assertEqual, waitFor } from './harness.mjs';
 import { problemsOn, watchErrors } from './routes.mjs';
 
-/** Ends the shift open at the till, counting `counted` naira into the drawer. */
+/**
+ * Ends the shift open at the till, counting exactly what should be in the
+ * drawer (`counted` naira). A step that fails leaves the dialog with "Not
+ * yet", so the walks after it start from the till.
+ */
 export async function endShift(ui, counted) {
   await ui.go('/pos');
   await ui.dismissNotices();
   await ui.click('End shift');
   await ui.see('Count the cash in the drawer and type the total.');
-  await ui.fill('Cash you counted (₦)', counted);
-  await ui.click('End shift', { inDialog: true });
+  try {
+    await ui.fill('Cash you counted (₦)', counted);
+    // The count balances once the shift's figures have come in; until then
+    // the dialog asks why the drawer is over.
+    let text = '';
+    await waitFor(
+      async () => {
+        text = await ui.session.execute(`return document.querySelector('[role="dialog"]')?.innerText ?? ''`);
+        return text.includes('Balanced');
+      },
+      { timeout: 30_000, what: 'the count to balance' },
+    ).catch((error) => {
+      throw new Error(`${error.message}; the dialog shows "${text.replace(/\s+/g, ' ')}"`);
+    });
+    await ui.click('End shift', { inDialog: true });
+  } catch (error) {
+    await ui.click('Not yet', { inDialog: true }).catch(() => {});
+    throw error;
+  }
   await ui.see('Shift ended', 15_000);
   await ui.click('Done', { inDialog: true });
   await waitFor(() => ui.session.execute(`return !document.querySelector('[role="dialog"]')`), { what: 'the shift report closed' });
@@ -25,31 +46,33 @@ export async function endShift(ui, counted) {
 export async function openFromList(ui, listPath, rowHolds) {
   await ui.go(listPath);
   await ui.waitForPath(listPath, listPath);
-  await waitFor(
-    () =>
-      ui.session.execute(
-        `const holds = arguments[0];
-         const row = [...document.querySelectorAll('tbody tr')].find((r) => holds.every((text) => r.innerText.includes(text)));
-         if (!row) return false;
-         row.click();
-         return true;`,
-        rowHolds,
-      ),
-    { timeout: 15_000, what: `a row of ${listPath} holding ${rowHolds.join(', ')}` },
-  );
-  // The side panel slides in: its button takes a click once it is in place.
-  await waitFor(
-    async () => {
-      const button = await ui.findXPath(`//button[@aria-label='Open as a page']`, 'the side panel\'s "Open as a page"');
-      return ui.session.click(button).then(() => true, () => false);
-    },
-    { what: 'a click on "Open as a page"' },
-  );
+  const clickRow = () =>
+    ui.session.execute(
+      `const holds = arguments[0];
+       const row = [...document.querySelectorAll('tbody tr')].find((r) => holds.every((text) => r.innerText.includes(text)));
+       if (!row) return false;
+       row.click();
+       return true;`,
+      rowHolds,
+    );
+  await waitFor(clickRow, { timeout: 15_000, what: `a row of ${listPath} holding ${rowHolds.join(', ')}` });
   const pattern = new RegExp(`^${listPath}/[^/]+$`);
-  return waitFor(async () => {
+  const landed = async () => {
     const path = await ui.path();
     return pattern.test(path) && path;
-  }, { what: `a page under ${listPath}/` });
+  };
+  // The side panel slides in: a click may land while its button is still
+  // moving, or the list may redraw under the first click, so a try that
+  // opened nothing starts again from the row.
+  return waitFor(
+    async () => {
+      const button = await ui.findXPath(`//button[@aria-label='Open as a page']`, 'the side panel', 3_000).catch(() => null);
+      if (!button) return clickRow().then(() => false);
+      await ui.session.click(button).catch(() => {});
+      return waitFor(landed, { timeout: 2_000, what: `a page under ${listPath}/` }).catch(() => false);
+    },
+    { timeout: 30_000, what: `a page under ${listPath}/ from the side panel` },
+  );
 }
 
 /**

@@ -293,6 +293,16 @@ export class Harness {
   }
 
   async stop() {
+    try {
+      await this.stopOwn();
+    } finally {
+      // Servers the suite started (the second-monitor display) go even when
+      // stopping the rest failed.
+      for (const cleanup of this.cleanups) await Promise.resolve().then(cleanup).catch(() => {});
+    }
+  }
+
+  async stopOwn() {
     for (const session of this.sessions) await session.delete().catch(() => {});
     await this.driver.stop();
     this.keyring?.daemon.kill();
@@ -308,7 +318,6 @@ export class Harness {
       }
     }
     if (!process.env.KAVRA_E2E_KEEP) rmSync(this.home, { recursive: true, force: true });
-    for (const cleanup of this.cleanups) await cleanup();
   }
 }
 
