@@ -4,6 +4,7 @@
 // step sets a PIN again after it was removed; and a restart asks for the PIN
 // before the store shows.
 import { appShown, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
+import { endShift, openSaleAndShift } from '../lib/details.mjs';
 import { assertEqual, waitFor } from '../lib/harness.mjs';
 import { cashierLandings, homeFor, OWNER_IN_BOTH_MODES, OWNER_ONLY, shoot, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
 import { addStaff, putInCart, restart, startShift } from '../lib/store.mjs';
@@ -46,6 +47,17 @@ const CLOUD_ONLY = ['/orders', '/orders/new', '/custom-orders', '/wallet', '/led
 const LINKED_MANAGER = homeFor(LINKED_OWNER, [...CLOUD_ONLY, ...OWNER_ONLY.filter((path) => !['/settings/backup', '/settings/link'].includes(path))]);
 const LINKED_CASHIER = cashierLandings(LINKED_OWNER);
 
+// What the holder's sale and the shift it was made in show on their own pages.
+const DETAIL_ROWS = {
+  saleRow: ['Walk-in', '₦250'],
+  sale: { shows: [PRODUCT.name], matches: [/Sale #\S+/, /Total\s+₦250\b/] },
+  shiftRow: [ACCOUNT.user.name, '₦5,250'],
+  shift: {
+    shows: [`${ACCOUNT.user.name}'s shift`, 'Balanced'],
+    matches: [/Counted ₦5,250 · should be ₦5,250/, /Taken\s+₦250\b/, /1 sale · cash ₦250\b/],
+  },
+};
+
 /** Moves the page's clock on, as if the till had been left alone that long. */
 const leaveAlone = (ui, minutes) =>
   ui.session.execute(
@@ -73,6 +85,14 @@ async function switchAccountTo(ui, person) {
   await ui.session.click(await ui.findXPath(`//button[starts-with(@aria-label, 'Signed in:')]`, 'the account menu'));
   await ui.click('Switch account');
   await ui.session.click(await ui.findXPath(`//*[@role='dialog']//button[contains(normalize-space(), '${person.name}')]`, `${person.name} in the list`));
+}
+
+/** Hands the till to `person` with their PIN and waits until they hold it. */
+async function takeTill(ui, person, pin) {
+  await switchAccountTo(ui, person);
+  await ui.fill('PIN', pin);
+  await ui.click('Switch', { inDialog: true });
+  await waitFor(async () => (await operatorName(ui))?.includes(person.name), { what: `${person.name} at the till` });
 }
 
 async function unlock(ui, pin) {
@@ -128,15 +148,9 @@ export async function lockSuite(t, h) {
     });
 
     await t.test('a manager takes the till with their PIN and lands where the role allows', async () => {
-      await switchAccountTo(ui, MANAGER);
-      await ui.fill('PIN', MANAGER.pin);
-      await ui.click('Switch', { inDialog: true });
-      await waitFor(async () => (await operatorName(ui))?.includes(MANAGER.name), { what: 'the manager at the till' });
+      await takeTill(ui, MANAGER, MANAGER.pin);
       assertEqual(await walkRoutes(ui, LINKED_MANAGER), [], "the manager's paths");
-      await switchAccountTo(ui, { name: ACCOUNT.user.name });
-      await ui.fill('PIN', HOLDER_PIN);
-      await ui.click('Switch', { inDialog: true });
-      await waitFor(async () => (await operatorName(ui))?.includes(ACCOUNT.user.name), { what: 'the holder back' });
+      await takeTill(ui, { name: ACCOUNT.user.name }, HOLDER_PIN);
     });
 
     await t.test("with the PIN removed, the dashboard's set-up step sets one again", async () => {
@@ -164,6 +178,19 @@ export async function lockSuite(t, h) {
         what: 'the set-up steps done',
       });
       assertEqual(await takeErrors(ui), [], 'console errors');
+    });
+
+    await t.test("the sale's and its ended shift's pages open by their ids for the holder and a manager; a cashier is kept on the till", async () => {
+      await endShift(ui, '5250');
+      const details = await openSaleAndShift(ui, DETAIL_ROWS);
+      await takeTill(ui, MANAGER, MANAGER.pin);
+      assertEqual(await openSaleAndShift(ui, DETAIL_ROWS), details, "the manager's sale and shift pages");
+      await takeTill(ui, CASHIER, CASHIER.pin);
+      const refused = [details.salePath, details.shiftPath].map((path) => [path, '/pos', 'My sales']);
+      assertEqual(await walkRoutes(ui, refused), [], "the cashier's sale and shift paths");
+      await takeTill(ui, { name: ACCOUNT.user.name }, HOLDER_PIN);
+      // The restart below finds the till as the holder left it: a shift open.
+      await startShift(ui);
     });
 
     await t.test('after a restart the PIN lock comes first, and only the right PIN opens the store', async () => {
