@@ -103,14 +103,11 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
 ];
 
 /**
- * Indexes an earlier version made that a newer one serves, or that no query
- * reads: dropped so writes stop keeping them. A category's products are found
- * through docs_inv_category_name, which starts with the category; no query
- * looks products up by their stock (a sort by stock reads COALESCE of it,
- * which that index does not hold). Stock movement totals read
- * stock_movements_kinds and stock_movements_reasons.
+ * Indexes an earlier version made that a newer one serves: dropped so writes
+ * stop keeping them. Stock movement totals read stock_movements_kinds and
+ * stock_movements_reasons.
  */
-const RETIRED_INDEXES = ['stock_movements_at', 'docs_inv_category', 'docs_inv_stock', 'stock_movements_totals'];
+const RETIRED_INDEXES = ['stock_movements_at', 'stock_movements_totals'];
 
 export async function ensureQueryIndexes(sql: SqlHandle): Promise<void> {
   for (const name of RETIRED_INDEXES) await sql.run(`DROP INDEX IF EXISTS ${name}`);

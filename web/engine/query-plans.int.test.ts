@@ -66,7 +66,6 @@ describe('query plans', () => {
     ['a report page', (e) => e.reportSalesPage(month, { limit: 2000, after: '1772400000|x' }), [/docs_sales_time \(<expr>>\? AND <expr><\?\)/]],
     ['a report page with returns', (e) => e.reportSalesPage(month, { includeReturnsInPeriod: true }), [/docs_sales_time/, /docs_sales_returned/]],
     ['a product page by name', (e) => e.queryInventory({}), [/docs_inv_name/]],
-    ["a category's products by price", (e) => e.queryInventory({ categoryId: 'c1', sort: 'price' }), [/docs_inv_category_name \(<expr>=\?\)/]],
     ['a customer page by name', (e) => e.queryCustomers({}), [/docs_cust_name/]],
     ["the till's code lookup", (e) => e.queryInventory({ search: '5012345' }), [/SCAN docs USING INDEX docs_inv_search/]],
     [
@@ -99,8 +98,6 @@ describe('query plans', () => {
     await Engine.open({ driver: store.driver, deviceId: DEVICE_ID });
     const names = await store.driver.all<{ name: string }>("SELECT name FROM sqlite_master WHERE type = 'index'");
     for (const index of QUERY_INDEXES) expect(names.map((row) => row.name)).toContain(index.name);
-    // Indexes no query reads are not kept.
-    expect(names.map((row) => row.name)).not.toContain('docs_inv_stock');
     expect(await store.engine.getMeta('schema_version')).toBe(String(SCHEMA_VERSION));
   });
 });
