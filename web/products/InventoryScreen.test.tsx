@@ -107,18 +107,21 @@ describe('InventoryScreen', () => {
     expect(screen.queryByRole('button', { name: 'Export' }) !== null).toBe(exportShown);
   });
 
-  it('adds a product and starts a fresh form after "Save and add another"', async () => {
-    const { inventory } = fakeStore();
-    inventory.categories.mockResolvedValue({
-      total_categories: 1,
-      categories: [{ _id: 'c1', id: 'c1', name: 'drinks', description: '' }],
-    });
+  /** As a manager with one category, opens "New product" and fills in its name and category. */
+  async function openNewProduct(inventory: ReturnType<typeof fakeStore>['inventory'], name = 'Malt') {
+    inventory.categories.mockResolvedValue({ total_categories: 1, categories: [{ _id: 'c1', id: 'c1', name: 'drinks', description: '' }] });
     renderPage(<InventoryScreen />, { operator: { can: MANAGER } });
     fireEvent.click(screen.getByRole('button', { name: 'New product' }));
     const dialog = await screen.findByRole('dialog', { name: 'New product' });
     await within(dialog).findByRole('option', { name: 'Drinks' });
-    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: ' Malt ' } });
+    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: name } });
     fireEvent.change(within(dialog).getByLabelText('Category'), { target: { value: 'c1' } });
+    return dialog;
+  }
+
+  it('adds a product and starts a fresh form after "Save and add another"', async () => {
+    const { inventory } = fakeStore();
+    const dialog = await openNewProduct(inventory, ' Malt ');
     fireEvent.change(within(dialog).getByLabelText('Selling price (₦)'), { target: { value: '300' } });
     fireEvent.change(within(dialog).getByLabelText('In stock now'), { target: { value: '12' } });
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Save and add another' })));
@@ -140,14 +143,8 @@ describe('InventoryScreen', () => {
 
   it('brings a refusal into view with the focus on it, without sending anything', async () => {
     const { inventory } = fakeStore();
-    inventory.categories.mockResolvedValue({ total_categories: 1, categories: [{ _id: 'c1', id: 'c1', name: 'drinks', description: '' }] });
     const scrolled = vi.spyOn(HTMLElement.prototype, 'scrollIntoView');
-    renderPage(<InventoryScreen />, { operator: { can: MANAGER } });
-    fireEvent.click(screen.getByRole('button', { name: 'New product' }));
-    const dialog = await screen.findByRole('dialog', { name: 'New product' });
-    await within(dialog).findByRole('option', { name: 'Drinks' });
-    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: 'Malt' } });
-    fireEvent.change(within(dialog).getByLabelText('Category'), { target: { value: 'c1' } });
+    const dialog = await openNewProduct(inventory);
     // The button is in the dialog's footer, far from the message under the form.
     fireEvent.click(within(dialog).getByRole('button', { name: 'Add product' }));
 
@@ -160,14 +157,8 @@ describe('InventoryScreen', () => {
 
   it('shows the save failure and keeps the dialog open', async () => {
     const { inventory } = fakeStore();
-    inventory.categories.mockResolvedValue({ total_categories: 1, categories: [{ _id: 'c1', id: 'c1', name: 'drinks', description: '' }] });
     inventory.create.mockRejectedValue(new Error('Choose a category for the product.'));
-    renderPage(<InventoryScreen />, { operator: { can: MANAGER } });
-    fireEvent.click(screen.getByRole('button', { name: 'New product' }));
-    const dialog = await screen.findByRole('dialog', { name: 'New product' });
-    await within(dialog).findByRole('option', { name: 'Drinks' });
-    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: 'Malt' } });
-    fireEvent.change(within(dialog).getByLabelText('Category'), { target: { value: 'c1' } });
+    const dialog = await openNewProduct(inventory);
     fireEvent.change(within(dialog).getByLabelText('Selling price (₦)'), { target: { value: '300' } });
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Add product' })));
     expect(await screen.findByText('Choose a category for the product.')).toBeInTheDocument();
