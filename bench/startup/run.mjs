@@ -32,17 +32,27 @@ const DISPLAY = 'kavra://localhost/#/customer-display';
 const EMPTY = 'kavra://localhost/kavra.jpg';
 const BUDGET = { raw: 1_000_000, brotli: 300 * 1024 };
 
-// Waits for the first contentful paint of the document (and, for the page,
-// for its start screen's heading), then reports the times of the navigation.
+// Waits for the first contentful paint of the document and, for the page,
+// for its start screen's heading in the page's own tree, then reports the
+// times of the navigation. When the index page painted its copy of the start
+// screen (its mark comes before the first contentful paint), the screen was
+// on the glass with that paint; `live` is when the page's own screen took over.
 const PAINT_SCRIPT = `
   const [wantHeading, done] = arguments;
   const started = Date.now();
   const look = () => {
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
-    const heading = !wantHeading || document.querySelector('h1');
+    const heading = !wantHeading || document.querySelector('#root h1');
     if (paint && heading) {
-      // The frame after the heading was found: an upper bound of when the first screen was on the glass.
-      requestAnimationFrame(() => done({ paint: paint.startTime, screen: performance.now() }));
+      const copy = performance.getEntriesByName('start-snapshot')[0];
+      const copied = Boolean(copy && copy.startTime <= paint.startTime);
+      // The page marks when it committed its first screen; the frame after the heading
+      // was found is an upper bound of when that screen was on the glass.
+      requestAnimationFrame(() => {
+        const committed = performance.getEntriesByName('first-screen')[0];
+        const live = committed ? committed.startTime : performance.now();
+        done({ paint: paint.startTime, copied, screen: copied ? paint.startTime : performance.now(), live });
+      });
     } else if (Date.now() - started > 20000) {
       done({ error: 'no paint: ' + JSON.stringify(performance.getEntries().map((e) => e.name)) });
     } else {
@@ -113,14 +123,20 @@ try {
   }
   const pagePaint = median(page.map((r) => r.paint));
   const pageScreen = median(page.map((r) => r.screen));
+  const pageLive = median(page.map((r) => r.live));
+  const copied = page.filter((r) => r.copied).length;
   const emptyPaint = median(empty.map((r) => r.paint));
   const paintRatio = pagePaint / emptyPaint;
   const screenRatio = pageScreen / emptyPaint;
+  const liveRatio = pageLive / emptyPaint;
   const verdict = (ratio) => (ratio <= 1.5 ? '<= 1.5 ok' : '> 1.5 MISSED');
   console.log(`empty page (${EMPTY}): first contentful paint ${emptyPaint.toFixed(0)} ms (median of ${options.runs})`);
   console.log(`page, first contentful paint (its start frame): ${pagePaint.toFixed(0)} ms, ratio ${paintRatio.toFixed(2)}  ${verdict(paintRatio)}`);
-  console.log(`page, start screen on the glass: ${pageScreen.toFixed(0)} ms, ratio ${screenRatio.toFixed(2)}  ${verdict(screenRatio)}`);
-  console.log(JSON.stringify({ main, display, pagePaint, pageScreen, emptyPaint, paintRatio, screenRatio, page, empty }));
+  console.log(
+    `page, start screen on the glass: ${pageScreen.toFixed(0)} ms, ratio ${screenRatio.toFixed(2)}  ${verdict(screenRatio)}  ` +
+    `(painted from the last start's copy in ${copied} of ${options.runs} loads)`);
+  console.log(`page, its own start screen taking over: ${pageLive.toFixed(0)} ms, ratio ${liveRatio.toFixed(2)}`);
+  console.log(JSON.stringify({ main, display, pagePaint, pageScreen, pageLive, emptyPaint, paintRatio, screenRatio, liveRatio, page, empty }));
 } finally {
   await harness.stop();
 }

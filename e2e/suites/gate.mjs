@@ -2,12 +2,20 @@
 // what each may open, the offline placeholder, and a sidebar choice that
 // survives a restart.
 import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
-import { addStaff, CASHIER, OWNER, restart, setUpStore, signIn } from '../lib/store.mjs';
+import { addStaff, CASHIER, OWNER, restart, setUpStore, signIn, STORE } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const sidebarCollapsed = (session) =>
   session.execute(`const aside = document.querySelector('aside[aria-label="Sidebar"]');
     return aside ? [aside.hasAttribute('data-collapsed'), Math.round(aside.getBoundingClientRect().width)] : null;`);
+
+// Whether this load of the window painted the start's copy, and before its first contentful paint.
+async function startCopy(session) {
+  return session.execute(`const copy = performance.getEntriesByName('start-snapshot')[0];
+    if (!copy) return { painted: false };
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    return { painted: true, beforeFirstPaint: !paint || copy.startTime <= paint.startTime };`);
+}
 
 export async function gateSuite(t, h) {
   let app = await h.launch();
@@ -36,6 +44,7 @@ export async function gateSuite(t, h) {
     await waitFor(async () => (await sidebarCollapsed(app.session))?.[1] === 72, { what: 'the sidebar to collapse' });
     app = await restart(h, app);
     ui = new Ui(app.session);
+    assertEqual(await startCopy(app.session), { painted: false }, 'no copy of the mode chooser, stale once the store was set up');
     await signIn(ui, OWNER);
     await waitFor(async () => (await sidebarCollapsed(app.session))?.[1] === 72, {
       timeout: 20_000,
@@ -55,6 +64,23 @@ export async function gateSuite(t, h) {
     await ui.go('/my-sales');
     await ui.see('My sales');
     assertEqual(await ui.path(), '/my-sales', 'the cashier may open their own sales');
+  });
+
+  await t.test('a start paints the copy of the sign-in the last start kept, and the sign-in itself takes over', async () => {
+    app = await restart(h, app);
+    ui = new Ui(app.session);
+    assertEqual(await startCopy(app.session), { painted: true, beforeFirstPaint: true }, 'the copy and the first paint');
+    await ui.see('Sign in to start selling.', 20_000);
+    await waitFor(async () => !(await app.session.execute(`return document.getElementById('start-snapshot') !== null`)), {
+      what: 'the copy to leave the window',
+    });
+    const kept = await app.session.execute(`return localStorage.getItem('kavra.start-snapshot')`);
+    assert(kept.includes(STORE) && kept.includes('Sign in to start selling.'), 'the copy shows the store and the sign-in');
+    for (const secret of [OWNER.name, CASHIER.name, OWNER.password, CASHIER.password]) {
+      assert(!kept.includes(secret), `the kept copy holds no "${secret}"`);
+    }
+    await signIn(ui, OWNER);
+    await ui.waitForPath('/', 'the owner on the dashboard', 20_000);
   });
 
   await t.test('a second start on the same data folder brings the running window to the front and ends', async () => {

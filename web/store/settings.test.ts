@@ -13,6 +13,7 @@ import {
   SettingsWriteError,
   type SettingsStoreDeps,
 } from './settings';
+import { START_SNAPSHOT_KEY } from '../ui/startSnapshot';
 
 class MemoryFile implements KeyValueFile {
   data = new Map<string, unknown>();
@@ -170,6 +171,22 @@ describe('settings record', () => {
     expect(await again.load()).toEqual({ lockMinutes: 30, accessToken: 't' });
     first.storage.setItem(SETTINGS_FILE, 'not json');
     expect(await again.load()).toEqual({});
+  });
+
+  it.each<[string, Partial<AppSettings>, boolean]>([
+    ['the lock time', { lockMinutes: 10 }, true],
+    ['the cloud cache', { cache: { k: 1 } }, true],
+    ['the last backup', { install: { mode: 'offline', store: { name: 'Mama Put', currency: 'NGN' }, lastBackup: { at: 'x', ok: true, path: 'x' } } }, true],
+    ['the store name', { install: { mode: 'offline', store: { name: 'Mama Put Foods', currency: 'NGN' } } }, false],
+    ['the mode', { install: { mode: 'linked', store: { name: 'Mama Put', currency: 'NGN' } } }, false],
+    ['the session', { accessToken: 't' }, false],
+    ['an ended session', { sessionEnded: true }, false],
+  ])('a change to %s keeps the start copy: %s', async (_what, patch, keeps) => {
+    const { store, storage } = harness({ stored: { install: { mode: 'offline', store: { name: 'Mama Put', currency: 'NGN' } } } });
+    await store.load();
+    storage.setItem(START_SNAPSHOT_KEY, '{}');
+    await store.save(patch);
+    expect(storage.getItem(START_SNAPSHOT_KEY) !== null).toBe(keeps);
   });
 
   it('patchInstall keeps other install fields and creates an offline record when none exists', async () => {

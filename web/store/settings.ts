@@ -6,6 +6,7 @@
 
 import { inDesktopShell, invokeNative, type Invoke } from '../frame/native';
 import { loadShellService } from '../frame/shellServices';
+import { forgetStartSnapshot } from '../ui/startSnapshot';
 import { showToast } from '../ui/toast';
 
 export const SETTINGS_FILE = 'kavra-desktop-store.json';
@@ -101,6 +102,23 @@ export interface AppSettings {
   unlockPasswordWait?: { failures: number; blockedUntil: number };
   /** The session was ended while the keychain could not forget it: it is not read back at start. */
   sessionEnded?: true;
+}
+
+/**
+ * The fields of the record that decide the window's first screen (with the
+ * session's tokens): a change to one makes the window's copy of that screen stale.
+ */
+function startState(record: AppSettings): string {
+  const install = record.install;
+  return JSON.stringify([
+    install?.mode,
+    install?.setupComplete,
+    install?.wizard,
+    install?.store?.name,
+    install?.dbName,
+    record.businessId,
+    record.sessionEnded,
+  ]);
 }
 
 /** What `patchInstall` and the lifecycle need of the settings service. */
@@ -269,8 +287,10 @@ export class SettingsStore implements SettingsAccess {
   private queue(patch: Partial<AppSettings>): Promise<void> {
     this.saves += 1;
     for (const key of Object.keys(patch)) this.lastChange.set(key, this.saves);
+    const shownAtStart = startState(this.record);
     this.record = dropUndefined({ ...this.record, ...patch });
     const touchesTokens = 'accessToken' in patch || 'refreshToken' in patch;
+    if (touchesTokens || startState(this.record) !== shownAtStart) forgetStartSnapshot();
     const write = this.chain.then(() => this.write(touchesTokens));
     this.chain = write.catch(() => undefined);
     return write;

@@ -6,6 +6,7 @@ import { selectLook } from './fields';
 import { DISPLAY_FONT, EASE, START_COLORS } from './theme';
 import { toneCss, type Tone } from './tones';
 import { Tooltip } from './tooltip';
+import { firstScreenCommitted, startSnapshotShowing } from './startSnapshot';
 
 export { START_COLORS };
 
@@ -63,8 +64,8 @@ const BackButton = styled.button<{ $lower: boolean }>`
   }
 `;
 
-const Content = styled.div`
-  animation: fadeIn 200ms ${EASE};
+const Content = styled.div<{ $still: boolean }>`
+  animation: ${(p) => (p.$still ? 'none' : `fadeIn 200ms ${EASE}`)};
   @media (prefers-reduced-motion: reduce) { animation-duration: 120ms; }
 `;
 
@@ -109,6 +110,8 @@ export function StartScreen({ view, onBack, step, wide, busy, children }: StartS
   const frame = useRef<HTMLDivElement>(null);
   const column = useRef<HTMLDivElement>(null);
   const [fade, setFade] = useState(false);
+  // The screen that takes over from the start's copy of itself comes in without its entrance.
+  const [stillView] = useState(() => (startSnapshotShowing() ? view : null));
 
   const check = () => {
     const el = frame.current;
@@ -124,6 +127,10 @@ export function StartScreen({ view, onBack, step, wide, busy, children }: StartS
     if (column.current) observer.observe(column.current);
     return () => observer.disconnect();
   }, []);
+
+  useLayoutEffect(() => {
+    if (view !== 'loading') firstScreenCommitted(view);
+  }, [view]);
 
   // A new view can leave the web view with stale layout: two frames later lay
   // the frame out afresh, keeping the scroll position and the focus.
@@ -150,7 +157,7 @@ export function StartScreen({ view, onBack, step, wide, busy, children }: StartS
   }, [view]);
 
   return (
-    <Frame ref={frame} onScroll={check}>
+    <Frame ref={frame} onScroll={check} data-start-view={view}>
       <Column ref={column} $wide={wide} aria-busy={busy || undefined}>
         <Head>
           <img src="/images/kavra.svg" alt="" width={36} height={36} />
@@ -164,7 +171,9 @@ export function StartScreen({ view, onBack, step, wide, busy, children }: StartS
           ) : null}
         </Head>
         {step ? <StartStepLabel>{step}</StartStepLabel> : null}
-        <Content key={view}>{children}</Content>
+        <Content key={view} $still={stillView === view}>
+          {children}
+        </Content>
       </Column>
       <BottomFade $wide={wide} $shown={fade} aria-hidden="true" />
     </Frame>

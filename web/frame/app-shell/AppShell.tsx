@@ -2,11 +2,12 @@
 // linked store, the wait for the operator, then the full layout with the
 // sidebar or the cashier's till-only layout.
 
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
 import styled from 'styled-components';
 import { useHeldModifier } from '../../ui/heldKeys';
 import { Notice } from '../../ui/page';
+import { firstScreenCommitted } from '../../ui/startSnapshot';
 import { useAuth } from '../contracts/auth';
 import { useDesktop } from '../contracts/desktop';
 import { useOperator } from '../contracts/operator';
@@ -131,6 +132,12 @@ export function AppShell(): ReactNode {
 
   const atTill = !firstDownload.show && (pathname === '/pos' || pathname === '/my-sales');
   useEffect(() => setAtTill(atTill), [atTill, setAtTill]);
+
+  // The application itself is not a start screen: a window that opened on it keeps no copy.
+  const inLayout = !firstDownload.show && !viewer.pending;
+  useLayoutEffect(() => {
+    if (inLayout) firstScreenCommitted(null);
+  }, [inLayout]);
 
   if (firstDownload.show) {
     return <FirstDownloadScreen onDone={firstDownload.finished ? firstDownload.done : undefined} />;
