@@ -3,6 +3,7 @@ import path from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { defineConfig, type Plugin } from 'vite';
 import { BUILD_ATTRIBUTE, START_SNAPSHOT_HOST, START_SNAPSHOT_KEY } from './web/ui/startSnapshot';
+import { paintStartSnapshot } from './web/ui/startSnapshotPainter';
 
 // The chunks a window fetches before its first screen: the page's entry, the
 // window's own tree (a dynamic import of the entry, named by its module),
@@ -73,39 +74,12 @@ const PAGE_LOADER = `(function () {
   setTimeout(load, 100);
 })();`;
 
-// Paints the main window's copy of the screen it opened on last time (see
-// web/ui/startSnapshot.ts) over the start frame, as soon as the body is read:
-// in a shadow root, so that neither the page's styles and element ids nor a
-// driver's queries meet it, inert, and still (no entrance, no transitions).
-// The page's first screen removes it; a start slower than the time below
-// shows the page's own wait instead of a screen that cannot be used yet.
-const SNAPSHOT_PAINTER = `(function () {
-  var html = document.documentElement;
-  if (html.getAttribute('data-window') !== 'main') return;
-  var copy = null;
-  try { copy = JSON.parse(localStorage.getItem(SNAPSHOT_KEY) || 'null'); } catch (e) { return; }
-  if (!copy || copy.build !== html.getAttribute(BUILD_ATTRIBUTE)) return;
-  if (typeof copy.html !== 'string' || typeof copy.css !== 'string') return;
-  var host = document.createElement('div');
-  if (!host.attachShadow) return;
-  host.id = SNAPSHOT_HOST;
-  host.setAttribute('inert', '');
-  host.setAttribute('aria-hidden', 'true');
-  host.style.cssText = 'position:fixed;inset:0;z-index:2147483647';
-  var shadow = host.attachShadow({ mode: 'open' });
-  var style = document.createElement('style');
-  style.textContent = copy.css + '\\n*,*::before,*::after{animation:none!important;transition:none!important}';
-  var root = document.createElement('div');
-  root.id = 'root';
-  root.style.height = '100%';
-  root.innerHTML = copy.html;
-  shadow.appendChild(style);
-  shadow.appendChild(root);
-  document.body.appendChild(host);
-  // For the start-up benchmark: the copy was on the page from here.
-  performance.mark('start-snapshot');
-  setTimeout(function () { host.remove(); }, 1500);
-})();`;
+// Paints the main window's copy of the screen it opened on last time over
+// the start frame as soon as the body is read, so that it is drawn with the
+// window's first paint (web/ui/startSnapshotPainter.ts).
+const SNAPSHOT_PAINTER = `(${paintStartSnapshot.toString()})(document, (function () {
+  try { return localStorage; } catch (e) { return null; }
+})(), ${JSON.stringify({ key: START_SNAPSHOT_KEY, host: START_SNAPSHOT_HOST, buildAttribute: BUILD_ATTRIBUTE, giveUpMs: 1500 })});`;
 
 function pageLoader(): Plugin {
   return {
@@ -128,14 +102,11 @@ function pageLoader(): Plugin {
           .replace('MAIN_FILES', JSON.stringify(files(WINDOW_TREES['main window'])))
           .replace('DISPLAY_FILES', JSON.stringify(files(WINDOW_TREES['customer display'])))
           .replace('BUILD_ATTRIBUTE', JSON.stringify(BUILD_ATTRIBUTE));
-        const painter = SNAPSHOT_PAINTER.replace('SNAPSHOT_KEY', JSON.stringify(START_SNAPSHOT_KEY))
-          .replace('SNAPSHOT_HOST', JSON.stringify(START_SNAPSHOT_HOST))
-          .replaceAll('BUILD_ATTRIBUTE', JSON.stringify(BUILD_ATTRIBUTE));
         return {
           html: html.replace(entryTag, ''),
           tags: [
             { tag: 'script', children: loader, injectTo: 'head' },
-            { tag: 'script', children: painter, injectTo: 'body' },
+            { tag: 'script', children: SNAPSHOT_PAINTER, injectTo: 'body' },
           ],
         };
       },

@@ -131,7 +131,7 @@ try {
   const liveRatio = pageLive / emptyPaint;
   const verdict = (ratio) => (ratio <= 1.5 ? '<= 1.5 ok' : '> 1.5 MISSED');
   console.log(`empty page (${EMPTY}): first contentful paint ${emptyPaint.toFixed(0)} ms (median of ${options.runs})`);
-  console.log(`page, first contentful paint (its start frame): ${pagePaint.toFixed(0)} ms, ratio ${paintRatio.toFixed(2)}  ${verdict(paintRatio)}`);
+  console.log(`page, first contentful paint (its start frame, or the copy over it): ${pagePaint.toFixed(0)} ms, ratio ${paintRatio.toFixed(2)}  ${verdict(paintRatio)}`);
   console.log(
     `page, start screen on the glass: ${pageScreen.toFixed(0)} ms, ratio ${screenRatio.toFixed(2)}  ${verdict(screenRatio)}  ` +
     `(painted from the last start's copy in ${copied} of ${options.runs} loads)`);
