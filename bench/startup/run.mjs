@@ -19,11 +19,12 @@ import { resolve } from 'node:path';
 
 import { Harness, repo } from '../../e2e/lib/harness.mjs';
 
-const options = { app: resolve(repo, 'build', 'kavra'), runs: 11 };
+const options = { app: resolve(repo, 'build', 'kavra'), runs: 11, starts: 6 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const [flag, value] = [process.argv[i], process.argv[i + 1]];
   if (flag === '--app') options.app = resolve(value);
   else if (flag === '--runs') options.runs = Number(value);
+  else if (flag === '--starts') options.starts = Number(value);
   else throw new Error(`unknown option ${flag}`);
 }
 
@@ -99,9 +100,52 @@ async function startScripts(session, url) {
   return { scripts: files.length, raw, brotli };
 }
 
+// The marks of the load the application started with: the first contentful
+// paint, the copy going up, and the page's own first screen.
+const START_MARKS = `
+  const done = arguments[0];
+  const started = Date.now();
+  const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
+  const look = () => {
+    if (at('first-contentful-paint') !== null && at('first-screen') !== null) {
+      return done({ paint: at('first-contentful-paint'), copy: at('start-snapshot'), live: at('first-screen') });
+    }
+    if (Date.now() - started > 20000) return done({ error: 'no first screen' });
+    setTimeout(look, 5);
+  };
+  look();`;
+
+/**
+ * Starts of the whole application, alternately with and without the copy the
+ * start before kept (without one, as at the first start of a data folder):
+ * the process, the web view and its fonts start cold every time.
+ */
+async function coldStarts(harness, app) {
+  const runs = { copy: [], none: [] };
+  for (let i = 0; i < options.starts * 2; i++) {
+    const withCopy = i % 2 === 0;
+    // The window keeps its copy once its first screen is on the glass; give it the moment it takes.
+    await app.session.executeAsync(`const done = arguments[0]; setTimeout(done, 300);`);
+    if (!withCopy) await app.session.execute(`localStorage.removeItem('kavra.start-snapshot')`);
+    const starts = harness.launches().filter(([kind]) => kind === 'start').length;
+    await app.closeButton();
+    await harness.exitStatus(starts - 1, 15_000);
+    app = await harness.launch();
+    const marks = await app.session.executeAsync(START_MARKS);
+    if (marks.error) throw new Error(marks.error);
+    if ((marks.copy !== null) !== withCopy) throw new Error(`start ${i + 1}: the copy was ${withCopy ? 'not ' : ''}painted`);
+    runs[withCopy ? 'copy' : 'none'].push(marks);
+  }
+  const line = (list) =>
+    `first paint ${median(list.map((r) => r.paint)).toFixed(0)} ms, its own start screen ${median(list.map((r) => r.live)).toFixed(0)} ms`;
+  console.log(`cold start, no copy kept (the first start): ${line(runs.none)}  (median of ${options.starts})`);
+  console.log(`cold start, with the copy: the start screen on the glass with the ${line(runs.copy)}  (median of ${options.starts})`);
+  return { app, runs };
+}
+
 const harness = await Harness.start({ app: options.app });
 try {
-  const app = await harness.launch();
+  let app = await harness.launch();
   const { session } = app;
 
   const main = await startScripts(session, PAGE);
@@ -136,7 +180,9 @@ try {
     `page, start screen on the glass: ${pageScreen.toFixed(0)} ms, ratio ${screenRatio.toFixed(2)}  ${verdict(screenRatio)}  ` +
     `(painted from the last start's copy in ${copied} of ${options.runs} loads)`);
   console.log(`page, its own start screen taking over: ${pageLive.toFixed(0)} ms, ratio ${liveRatio.toFixed(2)}`);
-  console.log(JSON.stringify({ main, display, pagePaint, pageScreen, pageLive, emptyPaint, paintRatio, screenRatio, liveRatio, page, empty }));
+  const cold = await coldStarts(harness, app);
+  app = cold.app;
+  console.log(JSON.stringify({ main, display, pagePaint, pageScreen, pageLive, emptyPaint, paintRatio, screenRatio, liveRatio, page, empty, cold: cold.runs }));
 } finally {
   await harness.stop();
 }
