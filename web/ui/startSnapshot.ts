@@ -135,18 +135,14 @@ let firstScreenSeen = false;
 // Counts the copies forgotten: a capture still waiting when one is forgotten is dropped.
 let forgotten = 0;
 
-function removeSnapshot(store: Storage | null): void {
+/** The next start must not paint the kept copy: what it shows has changed. */
+export function forgetStartSnapshot(store: Storage | null = storage()): void {
+  forgotten += 1;
   try {
     store?.removeItem(START_SNAPSHOT_KEY);
   } catch {
     // Nothing is kept without storage.
   }
-}
-
-/** The next start must not paint the kept copy: what it shows has changed. */
-export function forgetStartSnapshot(store: Storage | null = storage()): void {
-  forgotten += 1;
-  removeSnapshot(store);
 }
 
 /**
@@ -166,7 +162,7 @@ export function firstScreenCommitted(view: string | null, world: FirstScreenWorl
   const build = doc.documentElement.getAttribute(BUILD_ATTRIBUTE);
   if (!build || !store) return;
   if (view === null || !isCopiedView(view)) {
-    removeSnapshot(store);
+    forgetStartSnapshot(store);
     return;
   }
   const generation = forgotten;
