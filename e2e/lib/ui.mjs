@@ -44,6 +44,7 @@ export class Ui {
 
   async click(text, options) {
     const element = await this.button(text, options);
+    await this.settled(element);
     // A screen still moving in can lie over the button for a moment; what
     // still covers it after that is named in the failure.
     for (let attempt = 1; ; attempt += 1) {
@@ -85,6 +86,32 @@ export class Ui {
   }
 
   /** Clicks the element holding exactly this text (cards, list rows). */
+  /**
+   * Waits until `element` stays put: a pop-up is placed a frame after its
+   * content changes, and a dialog that grows moves everything in it, so a
+   * click aimed at where a button was a moment ago can land outside it (and a
+   * press outside a pop-up closes it). Gives up quietly after two seconds:
+   * the click then reports what it meets.
+   */
+  async settled(element) {
+    await this.session.executeAsync(
+      `const [el, done] = arguments;
+       const started = Date.now();
+       let last = '';
+       let same = 0;
+       const look = () => {
+         const r = el.getBoundingClientRect();
+         const place = [r.x, r.y, r.width, r.height].join();
+         same = place === last ? same + 1 : 0;
+         last = place;
+         if (same >= 2 || Date.now() - started > 2000) return done();
+         setTimeout(look, 20);
+       };
+       look();`,
+      { [ELEMENT_KEY]: element },
+    );
+  }
+
   async clickText(text) {
     const t = quoteXPath(text);
     await this.session.click(await this.findXPath(`//*[normalize-space(text())=${t}]`, `text "${text}"`));

@@ -54,6 +54,8 @@ export async function tillSuite(t, h) {
     await ui.typeKeys('Snacks');
     await ui.click('Add');
     await ui.see('Snacks added');
+    // The new category's popover leaves with a short fade; a person reaches for the next chip after it.
+    await waitFor(() => ui.session.execute('return !document.querySelector(\'[aria-label="New category"]\')'), { what: 'the new category\'s popover gone' });
     await ui.click('Snacks', { inDialog: true, startsWith: true });
     await ui.assertPointerReaches('[aria-label="Edit Snacks"]', 'the popover of an empty category');
     await ui.click('Delete');
