@@ -3,7 +3,7 @@
 // window paints, beside an empty page painted by the same window in the same
 // run. Needs a display:
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/startup/run.mjs [--app build/kavra] [--runs 11]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/startup/run.mjs [--app build/kavra] [--runs 31]
 //
 // The application starts once through WebDriver on a fresh data folder, so its
 // first screen is the start screen. First, each window's start scripts (the
@@ -19,7 +19,7 @@ import { resolve } from 'node:path';
 
 import { Harness, repo } from '../../e2e/lib/harness.mjs';
 
-const options = { app: resolve(repo, 'build', 'kavra'), runs: 11, starts: 6 };
+const options = { app: resolve(repo, 'build', 'kavra'), runs: 31, starts: 6 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const [flag, value] = [process.argv[i], process.argv[i + 1]];
   if (flag === '--app') options.app = resolve(value);
