@@ -102,15 +102,30 @@ export function BusinessSettings({ section }: { section: BusinessSection }) {
   );
 }
 
+/**
+ * A form's draft of a record: it starts as the record and starts over whenever
+ * the record changes. The draft starts over in the render that brings the new
+ * record, not in an effect after it, so no screen ever shows the loaded record
+ * with an empty or stale form (and no "Unsaved changes" for it).
+ */
+function useRecordDraft<T>(record: T): [T, (next: T) => void] {
+  const json = JSON.stringify(record);
+  const [draft, setDraft] = useState({ json, value: record });
+  if (draft.json !== json) {
+    const next = { json, value: JSON.parse(json) as T };
+    setDraft(next);
+    return [next.value, (value) => setDraft({ json, value })];
+  }
+  return [draft.value, (value) => setDraft({ json, value })];
+}
+
 function DetailsSection() {
   const client = useQueryClient();
   const toast = useToast();
   const business = useBusiness();
   const record = detailsForm(business.data);
-  const [form, setForm] = useState(record);
+  const [form, setForm] = useRecordDraft(record);
   const [turningOff, setTurningOff] = useState(false);
-  const recordJson = JSON.stringify(record);
-  useEffect(() => setForm(JSON.parse(recordJson) as typeof record), [recordJson]);
   const save = useMutation({
     mutationFn: () => businessApi.update({ ...form }),
     onSuccess: () => {
@@ -159,7 +174,7 @@ function DetailsSection() {
         {TURN_OFF_TEXT}
       </DangerSection>
       <SaveBar
-        show={JSON.stringify(form) !== recordJson}
+        show={JSON.stringify(form) !== JSON.stringify(record)}
         busy={save.isPending}
         canSave={form.name.trim() !== '' && form.email.trim() !== ''}
         onSave={() => save.mutate()}
@@ -236,9 +251,8 @@ function MoneySection() {
   const client = useQueryClient();
   const toast = useToast();
   const business = useBusiness();
-  const recordJson = JSON.stringify(moneyForm(business.data));
-  const [form, setForm] = useState(moneyForm(business.data));
-  useEffect(() => setForm(JSON.parse(recordJson) as ReturnType<typeof moneyForm>), [recordJson]);
+  const record = moneyForm(business.data);
+  const [form, setForm] = useRecordDraft(record);
   const save = useMutation({
     mutationFn: (next: ReturnType<typeof moneyForm>) => businessApi.update({ ...next }),
     onSuccess: (_r, next) => {
@@ -246,7 +260,7 @@ function MoneySection() {
       return next;
     },
     onError: (error) => {
-      setForm(JSON.parse(recordJson) as ReturnType<typeof moneyForm>);
+      setForm(record);
       toast.error(failureText(error, "Couldn't save. Try again."));
     },
   });

@@ -53,8 +53,17 @@ describe('business details', () => {
   it('saves only a changed form with a name and e-mail, and discards back to the record', async () => {
     cloud.routes['GET /business/'] = () => json(BUSINESS);
     cloud.routes['PUT /business/'] = () => json(BUSINESS);
+    // The value the name field shows in the first screen that has it: never an empty form for a loaded record.
+    let firstShown: string | null = null;
+    const watch = new MutationObserver(() => {
+      const input = document.querySelector<HTMLInputElement>('[data-find="business-name"] input');
+      if (input && firstShown === null) firstShown = input.value;
+    });
+    watch.observe(document.body, { childList: true, subtree: true });
     show(<BusinessSettings section="details" />);
     const name = await screen.findByLabelText('Business name');
+    watch.disconnect();
+    expect(firstShown).toBe('Mama Put');
     expect(name).toHaveValue('Mama Put');
     expect(screen.getByLabelText('Address')).toHaveValue('');
     expect(screen.queryByRole('region', { name: 'Unsaved changes' })).toBeNull();
