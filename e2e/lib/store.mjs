@@ -150,6 +150,12 @@ export async function startShift(ui, cash = '5000') {
   }
   await ui.fill('Cash in your drawer (₦)', cash);
   await ui.click('Start shift', { inDialog: true });
+  // The dialog hands the focus back as it closes: typing into the till before
+  // that would have the focus taken from under the search.
+  await waitFor(() => ui.session.execute('return !document.getElementById("shift-open-form")'), {
+    timeout: 20_000,
+    what: 'the shift started and its dialog closed',
+  });
 }
 
 /** Finds a product at the till by a search and puts it in the cart. */

@@ -197,6 +197,8 @@ export async function lockSuite(t, h) {
       app = await restart(h, app, { shiftOpen: true });
       ui = new Ui(app.session);
       await ui.see(LOCKED, 60_000);
+      // The store's people come a moment after the lock and push its form down: type once they are there.
+      await ui.see('Who is selling?');
       await unlock(ui, '0000');
       await ui.see('Wrong PIN.');
       await unlock(ui, HOLDER_PIN);
