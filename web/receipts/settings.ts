@@ -3,6 +3,7 @@
 // who sells at this till. Read once per page, then held in memory.
 
 import { useSyncExternalStore } from 'react';
+import { pageStorage } from '../ui/pageStorage';
 
 export const RECEIPT_SETTINGS_KEY = 'kavra.receipt';
 /** An older switch for automatic printing; only read, never written or removed. */
@@ -64,14 +65,6 @@ export function normaliseReceiptSettings(value: unknown, autoPrintDefault = RECE
   };
 }
 
-function storage(): Storage | null {
-  try {
-    return typeof window !== 'undefined' ? window.localStorage : null;
-  } catch {
-    return null;
-  }
-}
-
 /** The legacy switch: "off" (raw, or as a JSON text) turns automatic printing off. */
 function legacyAutoPrint(store: Storage): boolean {
   const raw = store.getItem(LEGACY_AUTO_PRINT_KEY);
@@ -80,7 +73,7 @@ function legacyAutoPrint(store: Storage): boolean {
 
 function load(): ReceiptSettings {
   try {
-    const store = storage();
+    const store = pageStorage();
     if (!store) return { ...RECEIPT_DEFAULTS };
     const raw = store.getItem(RECEIPT_SETTINGS_KEY);
     const parsed: unknown = raw === null ? null : JSON.parse(raw);
@@ -104,7 +97,7 @@ export function saveReceiptSettings(patch: Partial<ReceiptSettings>): ReceiptSet
   const next = normaliseReceiptSettings({ ...readReceiptSettings(), ...patch });
   current = next;
   try {
-    storage()?.setItem(RECEIPT_SETTINGS_KEY, JSON.stringify(next));
+    pageStorage()?.setItem(RECEIPT_SETTINGS_KEY, JSON.stringify(next));
   } catch {
     // A full or blocked storage: the settings still apply until the page reloads.
   }

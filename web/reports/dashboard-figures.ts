@@ -2,6 +2,7 @@
 // buckets, today against the same weekday last week, and how today was paid.
 
 import { dayParts, dayStart, type Zone } from '../ui/format';
+import { pageStorage } from '../ui/pageStorage';
 
 export const DASHBOARD_COLORS = {
   surface: '#FAF9F6',
@@ -82,7 +83,7 @@ export function paymentSplit(byMethod: Record<string, { count: number; total: nu
 }
 
 /** The hidden flag of the first-run checklist; unreadable storage counts as not hidden. */
-export function checklistHidden(storage: Pick<Storage, 'getItem'> | null = safeStorage()): boolean {
+export function checklistHidden(storage: Pick<Storage, 'getItem'> | null = pageStorage()): boolean {
   try {
     return storage?.getItem(SETUP_CHECKLIST_HIDDEN_KEY) === '1';
   } catch {
@@ -90,7 +91,7 @@ export function checklistHidden(storage: Pick<Storage, 'getItem'> | null = safeS
   }
 }
 
-export function hideChecklist(storage: Pick<Storage, 'setItem'> | null = safeStorage()): void {
+export function hideChecklist(storage: Pick<Storage, 'setItem'> | null = pageStorage()): void {
   try {
     storage?.setItem(SETUP_CHECKLIST_HIDDEN_KEY, '1');
   } catch {
@@ -98,10 +99,3 @@ export function hideChecklist(storage: Pick<Storage, 'setItem'> | null = safeSto
   }
 }
 
-function safeStorage(): Storage | null {
-  try {
-    return typeof window === 'undefined' ? null : window.localStorage;
-  } catch {
-    return null;
-  }
-}

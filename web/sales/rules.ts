@@ -8,6 +8,7 @@
 // changes do. Sale records are in naira; insight figures are in kobo.
 import type { HistoryCoverage, SalesInsight, SalesQuery } from '../engine';
 import type { SaleView, SaleViewLine, SaleViewPayment } from '../store-api/types';
+import { pageStorage } from '../ui/pageStorage';
 
 export const DEFAULT_HISTORY_DAYS = 90;
 
@@ -414,14 +415,6 @@ export function summaryExtras(model: Pick<SalesSummaryModel, 'discounts' | 'retu
 export const SALES_COLUMNS_KEY = 'kavra.sales.columns.';
 
 type ColumnStorage = Pick<Storage, 'getItem' | 'setItem'>;
-
-function pageStorage(): ColumnStorage | null {
-  try {
-    return typeof window !== 'undefined' ? window.localStorage : null;
-  } catch {
-    return null;
-  }
-}
 
 const columnsKey = (operatorId: string | null | undefined) => `${SALES_COLUMNS_KEY}${operatorId || 'anyone'}`;
 const knownInOrder = (keys: ReadonlySet<string>): SalesColumnKey[] =>

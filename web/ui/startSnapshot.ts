@@ -14,6 +14,8 @@
 // people): only the layout and the build's own texts, and the store's name,
 // which the settings file keeps in the clear already.
 
+import { pageStorage } from './pageStorage';
+
 /** Where the copy is kept (the page's local storage). */
 export const START_SNAPSHOT_KEY = 'kavra.start-snapshot';
 /** The element the index page paints the copy into. */
@@ -40,14 +42,6 @@ const COPIED_VIEWS = new Set(['choose', 'signin', 'register', 'setup-profile', '
 /** Whether a start view may greet the next start. */
 export function isCopiedView(view: string): boolean {
   return COPIED_VIEWS.has(view);
-}
-
-function storage(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
 }
 
 /** Whether the copy is on the window: the screen that takes over then skips its entrance. */
@@ -127,7 +121,7 @@ export interface FirstScreenWorld {
 
 const browserWorld = (): FirstScreenWorld => ({
   doc: document,
-  store: storage(),
+  store: pageStorage(),
   later: (run) => requestAnimationFrame(() => setTimeout(run, 0)),
 });
 
@@ -136,7 +130,7 @@ let firstScreenSeen = false;
 let forgotten = 0;
 
 /** The next start must not paint the kept copy: what it shows has changed. */
-export function forgetStartSnapshot(store: Storage | null = storage()): void {
+export function forgetStartSnapshot(store: Storage | null = pageStorage()): void {
   forgotten += 1;
   try {
     store?.removeItem(START_SNAPSHOT_KEY);

@@ -7,19 +7,12 @@ import { cloudSettings } from '../../cloud/config';
 import { invokeNative, nativeCommands } from '../../frame/native';
 import type { SettingsAccess } from '../../store/settings';
 import type { PasswordHasher } from '../local-users';
+import { pageStorage } from '../../ui/pageStorage';
 
 export interface OperatorDeps {
   settings: SettingsAccess;
   hasher: PasswordHasher;
   storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
-}
-
-function pageStorage(): OperatorDeps['storage'] {
-  try {
-    return typeof window !== 'undefined' ? window.localStorage : null;
-  } catch {
-    return null;
-  }
 }
 
 export function defaultOperatorDeps(): OperatorDeps {

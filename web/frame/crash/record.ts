@@ -1,6 +1,8 @@
 // The run of crashes kept across reloads, so the crash view can tell a one-off
 // from a screen that keeps failing.
 
+import { pageStorage } from '../../ui/pageStorage';
+
 export const CRASH_KEY = 'kavra.crashes';
 /** Crashes closer together than this count as one run. */
 export const CRASH_RUN_MS = 300_000;
@@ -12,15 +14,7 @@ export interface CrashRecord {
   at: number;
 }
 
-function storage(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
-export function readCrashRecord(store: Storage | null = storage()): CrashRecord | null {
+export function readCrashRecord(store: Storage | null = pageStorage()): CrashRecord | null {
   try {
     const raw = store?.getItem(CRASH_KEY);
     if (!raw) return null;
@@ -34,7 +28,7 @@ export function readCrashRecord(store: Storage | null = storage()): CrashRecord 
 }
 
 /** Records a crash at `now` and gives how many crashes in a row this makes. */
-export function recordCrash(now: number, store: Storage | null = storage()): number {
+export function recordCrash(now: number, store: Storage | null = pageStorage()): number {
   const last = readCrashRecord(store);
   // A record from the future (the clock moved back) cannot prove a run.
   const inRun = last !== null && now - last.at <= CRASH_RUN_MS && now >= last.at;
@@ -47,7 +41,7 @@ export function recordCrash(now: number, store: Storage | null = storage()): num
   return count;
 }
 
-export function clearCrashRecord(store: Storage | null = storage()): void {
+export function clearCrashRecord(store: Storage | null = pageStorage()): void {
   try {
     store?.removeItem(CRASH_KEY);
   } catch {
