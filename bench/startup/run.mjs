@@ -12,8 +12,10 @@
 // alternately, the window loads the page again and loads a page with nothing
 // to run (one of the page's own images); each time the page's own clock gives
 // the first contentful paint after the start of the navigation and, for the
-// page, when its start screen (its heading) was on the glass. It prints the
-// medians and their ratios to the empty page's paint.
+// page, when its start screen (its heading) was on the glass; each round also
+// loads the page with its kept copy forgotten, as at the first start. Every
+// load starts from an idle window. It prints the medians and their ratios to
+// the empty page's paint.
 import { brotliCompressSync, constants } from 'node:zlib';
 import { resolve } from 'node:path';
 
@@ -79,7 +81,28 @@ const START_SCRIPTS = `
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor((list.length - 1) / 2)];
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 
+// Resolves once the document has been idle for a while: three timers in a row
+// fire on time. The page goes on starting its code after its first screen,
+// and a navigation made while it does pays for it in the next document's
+// paint; so each load starts from an idle window, whichever document came
+// before (at most 3 s).
+const SETTLE_SCRIPT = `
+  const done = arguments[0];
+  const started = performance.now();
+  let quiet = 0;
+  const wait = () => {
+    const due = performance.now() + 50;
+    setTimeout(() => {
+      const now = performance.now();
+      quiet = now - due <= 4 ? quiet + 1 : 0;
+      if (quiet >= 3 || now - started > 3000) done(now - started);
+      else wait();
+    }, 50);
+  };
+  wait();`;
+
 async function measure(session, url, wantHeading) {
+  await session.executeAsync(SETTLE_SCRIPT);
   await session.navigate(url);
   const out = await session.executeAsync(PAINT_SCRIPT, wantHeading);
   if (out.error) throw new Error(`${url}: ${out.error}`);
@@ -161,9 +184,15 @@ try {
   await measure(session, PAGE, true);
   const page = [];
   const empty = [];
+  const bare = [];
   for (let i = 0; i < options.runs; i++) {
     empty.push(await measure(session, EMPTY, false));
     page.push(await measure(session, PAGE, true));
+    // The page as at the first start of a data folder: no copy kept, so its
+    // first paint is the start frame. The load keeps a new copy for the next.
+    await session.execute(`localStorage.removeItem('kavra.start-snapshot')`);
+    bare.push(await measure(session, PAGE, true));
+    if (bare.at(-1).copied) throw new Error('a copy was painted after it was forgotten');
   }
   const pagePaint = median(page.map((r) => r.paint));
   const pageScreen = median(page.map((r) => r.screen));
@@ -175,6 +204,10 @@ try {
   const liveRatio = pageLive / emptyPaint;
   const verdict = (ratio) => (ratio <= 1.5 ? '<= 1.5 ok' : '> 1.5 MISSED');
   console.log(`empty page (${EMPTY}): first contentful paint ${emptyPaint.toFixed(0)} ms (median of ${options.runs})`);
+  const barePaint = median(bare.map((r) => r.paint));
+  console.log(
+    `page with no copy kept, first contentful paint (the start frame): ${barePaint.toFixed(0)} ms, ratio ${(barePaint / emptyPaint).toFixed(2)}; ` +
+    `its own start screen ${median(bare.map((r) => r.live)).toFixed(0)} ms`);
   console.log(`page, first contentful paint (its start frame, or the copy over it): ${pagePaint.toFixed(0)} ms, ratio ${paintRatio.toFixed(2)}  ${verdict(paintRatio)}`);
   console.log(
     `page, start screen on the glass: ${pageScreen.toFixed(0)} ms, ratio ${screenRatio.toFixed(2)}  ${verdict(screenRatio)}  ` +
@@ -182,7 +215,7 @@ try {
   console.log(`page, its own start screen taking over: ${pageLive.toFixed(0)} ms, ratio ${liveRatio.toFixed(2)}`);
   const cold = await coldStarts(harness, app);
   app = cold.app;
-  console.log(JSON.stringify({ main, display, pagePaint, pageScreen, pageLive, emptyPaint, paintRatio, screenRatio, liveRatio, page, empty, cold: cold.runs }));
+  console.log(JSON.stringify({ main, display, pagePaint, pageScreen, pageLive, emptyPaint, paintRatio, screenRatio, liveRatio, page, empty, bare, cold: cold.runs }));
 } finally {
   await harness.stop();
 }
