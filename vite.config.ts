@@ -81,6 +81,22 @@ const SNAPSHOT_PAINTER = `(${paintStartSnapshot.toString()})(document, (function
   try { return localStorage; } catch (e) { return null; }
 })(), ${JSON.stringify({ key: START_SNAPSHOT_KEY, host: START_SNAPSHOT_HOST, buildAttribute: BUILD_ATTRIBUTE, giveUpMs: 1500 })});`;
 
+// The faces of the start screens' text ("General Sans" and "Satoshi", their
+// basic Latin files), asked for at the top of the index page. The copy's
+// first paint waits for the faces of its text: asked for only once the copy
+// was laid out, at a cold start of the application they held that paint
+// back by about 35 ms. Below the page's stylesheet they were asked for too
+// late to help.
+const START_FACES = ['inter-latin-wght-normal.woff2', 'plus-jakarta-sans-latin-wght-normal.woff2'];
+
+function emittedFile(bundle: Record<string, { type: string; fileName: string; originalFileNames?: string[] }>, source: string): string {
+  const file = Object.values(bundle).find(
+    (output) => output.type === 'asset' && (output.originalFileNames ?? []).some((name) => name.endsWith(`/${source}`)),
+  );
+  if (!file) throw new Error(`the page build has no ${source}`);
+  return file.fileName;
+}
+
 function pageLoader(): Plugin {
   return {
     name: 'kavra-page-loader',
@@ -88,9 +104,10 @@ function pageLoader(): Plugin {
     transformIndexHtml: {
       order: 'post',
       handler(html, ctx) {
-        if (!ctx.bundle || !ctx.chunk) return html;
+        const bundle = ctx.bundle;
+        if (!bundle || !ctx.chunk) return html;
         const chunks: ChunkLinks[] = [];
-        for (const file of Object.values(ctx.bundle)) {
+        for (const file of Object.values(bundle)) {
           if (file.type === 'chunk') chunks.push({ fileName: file.fileName, imports: file.imports, facade: file.facadeModuleId });
         }
         const entry = ctx.chunk.fileName;
@@ -105,6 +122,11 @@ function pageLoader(): Plugin {
         return {
           html: html.replace(entryTag, ''),
           tags: [
+            ...START_FACES.map((face) => ({
+              tag: 'link',
+              attrs: { rel: 'preload', as: 'font', type: 'font/woff2', crossorigin: true, href: `/${emittedFile(bundle, face)}` },
+              injectTo: 'head-prepend' as const,
+            })),
             { tag: 'script', children: loader, injectTo: 'head' },
             { tag: 'script', children: SNAPSHOT_PAINTER, injectTo: 'body' },
           ],
