@@ -33,6 +33,8 @@ for (let i = 2; i < process.argv.length; i += 2) {
 const PAGE = 'kavra://localhost/';
 const DISPLAY = 'kavra://localhost/#/customer-display';
 const EMPTY = 'kavra://localhost/kavra.jpg';
+// Where the page keeps its copy of the start screen (web/ui/startSnapshot.ts).
+const COPY_KEY = 'kavra.start-snapshot';
 const BUDGET = { raw: 1_000_000, brotli: 300 * 1024 };
 
 // Waits for the first contentful paint of the document and, for the page,
@@ -149,7 +151,7 @@ async function coldStarts(harness, app) {
     const withCopy = i % 2 === 0;
     // The window keeps its copy once its first screen is on the glass; give it the moment it takes.
     await app.session.executeAsync(`const done = arguments[0]; setTimeout(done, 300);`);
-    if (!withCopy) await app.session.execute(`localStorage.removeItem('kavra.start-snapshot')`);
+    if (!withCopy) await app.session.execute(`localStorage.removeItem(arguments[0])`, COPY_KEY);
     const starts = harness.launches().filter(([kind]) => kind === 'start').length;
     await app.closeButton();
     await harness.exitStatus(starts - 1, 15_000);
@@ -190,7 +192,7 @@ try {
     page.push(await measure(session, PAGE, true));
     // The page as at the first start of a data folder: no copy kept, so its
     // first paint is the start frame. The load keeps a new copy for the next.
-    await session.execute(`localStorage.removeItem('kavra.start-snapshot')`);
+    await session.execute(`localStorage.removeItem(arguments[0])`, COPY_KEY);
     bare.push(await measure(session, PAGE, true));
     if (bare.at(-1).copied) throw new Error('a copy was painted after it was forgotten');
   }

@@ -85,7 +85,6 @@ export class Ui {
     );
   }
 
-  /** Clicks the element holding exactly this text (cards, list rows). */
   /**
    * Waits until `element` stays put: a pop-up is placed a frame after its
    * content changes, and a dialog that grows moves everything in it, so a
@@ -112,6 +111,7 @@ export class Ui {
     );
   }
 
+  /** Clicks the element holding exactly this text (cards, list rows). */
   async clickText(text) {
     const t = quoteXPath(text);
     await this.session.click(await this.findXPath(`//*[normalize-space(text())=${t}]`, `text "${text}"`));

@@ -111,12 +111,12 @@ export function BusinessSettings({ section }: { section: BusinessSection }) {
 function useRecordDraft<T>(record: T): [T, (next: T) => void] {
   const json = JSON.stringify(record);
   const [draft, setDraft] = useState({ json, value: record });
+  let current = draft;
   if (draft.json !== json) {
-    const next = { json, value: JSON.parse(json) as T };
-    setDraft(next);
-    return [next.value, (value) => setDraft({ json, value })];
+    current = { json, value: JSON.parse(json) as T };
+    setDraft(current);
   }
-  return [draft.value, (value) => setDraft({ json, value })];
+  return [current.value, (value) => setDraft({ json, value })];
 }
 
 function DetailsSection() {
