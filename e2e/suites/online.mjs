@@ -219,6 +219,11 @@ export async function onlineSuite(t, h) {
       await ui.click('Send invoice', { inDialog: true });
       await ui.fillCss('input[aria-label="Find a product"]', 'Beef');
       await clickXPath(ui, productResult(PRODUCT.name), 'the product found for the invoice');
+      // The results leave once the search's pause has passed, and the dialog shrinks and moves with them:
+      // a person reaches for "Send invoice" after that.
+      await waitFor(() => ui.session.execute(`return !document.querySelector('[aria-label="Products found"]')`), {
+        what: 'the products found gone',
+      });
       await ui.click('Send invoice', { inDialog: true });
       await ui.see(`Invoice sent to ${CUSTOMER.email}`);
       assertEqual(request.invoices.map((invoice) => invoice.items.map((item) => [item.item_id, item.quantity])), [[[PRODUCT.id, 1]]], 'the invoice lines');
