@@ -1,7 +1,7 @@
 // The end-to-end harness: one WebKitWebDriver, applications launched through
 // it with a temporary home, and small helpers for talking to a page.
 import { execFile, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -220,6 +220,7 @@ export class Harness {
       },
     });
     h.sessions = [];
+    h.attachedDrivers = [];
     return h;
   }
 
@@ -228,6 +229,28 @@ export class Harness {
     // The driver holds one session at a time; earlier applications have ended.
     for (const earlier of this.sessions.splice(0)) await earlier.delete().catch(() => {});
     const session = await Session.create(this.driver.base, { binary: join(repo, 'e2e', 'lib', 'launch.sh'), args });
+    this.sessions.push(session);
+    await session.setTimeouts({ script: 30_000 });
+    return new App(this, session);
+  }
+
+  /**
+   * A new WebDriver session on the running application, for when the driver
+   * that started it gave up its session: WebKitWebDriver ends a session whose
+   * page's web process died, though the application lives on. The second
+   * driver reaches the application through the inspector server the first
+   * one opened in it.
+   */
+  async reattach() {
+    const pid = this.pid(this.launches().filter(([kind]) => kind === 'start').length - 1);
+    const target = readFileSync(`/proc/${pid}/environ`, 'utf8')
+      .split('\0')
+      .find((entry) => entry.startsWith('WEBKIT_INSPECTOR_SERVER='))
+      ?.slice('WEBKIT_INSPECTOR_SERVER='.length);
+    if (!target) throw new Error('the application has no inspector server to reach it through');
+    const driver = await startDriver({ env: this.env, log: (text) => (this.log += text), target });
+    this.attachedDrivers.push(driver);
+    const session = await Session.create(driver.base);
     this.sessions.push(session);
     await session.setTimeouts({ script: 30_000 });
     return new App(this, session);
@@ -304,6 +327,7 @@ export class Harness {
 
   async stopOwn() {
     for (const session of this.sessions) await session.delete().catch(() => {});
+    for (const driver of this.attachedDrivers) await driver.stop();
     await this.driver.stop();
     this.keyring?.daemon.kill();
     this.keyring?.bus.kill();
@@ -382,6 +406,29 @@ export class App {
     const [, pid] = starts.at(-1);
     process.kill(Number(pid), 'SIGKILL');
     await this.harness.exitStatus(starts.length - 1, 15_000);
+  }
+
+  /**
+   * Ends the web processes of the running application with SIGKILL, as a
+   * crash of the system's graphics driver would; gives how many it ended.
+   */
+  killWebProcesses() {
+    const [, app] = this.harness.launches().filter(([kind]) => kind === 'start').at(-1);
+    let killed = 0;
+    for (const name of readdirSync('/proc')) {
+      if (!/^\d+$/.test(name)) continue;
+      try {
+        // The parent's id is the field after the name, which is in parentheses.
+        const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+        const parent = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+        if (parent !== app || !readFileSync(`/proc/${name}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue;
+        process.kill(Number(name), 'SIGKILL');
+        killed++;
+      } catch {
+        // The process ended while it was read.
+      }
+    }
+    return killed;
   }
 
   /** Waits for a window titled `title` to appear and closes it with its close button. */

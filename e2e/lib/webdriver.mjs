@@ -38,10 +38,15 @@ async function request(base, method, path, body, answerWithinMs = undefined) {
   return reply.value;
 }
 
-/** WebKitWebDriver on a free port; `env` is what the application inherits. */
-export async function startDriver({ env, log }) {
+/**
+ * WebKitWebDriver on a free port; `env` is what the application inherits.
+ * With `target` (an inspector server's "ip:port"), the driver drives the
+ * application already running there instead of starting one.
+ */
+export async function startDriver({ env, log, target = null }) {
   const port = await freePort();
-  const driver = spawnReaped('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const args = [`--port=${port}`, ...(target ? [`--target=${target}`] : [])];
+  const driver = spawnReaped('WebKitWebDriver', args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   driver.stdout.on('data', (chunk) => log(String(chunk)));
   driver.stderr.on('data', (chunk) => log(String(chunk)));
   const base = `http://127.0.0.1:${port}`;
@@ -73,16 +78,12 @@ export class Session {
     this.id = id;
   }
 
-  static async create(base, { binary, args }) {
+  /** A session on an application the driver starts, or (with no `binary`) on the one it targets. */
+  static async create(base, { binary, args } = {}) {
     // An application that dies while starting can leave the driver waiting for
     // it for good; the walk then ends with a clear error instead of the run.
-    const value = await request(
-      base,
-      'POST',
-      '/session',
-      { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } } },
-      SESSION_START_LIMIT_MS,
-    );
+    const capabilities = binary ? { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } } : {};
+    const value = await request(base, 'POST', '/session', { capabilities }, SESSION_START_LIMIT_MS);
     return new Session(base, value.sessionId);
   }
 

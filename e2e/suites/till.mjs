@@ -1,14 +1,17 @@
 // Selling in an offline store: the owner adds a product, starts a shift, sells
 // it for cash and gets the receipt with the change; the stock goes down.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
 import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
-import { addProduct, putInCart, setUpStore, startShift, STORE } from '../lib/store.mjs';
+import { addProduct, OWNER, putInCart, setUpStore, signIn, startShift, STORE } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const PRODUCT = { name: 'Zobo 50cl', category: 'Drinks', price: '250', stock: '24' };
 
 export async function tillSuite(t, h) {
-  const app = await h.launch();
-  const ui = new Ui(app.session);
+  let app = await h.launch();
+  let ui = new Ui(app.session);
 
   await t.test('the owner adds a product with a new category', async () => {
     await setUpStore(ui);
@@ -80,6 +83,39 @@ export async function tillSuite(t, h) {
     await waitFor(() => ui.session.execute('return !document.querySelector("[data-keypad]")'), { what: 'the keypad closed by its OK key' });
     await ui.see('Give the customer back');
     await ui.session.execute('document.querySelector(\'[role="dialog"] button[aria-label="Close"]\')?.click()');
+  });
+
+  await t.test('when the web process dies the window loads the page again, and the open sale is still in the till', async () => {
+    await ui.go('/pos');
+    await putInCart(ui, 'Zobo', PRODUCT.name);
+    // The till keeps its open sales as they change.
+    await waitFor(
+      () =>
+        ui.session.execute(
+          `return Object.keys(localStorage).some((key) => key.startsWith('kavra:till:') && localStorage.getItem(key).includes(arguments[0]))`,
+          PRODUCT.name,
+        ),
+      { what: 'the open sale kept' },
+    );
+    await ui.session.execute('window.__beforeTheCrash = true');
+    assert(app.killWebProcesses() > 0, 'the application has no web process to end');
+    app = await h.reattach();
+    ui = new Ui(app.session);
+    await waitFor(() => ui.session.execute('return !window.__beforeTheCrash').catch(() => false), { what: 'a new page' });
+    // A reload starts the page from the top: the person signs in again.
+    await signIn(ui, OWNER);
+    await ui.go('/pos');
+    const items = await waitFor(
+      async () => {
+        const text = await ui.session.execute(`return document.querySelector('[aria-label="Items in this sale"]')?.innerText ?? ''`);
+        return text.includes(PRODUCT.name) ? text : null;
+      },
+      { timeout: 20_000, what: `${PRODUCT.name} back in the open sale` },
+    );
+    assert(items.includes('₦250'), `the open sale's item lost its price: ${items.replace(/\s+/g, ' ')}`);
+    if (process.env.KAVRA_E2E_SHOTS) {
+      writeFileSync(join(process.env.KAVRA_E2E_SHOTS, 'till-after-reload.png'), Buffer.from(await ui.session.call('GET', '/screenshot'), 'base64'));
+    }
   });
 
   await t.test('a close with the shift open waits on "End your shift first?" past the exit fallback', async () => {

@@ -91,8 +91,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* window = static_cast<ShellWindow*>(data);
-  std::cerr << "kavra: the web process of window \"" << window->label << "\" ended ("
-            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ended") << ")\n";
+  window->app->web_process_ended(*window, reason);
   return FALSE;
 }
 
@@ -246,6 +245,24 @@ void ShellApp::page_committed(ShellWindow& window) {
   // Listeners and requests belonged to the document that is gone.
   window.listeners.clear();
   cancel_requests_of(window.label);
+}
+
+void ShellApp::web_process_ended(ShellWindow& window, WebKitWebProcessTerminationReason reason) {
+  const bool died = reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
+  const bool reload = died && window.crash_reloads.allow(CrashReloads::Clock::now());
+  std::cerr << "kavra: the web process of window \"" << window.label << "\" ended ("
+            << (reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                     : "ended")
+            << ")" << (reload ? "; loading its page again" : "") << '\n';
+  // A close held for the main page that is gone would wait for an answer that
+  // never comes; the page arms the guard again once it is back and needs it.
+  if (died && window.label == "main") lifecycle::close_guard_set(state_.close_guard, false);
+  if (!reload) return;
+  // Out of the signal's emission; the window may be gone by then.
+  post_to_main_later([this, label = window.label] {
+    if (ShellWindow* again = find_window(label)) webkit_web_view_reload(again->view);
+  });
 }
 
 void ShellApp::cancel_requests_of(const std::string& label) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "context.h"
+#include "crash_reloads.h"
 #include "dialogs.h"
 #include "gobject_ptr.h"
 #include "http_client.h"
@@ -60,6 +61,7 @@ struct ShellWindow {
   GObjectPtr<WebKitUserContentManager> content;
   // Events this window's page listens for, with their listener ids.
   std::map<std::string, std::set<std::uint64_t>> listeners;
+  CrashReloads crash_reloads;
 
   ~ShellWindow();
 };
@@ -97,6 +99,7 @@ class ShellApp : public AppHandle {
   void open_url(const std::string& url, Responder reply);
   void window_destroyed(const std::string& label);
   void page_committed(ShellWindow& window);
+  void web_process_ended(ShellWindow& window, WebKitWebProcessTerminationReason reason);
 
  private:
   void build_web_context();
