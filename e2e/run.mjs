@@ -26,7 +26,9 @@ const only = process.env.KAVRA_E2E_SUITES?.split(',').map((name) => `${name.trim
 const suites = [shellSuite, gateSuite, keyringSuite, tillSuite, walkSuite, backupSuite, restoreSuite, displaySuite, linkedSuite, linkSuite, lockSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
 
 const runner = new Runner();
-for (const suite of suites) {
+
+/** Runs one suite on a harness of its own; gives the harness and the crashes it did not cause. */
+async function runSuite(suite) {
   let harness = null;
   try {
     // A suite that needs its own display or set-up starts its own harness.
@@ -37,6 +39,22 @@ for (const suite of suites) {
     console.log(`not ok - ${suite.name} stopped: ${error?.stack ?? error}`);
   } finally {
     await harness?.stop().catch(() => {});
+  }
+  return { harness, crashes: harness ? harness.crashLines().length - harness.webProcessesKilled : 0 };
+}
+
+// The web view's process can die in the system's graphics driver (Mesa's
+// software GL on a machine without a GPU), which ends the WebDriver session
+// however sound the page is. A suite that failed after such a crash, one its
+// own walk did not cause, runs once more from the start, and says so.
+for (const suite of suites) {
+  const before = { passed: runner.passed, failed: runner.failed };
+  for (let attempt = 1; ; attempt++) {
+    const { harness, crashes } = await runSuite(suite);
+    if (runner.failed === before.failed || crashes === 0 || attempt === 2) break;
+    console.log(`# ${suite.name} runs again: the web view's process crashed under it ${crashes === 1 ? 'once' : `${crashes} times`}`);
+    console.log(harness.crashLines().map((line) => `#   ${line}`).join('\n'));
+    Object.assign(runner, before);
   }
 }
 console.log(`${runner.passed} passed, ${runner.failed} failed`);

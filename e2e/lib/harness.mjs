@@ -221,6 +221,7 @@ export class Harness {
     });
     h.sessions = [];
     h.attachedDrivers = [];
+    h.webProcessesKilled = 0;
     return h;
   }
 
@@ -254,6 +255,11 @@ export class Harness {
     this.sessions.push(session);
     await session.setTimeouts({ script: 30_000 });
     return new App(this, session);
+  }
+
+  /** The application's lines about web processes that crashed, as it logged them. */
+  crashLines() {
+    return this.log.split('\n').filter((line) => /the web process of window .* ended \(crashed\)/.test(line));
   }
 
   /** Shell lines run before each later start of the application (an empty text for none). */
@@ -424,6 +430,7 @@ export class App {
         if (parent !== app || !readFileSync(`/proc/${name}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue;
         process.kill(Number(name), 'SIGKILL');
         killed++;
+        this.harness.webProcessesKilled++;
       } catch {
         // The process ended while it was read.
       }
