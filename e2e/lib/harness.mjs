@@ -243,8 +243,7 @@ export class Harness {
    * one opened in it.
    */
   async reattach() {
-    const pid = this.pid(this.launches().filter(([kind]) => kind === 'start').length - 1);
-    const target = readFileSync(`/proc/${pid}/environ`, 'utf8')
+    const target = readFileSync(`/proc/${this.lastPid()}/environ`, 'utf8')
       .split('\0')
       .find((entry) => entry.startsWith('WEBKIT_INSPECTOR_SERVER='))
       ?.slice('WEBKIT_INSPECTOR_SERVER='.length);
@@ -285,6 +284,11 @@ export class Harness {
   pid(index) {
     const started = this.launches().filter(([kind]) => kind === 'start')[index];
     return started ? Number(started[1]) : null;
+  }
+
+  /** The process id of the application started last. */
+  lastPid() {
+    return this.pid(this.launches().filter(([kind]) => kind === 'start').length - 1);
   }
 
   launches() {
@@ -419,7 +423,7 @@ export class App {
    * crash of the system's graphics driver would; gives how many it ended.
    */
   killWebProcesses() {
-    const [, app] = this.harness.launches().filter(([kind]) => kind === 'start').at(-1);
+    const app = String(this.harness.lastPid());
     let killed = 0;
     for (const name of readdirSync('/proc')) {
       if (!/^\d+$/.test(name)) continue;

@@ -3,6 +3,8 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import { pageStorage } from '../../ui/pageStorage';
+
 export const SIDEBAR_KEY = 'kavra.sidebar.collapsed';
 /** Narrower windows start collapsed when nothing is stored. */
 export const START_COLLAPSED_BELOW = 1100;
@@ -11,7 +13,7 @@ export const COLLAPSE_BELOW = 900;
 
 function readStored(): string | null {
   try {
-    return globalThis.localStorage?.getItem(SIDEBAR_KEY) ?? null;
+    return pageStorage()?.getItem(SIDEBAR_KEY) ?? null;
   } catch {
     return null;
   }
@@ -19,7 +21,7 @@ function readStored(): string | null {
 
 function store(collapsed: boolean): void {
   try {
-    globalThis.localStorage?.setItem(SIDEBAR_KEY, collapsed ? '1' : '0');
+    pageStorage()?.setItem(SIDEBAR_KEY, collapsed ? '1' : '0');
   } catch {
     // The choice is simply not kept.
   }
