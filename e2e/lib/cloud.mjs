@@ -1,5 +1,6 @@
 // Pieces the suites against the cloud stand-in share: the stand-in on port 80
-// (the shell lets the page reach only standard ports), the server address and
+// of a loopback address of its own (the shell lets the page reach only standard
+// ports, and any 127.x.y.z is this machine), the server address and
 // client id saved before the first start, and waiting for the application's
 // frame past the start and download screens.
 //
@@ -12,15 +13,35 @@ import { join } from 'node:path';
 import { startCloudStandin } from '../../tools/cloud-standin/standin.mjs';
 import { waitFor } from './harness.mjs';
 
-export const STANDIN_ADDRESS = 'http://127.0.0.1/api/v1';
+/**
+ * A loopback address no other walk of this run, nor of another run on this
+ * machine, is likely to hold: 127.a.b.c with a, b, c from this process and a
+ * counter, so two suites (or two runs side by side) never share port 80.
+ */
+let addressesGiven = 0;
+export function ownLoopbackAddress() {
+  addressesGiven += 1;
+  const seed = (process.pid * 131 + addressesGiven * 7919 + Math.floor(Math.random() * 65_536)) >>> 0;
+  return `127.${2 + (seed % 250)}.${(seed >>> 8) % 256}.${1 + (addressesGiven % 250)}`;
+}
 
-/** The stand-in on 127.0.0.1:80, or null when the port is taken or not allowed here. */
-export async function standinOnPort80(options) {
-  try {
-    return await startCloudStandin({ ...options, port: 80, host: '127.0.0.1' });
-  } catch {
-    return null;
+/**
+ * The stand-in on port 80 of a loopback address of its own, with `address`, the
+ * server address the page is given. A few addresses are tried; a stand-in that
+ * cannot start at all throws, so the walk fails rather than skips.
+ */
+export async function startOwnStandin(options) {
+  let lastError = null;
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const host = ownLoopbackAddress();
+    try {
+      const standin = await startCloudStandin({ ...options, port: 80, host });
+      return Object.assign(standin, { host, address: `http://${host}/api/v1` });
+    } catch (error) {
+      lastError = error;
+    }
   }
+  throw new Error(`the cloud stand-in could not listen on port 80 of any loopback address: ${lastError?.message ?? lastError}`);
 }
 
 /**

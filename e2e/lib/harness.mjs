@@ -486,7 +486,17 @@ export class Runner {
     }
   }
 
+  /**
+   * A case that could not run. Under CI every case must run, so a skip there is
+   * a failure that says which case and why; on a developer's machine it is only
+   * reported.
+   */
   skip(name, why) {
+    if (process.env.CI) {
+      this.failed += 1;
+      console.log(`not ok - ${name}: skipped under CI, where every case must run: ${why}`);
+      return;
+    }
     console.log(`skip - ${name}: ${why}`);
   }
 }

@@ -7,7 +7,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { appShown, callsTo, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
+import { appShown, callsTo, saveCloudSettings, startOwnStandin } from '../lib/cloud.mjs';
 import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
 import { OWNER, addProduct, setUpStore, signIn } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
@@ -41,14 +41,10 @@ async function signInToCloud(ui) {
 }
 
 export async function linkSuite(t, h) {
-  const standin = await standinOnPort80({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS, OTHER] }] });
-  if (!standin) {
-    t.skip('linking an offline store to a business with data', 'port 80 is not available here for the cloud stand-in');
-    return;
-  }
+  const standin = await startOwnStandin({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS, OTHER] }] });
   try {
     standin.putDoc(BUSINESS.id, 'inventory_items', CLOUD_ZOBO.id, CLOUD_ZOBO);
-    saveCloudSettings(h, { apiBaseUrl: STANDIN_ADDRESS });
+    saveCloudSettings(h, { apiBaseUrl: standin.address });
     let app = await h.launch();
     let ui = new Ui(app.session);
     let killed = false;

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { appShown, callsTo, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
+import { appShown, callsTo, saveCloudSettings, startOwnStandin } from '../lib/cloud.mjs';
 import { endShift, openSaleAndShift } from '../lib/details.mjs';
 import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
 import { restart } from '../lib/store.mjs';
@@ -34,13 +34,9 @@ const snapshotStarts = (standin) => callsTo(standin, 'GET', '/sync/v2/snapshot/s
 const commandsPushed = (standin) => callsTo(standin, 'POST', '/sync/v2/commands');
 
 export async function linkedSuite(t, h) {
-  const standin = await standinOnPort80({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }] });
-  if (!standin) {
-    t.skip('a store linked to an online account', 'port 80 is not available here for the cloud stand-in');
-    return;
-  }
+  const standin = await startOwnStandin({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }] });
   try {
-    saveCloudSettings(h, { apiBaseUrl: STANDIN_ADDRESS });
+    saveCloudSettings(h, { apiBaseUrl: standin.address });
     let app = await h.launch();
     let ui = new Ui(app.session);
     let landed = false;

@@ -3,7 +3,7 @@
 // locks the till and the holder's PIN takes it back; the dashboard's set-up
 // step sets a PIN again after it was removed; and a restart asks for the PIN
 // before the store shows.
-import { appShown, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
+import { appShown, saveCloudSettings, startOwnStandin } from '../lib/cloud.mjs';
 import { endShift, openSaleAndShift } from '../lib/details.mjs';
 import { assertEqual, waitFor } from '../lib/harness.mjs';
 import { cashierLandings, homeFor, OWNER_IN_BOTH_MODES, OWNER_ONLY, shoot, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
@@ -101,15 +101,11 @@ async function unlock(ui, pin) {
 }
 
 export async function lockSuite(t, h) {
-  const standin = await standinOnPort80({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }] });
-  if (!standin) {
-    t.skip('the PIN lock of a linked store', 'port 80 is not available here for the cloud stand-in');
-    return;
-  }
+  const standin = await startOwnStandin({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }] });
   standin.putDoc(BUSINESS.id, 'inventory_items', PRODUCT.id, PRODUCT);
   standin.putDoc(BUSINESS.id, 'customers', CUSTOMER.id, CUSTOMER);
   try {
-    saveCloudSettings(h, { apiBaseUrl: STANDIN_ADDRESS });
+    saveCloudSettings(h, { apiBaseUrl: standin.address });
     let app = await h.launch();
     let ui = new Ui(app.session);
 

@@ -6,7 +6,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { appShown, callsTo, saveCloudSettings, STANDIN_ADDRESS, standinOnPort80 } from '../lib/cloud.mjs';
+import { appShown, callsTo, saveCloudSettings, startOwnStandin } from '../lib/cloud.mjs';
 import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
 import { Ui } from '../lib/ui.mjs';
 
@@ -82,17 +82,13 @@ async function clickXPath(ui, xpath, what) {
 const productResult = (name) => `//*[@aria-label='Products found']//button[contains(normalize-space(), '${name}')]`;
 
 export async function onlineSuite(t, h) {
-  const standin = await standinOnPort80({ clientId: CLIENT_ID, accounts: [{ ...OWNER, businesses: [BUSINESS] }] });
-  if (!standin) {
-    t.skip('the online screens of a linked owner', 'port 80 is not available here for the cloud stand-in');
-    return;
-  }
+  const standin = await startOwnStandin({ clientId: CLIENT_ID, accounts: [{ ...OWNER, businesses: [BUSINESS] }] });
   const business = standin.business(BUSINESS.id);
   standin.putDoc(BUSINESS.id, 'customers', CUSTOMER.id, CUSTOMER);
   standin.putDoc(BUSINESS.id, 'inventory_items', PRODUCT.id, PRODUCT);
   standin.putDoc(BUSINESS.id, 'tax_config', 'business', TAXES);
   try {
-    saveCloudSettings(h, { apiBaseUrl: STANDIN_ADDRESS, clientId: CLIENT_ID });
+    saveCloudSettings(h, { apiBaseUrl: standin.address, clientId: CLIENT_ID });
     const app = await h.launch();
     const ui = new Ui(app.session);
     let signedIn = false;

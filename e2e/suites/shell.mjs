@@ -7,6 +7,7 @@ import { createServer } from 'node:http';
 import { join, relative } from 'node:path';
 
 import { bundlePage } from '../lib/bundle.mjs';
+import { ownLoopbackAddress } from '../lib/cloud.mjs';
 import { assert, assertEqual, repo, sleep, waitFor } from '../lib/harness.mjs';
 
 const webDist = process.env.KAVRA_WEB_DIST ?? join(repo, 'web', 'dist');
@@ -42,15 +43,16 @@ function expectedType(path) {
   );
 }
 
-// A plain HTTP server on the standard port, when this machine lets us have it
-// (the scope admits only standard ports).
+// A plain HTTP server on the standard port of a loopback address of its own
+// (the scope admits only standard ports), or null when none could be had.
 async function standardPortServer() {
+  const host = ownLoopbackAddress();
   const server = createServer((request, response) => {
     if (request.url === '/hello') {
       response.writeHead(200, { 'content-type': 'text/plain', 'x-kavra-test': 'yes' });
       response.end('hello from port 80');
     } else if (request.url === '/elsewhere') {
-      response.writeHead(302, { location: 'http://127.0.0.1:8443/' });
+      response.writeHead(302, { location: `http://${host}:8443/` });
       response.end();
     } else {
       response.writeHead(404);
@@ -59,7 +61,7 @@ async function standardPortServer() {
   });
   return new Promise((done) => {
     server.once('error', () => done(null));
-    server.listen(80, '127.0.0.1', () => done(server));
+    server.listen(80, host, () => done(Object.assign(server, { host })));
   });
 }
 
@@ -224,7 +226,7 @@ export async function shellSuite(t, h) {
     await t.test('a request over the network on the standard port, and a redirect out of scope', async () => {
       try {
         const cfg = (url) => ({ clientConfig: { method: 'GET', url, headers: [['Accept', 'text/plain']], data: null } });
-        const rid = await app.value('plugin:http|fetch', cfg('http://127.0.0.1/hello'));
+        const rid = await app.value('plugin:http|fetch', cfg(`http://${server.host}/hello`));
         const head = await app.value('plugin:http|fetch_send', { rid });
         assertEqual(head.status, 200, 'status');
         assert(head.headers.some(([k, v]) => k.toLowerCase() === 'x-kavra-test' && v === 'yes'), 'header');
@@ -235,10 +237,10 @@ export async function shellSuite(t, h) {
           if (piece.done) break;
         }
         assertEqual(text, 'hello from port 80', 'body');
-        const away = await app.value('plugin:http|fetch', cfg('http://127.0.0.1/elsewhere'));
+        const away = await app.value('plugin:http|fetch', cfg(`http://${server.host}/elsewhere`));
         assertEqual(
           await app.invoke('plugin:http|fetch_send', { rid: away }),
-          { ok: false, error: 'url not allowed on the configured scope: http://127.0.0.1:8443/' },
+          { ok: false, error: `url not allowed on the configured scope: http://${server.host}:8443/` },
           'redirect',
         );
       } finally {
