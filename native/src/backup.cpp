@@ -10,6 +10,7 @@
 #include "atomic_file.h"
 #include "backup_create.h"
 #include "backup_format.h"
+#include "backup_partials.h"
 #include "backup_restore.h"
 #include "text.h"
 
@@ -44,6 +45,9 @@ Result backup_list(const std::string& dir) {
     if (errno == ENOENT) return Json::array();
     return cannot_read(errno);
   }
+  // Listing is also how old backups are pruned: partial files left by killed
+  // backups go at the same time, so they never pile up unseen.
+  remove_stale_partials(dir);
   std::vector<Item> items;
   while (const dirent* entry = ::readdir(folder.get())) {
     const std::string_view file = entry->d_name;

@@ -12,6 +12,7 @@
 
 #include "atomic_file.h"
 #include "backup_format.h"
+#include "backup_partials.h"
 #include "backup_stream.h"
 #include "codec.h"
 #include "config.h"
@@ -286,8 +287,11 @@ Result create(const CreateRequest& req, const CreateHooks& hooks) {
     return crypto::derive_key(crypto::bytes_of(req.passphrase), salt, kKdf);
   });
 
+  // Partial files that killed backups left here cost a store's size each.
+  remove_stale_partials(dir);
   auto staged = atomic_file::StagedFile::create_unique(dir, ".kavra-backup-", ".part", ec);
   if (!staged) return write_failed(ec);
+  hold_partial(staged->fd());
   // A journal would sit beside the hidden file; none is made, but none may stay either.
   SideFilesGuard side_files(staged->path());
   std::uint32_t header_bytes = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "db_guard.h"
 #include "db_values.h"
 #include "text.h"
 
@@ -102,13 +103,18 @@ struct StmtDeleter {
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
-std::string errmsg(sqlite3* conn) { return sqlite3_errmsg(conn); }
+// The connection's last error; a statement the guard refused says why.
+std::string errmsg(sqlite3* conn) {
+  if (auto refused = refusal_text(conn)) return *refused;
+  return sqlite3_errmsg(conn);
+}
 
 // Runs `sql` as a batch, statement after statement, stopping at the first failure.
 std::optional<std::string> exec_batch(sqlite3* conn, const std::string& sql) {
   char* error = nullptr;
   if (sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return std::nullopt;
-  std::string text = error ? error : errmsg(conn);
+  auto refused = refusal_text(conn);
+  std::string text = refused ? *refused : error ? error : errmsg(conn);
   sqlite3_free(error);
   return text;
 }
@@ -405,6 +411,8 @@ Result DbState::open(const fs::path& data_dir, std::string_view name, const std:
   if (auto error = exec_batch(c, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768;")) {
     return fail(*error);
   }
+  // From here on every statement is the page's: it may touch this file only.
+  install_statement_guard(c);
 
   open_ = std::make_unique<Open>(Open{std::move(path).value(), std::move(conn), StatementCache{}});
   return Json(nullptr);
@@ -526,12 +534,14 @@ Json changes_reply(std::int64_t changes) {
 Expected<std::int64_t> DbState::run(const std::string& sql, const Json& params) {
   Lock held(mutex_);
   if (!open_) return fail(kNotOpen);
+  if (holds_nul(sql)) return fail(kNulInSql);
   return run_on(*open_, sql, params);
 }
 
 Result DbState::all(const std::string& sql, const Json& params) {
   Lock held(mutex_);
   if (!open_) return fail(kNotOpen);
+  if (holds_nul(sql)) return fail(kNulInSql);
   return all_on(*open_, sql, params);
 }
 
@@ -551,6 +561,7 @@ Result DbState::batch(const std::vector<SqlStatement>& statements, bool begin, b
   };
   for (std::size_t i = 0; i < statements.size(); ++i) {
     const auto& statement = statements[i];
+    if (holds_nul(statement.sql)) return failed(i, kNulInSql);
     if (statement.rows) {
       auto rows = all_on(*open_, statement.sql, statement.params);
       if (!rows) return failed(i, rows.error());

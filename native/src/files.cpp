@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,10 +30,13 @@ Result backup_delete(const std::string& path) {
   if (atomic_file::has_nul(path) || !p.has_filename() || !backup::is_backup_file_name(p.filename().native())) {
     return fail("Only Kavra backup files can be deleted here");
   }
-  if (::unlink(p.c_str()) != 0 && errno != ENOENT) {
-    return fail("Could not delete the old backup: " + errno_text(errno));
-  }
-  return Json(nullptr);
+  if (::unlink(p.c_str()) == 0 || errno == ENOENT) return Json(nullptr);
+  const int err = errno;
+  // A read-only file system refuses even the unlink of a file that is not
+  // there; a file that does not exist counts as deleted, whatever refused.
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return Json(nullptr);
+  return fail("Could not delete the old backup: " + errno_text(err));
 }
 
 Result pick_file(AppHandle& app, const std::optional<std::string>& title,

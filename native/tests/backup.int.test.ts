@@ -1,7 +1,7 @@
 // Backups and file dialogs driven through kavra-host as the page drives them:
 // dialogs answered from a script, a real keyed store backed up, listed,
 // inspected, restored under a new name and opened with the recovered key.
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -118,6 +118,55 @@ describe('backups through kavra-host', () => {
     await expect(host.invoke('backup_restore', { path: created.path, passphrase: PASS, name: 'x.db' })).rejects.toBe(
       'Backup file is corrupt or not a Kavra backup',
     );
+  });
+  it('leaves no lasting partial file when backups are killed mid-copy', async () => {
+    const backupDir = scratch();
+    const dataHome = mkdtempSync(join(tmpdir(), 'kavra-backup-kill-'));
+    folders.push(dataHome);
+    const first = start(undefined, dataHome);
+    await makeStore(first, 'offline-shop.db');
+    // About 8 MB, so each copy takes long enough to be cut short.
+    await first.invoke('db_run', {
+      sql: 'CREATE TABLE pad AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i, randomblob(4000) AS b FROM n',
+    });
+    const before = await salesOf(first);
+    await first.invoke('db_close');
+    await first.close();
+
+    const partials = () => readdirSync(backupDir).filter((name) => name.startsWith('.kavra-backup-'));
+    let cut = 0;
+    for (let round = 0; round < 4; round += 1) {
+      const host = start(undefined, dataHome);
+      let ended = false;
+      void host
+        .invoke('backup_create', { dir: backupDir, passphrase: PASS, name: 'offline-shop.db', key: KEY })
+        .finally(() => (ended = true))
+        .catch(() => {});
+      // Killed once its partial file is on disk, before it has a backup's name.
+      while (partials().length <= cut && !ended) await new Promise((next) => setImmediate(next));
+      const running = !ended;
+      await host.kill();
+      if (running && partials().length > cut) cut = partials().length;
+    }
+    expect(cut, 'some backups were cut short').toBeGreaterThan(0);
+    // Time passes: no backup of a process that was killed can still be writing.
+    const anHourAgo = new Date(Date.now() - 3_600_000);
+    for (const name of partials()) utimesSync(join(backupDir, name), anHourAgo, anHourAgo);
+
+    const next = start(undefined, dataHome);
+    await next.invoke<Created>('backup_create', { dir: backupDir, passphrase: PASS, name: 'offline-shop.db', key: KEY });
+    expect(partials()).toEqual([]);
+    const whole = readdirSync(backupDir);
+    expect(whole.every((name) => /^kavra-backup-\d{8}-\d{6}(-\d+)?\.kvb$/.test(name)), whole.join(', ')).toBe(true);
+    for (const [i, name] of whole.entries()) {
+      const { key } = await next.invoke<{ key: string }>('backup_restore', {
+        path: join(backupDir, name),
+        passphrase: PASS,
+        name: `restored-${i}.db`,
+      });
+      await next.invoke('db_open', { path: `restored-${i}.db`, key });
+      expect(await salesOf(next)).toEqual(before);
+    }
   });
 });
 

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "backup_store.h"
 #include "test_support.h"
@@ -73,6 +77,61 @@ TEST(BackupInspect, RepliesThePlainFacts) {
   EXPECT_EQ(error_text(h.call("backup_inspect", {{"path", newer.string()}})), kNewerVersion);
   EXPECT_EQ(error_text(h.call("backup_inspect", {{"path", (h.temp.path() / "x.kvb").string()}})),
             "Cannot open the backup file: No such file or directory (os error 2)");
+}
+
+
+// Sets a file's last write back by `age`, as if it had been written that long ago.
+void written_ago(const fs::path& path, std::chrono::seconds age) {
+  const auto when = std::chrono::system_clock::now() - age;
+  const timespec times[2] = {{std::chrono::system_clock::to_time_t(when), 0},
+                             {std::chrono::system_clock::to_time_t(when), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(BackupList, RemovesPartialFilesThatNoBackupIsWriting) {
+  CommandHarness h;
+  const fs::path dir = h.temp.path() / "Backups";
+  fs::create_directories(dir);
+  const auto stale = dir / ".kavra-backup-0a1b2c3d4e5f.part";
+  const auto held = dir / ".kavra-backup-111111111111.part";
+  const auto fresh = dir / ".kavra-backup-222222222222.part";
+  const std::vector<fs::path> kept_names = {
+      held, fresh,
+      dir / ".kavra-backup-0A1B2C3D4E5F.part",  // not a name a backup makes
+      dir / ".kavra-backup-0a1b.part",
+      dir / "kavra-backup-20260101-080000.kvb.part",
+      dir / "notes.part",
+  };
+  for (const auto& path : kept_names) spit(path, "partial");
+  spit(stale, "partial");
+  spit(fs::path(stale.native() + "-journal"), "journal");
+  spit(dir / ".kavra-backup-333333333333.part-wal", "an orphan's side file");
+  for (const auto& path : fs::directory_iterator(dir)) {
+    if (path.path() != fresh) written_ago(path.path(), std::chrono::minutes(10));
+  }
+  spit(dir / "kavra-backup-20260101-080000.kvb", header_only("2026-01-01T08:00:00Z"));
+
+  // Another backup, still writing, holds its partial file.
+  const int writer = ::open(held.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+  const Json listed = ok_value(h.call("backup_list", {{"dir", dir.string()}}));
+  ::close(writer);
+  EXPECT_EQ(listed.size(), 1u);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {"kavra-backup-20260101-080000.kvb"};
+  for (const auto& path : kept_names) expected.push_back(path.filename().string());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+
+  // Once its writer is gone, the next listing removes the held one too.
+  written_ago(held, std::chrono::minutes(10));
+  ok_value(h.call("backup_list", {{"dir", dir.string()}}));
+  EXPECT_FALSE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The encrypted database host driven through kavra-host, as the page's SQL
 // driver drives it: real SQLCipher files in a temporary data folder, one
 // command at a time, transactions spanning commands.
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
@@ -134,5 +135,55 @@ describe('store database through kavra-host', () => {
     await host.invoke('db_delete_replaced', { name: 'offline-s.db.replaced' });
     expect(existsSync(join(host.dataDir, 'offline-s.db.replaced'))).toBe(false);
     expect(await all('SELECT value FROM meta')).toEqual([{ value: 'new' }]);
+  });
+
+  it('refuses every statement that reaches outside the open store, and SQL cut by a NUL', async () => {
+    await openStore();
+    await run("INSERT INTO meta VALUES ('owner', 'hash-of-the-owner-password')");
+    const outside = mkdtempSync(join(tmpdir(), 'kavra-outside-'));
+    const beside = join(host.dataDir, 'beside.db');
+    const OTHER_FILE = 'Not allowed: a statement may not open another database file';
+    try {
+      const hostile: [string, string][] = [
+        [`ATTACH '${outside}/x.db' AS p KEY ''`, OTHER_FILE],
+        [`ATTACH DATABASE '${outside}/y.db' AS p`, OTHER_FILE],
+        [`ATTACH 'file:${outside}/z.db?mode=rwc' AS p`, OTHER_FILE],
+        [`ATTACH '${outside}/' || 'w.db' AS p`, OTHER_FILE],
+        [`ATTACH '${beside}' AS p`, OTHER_FILE],
+        ["ATTACH ':memory:' AS p", OTHER_FILE],
+        ['DETACH p', 'Not allowed: a statement may not detach a database'],
+        [`VACUUM INTO '${outside}/copy.db'`, OTHER_FILE],
+        [`VACUUM main INTO '${outside}/copy2.db'`, OTHER_FILE],
+        ["SELECT sqlcipher_export('main')", 'Not allowed: the function sqlcipher_export'],
+        [`SELECT load_extension('${outside}/evil.so')`, 'Not allowed: the function load_extension'],
+        [`SELECT LOAD_EXTENSION('${outside}/evil.so', 'init')`, 'Not allowed: the function load_extension'],
+        [`PRAGMA temp_store_directory = '${outside}'`, 'Not allowed: PRAGMA temp_store_directory'],
+        [`PRAGMA cipher_log = '${outside}/log.txt'`, 'Not allowed: PRAGMA cipher_log'],
+        ["INSERT INTO meta VALUES ('a', '1');\u0000INSERT INTO meta VALUES ('b', '2')", 'Not allowed: the SQL text holds a NUL character'],
+        ['SELECT 1\u0000; DROP TABLE meta', 'Not allowed: the SQL text holds a NUL character'],
+        ["\u0000INSERT INTO meta VALUES ('c', '3')", 'Not allowed: the SQL text holds a NUL character'],
+        ["INSERT INTO meta VALUES ('d', '\u0000')", 'Not allowed: the SQL text holds a NUL character'],
+      ];
+      for (const [sql, error] of hostile) {
+        await expect(run(sql), sql).rejects.toBe(error);
+        await expect(all(sql), sql).rejects.toBe(error);
+        const batch = await host.invoke<{ results: unknown[]; failed?: { index: number; error: string } }>('db_batch', {
+          statements: [{ sql, params: [] }],
+        });
+        expect(batch.failed, sql).toEqual({ index: 0, error });
+      }
+      expect(readdirSync(outside)).toEqual([]);
+      expect(existsSync(beside)).toBe(false);
+      expect(await all('SELECT key, value FROM meta ORDER BY key')).toEqual([
+        { key: 'owner', value: 'hash-of-the-owner-password' },
+      ]);
+      expect(await all("SELECT count(*) AS n FROM pragma_database_list WHERE name <> 'main'")).toEqual([{ n: 0 }]);
+      // What the store itself needs still runs: a plain VACUUM rebuilds it in place.
+      await run('VACUUM');
+      await run('PRAGMA optimize');
+      expect(await all('SELECT count(*) AS n FROM meta')).toEqual([{ n: 1 }]);
+    } finally {
+      rmSync(outside, { recursive: true, force: true });
+    }
   });
 });

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "backup_fixture.h"
 #include "files.h"
@@ -137,6 +138,25 @@ TEST(BackupDelete, DeletesOnlyBackupFiles) {
   std::filesystem::create_directories(backup / "x");
   EXPECT_EQ(error_text(files::backup_delete(backup.string())),
             "Could not delete the old backup: Is a directory (os error 21)");
+}
+
+
+TEST(BackupDelete, AMissingFileCountsAsDeletedWhateverRefusesTheUnlink) {
+  TempDir dir;
+  const auto file = dir.path() / "notes.txt";
+  spit(file, "x");
+  // A path through a file: the system says "not a directory", and there is no backup.
+  EXPECT_EQ(ok_value(files::backup_delete((file / "kavra-backup-20260101-120000.kvb").string())), Json(nullptr));
+
+  // A read-only file system refuses the unlink of a file that is not there.
+  const auto mounted = dir.path() / "stick";
+  std::filesystem::create_directories(mounted);
+  if (::mount("tmpfs", mounted.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+    GTEST_SKIP() << "mounting a read-only file system needs root here";
+  }
+  auto missing = files::backup_delete((mounted / "kavra-backup-20260101-120000.kvb").string());
+  ::umount(mounted.c_str());
+  EXPECT_EQ(ok_value(std::move(missing)), Json(nullptr));
 }
 
 }  // namespace
