@@ -78,8 +78,36 @@ describe('typed amounts and money', () => {
     [-0.019, -0.01],
     [0.1 + 0.2, 0.3],
     [Number.NaN, 0],
+    [8205.31, 8205.31],
+    [249999.99, 249999.99],
+    [1e-7, 0],
   ])('cuts %s to %s', (amount, cut) => {
     expect(truncateToCents(amount)).toBe(cut);
+  });
+
+  it('shows, compares and sends every two-decimal amount as the cloud holds it', () => {
+    // Every kopek from ₦8,192 (where a float product starts to lose one) to ₦8,300,
+    // and a few amounts shops see.
+    const amounts = ['19.99', '8205.31', '249999.99', '999999.99', '4.35', '1.15', '0.29'];
+    for (let kobo = 819_200; kobo <= 830_000; kobo += 1) amounts.push((kobo / 100).toFixed(2));
+    const asText = (kobo: bigint) => `${kobo / 100n}.${String(kobo % 100n).padStart(2, '0')}`;
+    for (const text of amounts) {
+      const [whole, fraction] = text.split('.');
+      const kobo = BigInt(whole) * 100n + BigInt(fraction);
+      const balance = Number(text);
+      const shown = `₦${Number(whole).toLocaleString('en-US')}${fraction === '00' ? '' : `.${fraction}`}`;
+      expect(formatWalletMoney(balance), text).toBe(shown);
+      const typed = parseWalletAmount(text);
+      expect(typed, text).toBe(balance);
+      expect(exceedsBalance(typed ?? 0, balance), text).toBe(false);
+      expect(exceedsBalance(parseWalletAmount(asText(kobo + 1n)) ?? 0, balance), text).toBe(true);
+    }
+  });
+
+  it('refuses typed amounts beyond what a kobo count holds exactly', () => {
+    expect(parseWalletAmount('9'.repeat(20))).toBeNull();
+    expect(parseWalletAmount('90071992547409.91')).toBe(90071992547409.91);
+    expect(parseWalletAmount('90071992547409.92')).toBeNull();
   });
 
   it.each([

@@ -3,7 +3,6 @@
 // wallet's money format. No I/O here.
 
 import type { DotTone } from '../ui/status';
-import { toKobo } from '../till/money';
 import { formatMoney } from '../ui/format';
 
 export interface WalletBalance {
@@ -249,29 +248,56 @@ export function isCryptoAddress(text: string): boolean {
 
 // ------------------------------------------------------------ amounts
 
-/** An amount typed by the user, or null when the text is not a positive amount with at most 2 decimals. */
+/** The largest kobo figure a number holds exactly. */
+const MAX_KOBO = BigInt(Number.MAX_SAFE_INTEGER);
+
+/** Whole kobo from a naira text of digits with an optional fraction, the fraction cut after two places. */
+function koboOfDecimal(whole: string, fraction: string): bigint {
+  return BigInt(whole || '0') * 100n + BigInt(fraction.padEnd(2, '0').slice(0, 2));
+}
+
+/**
+ * An amount typed by the user, or null when the text is not a positive amount
+ * with at most 2 decimals, or more than a kobo count can hold exactly.
+ */
 export function parseWalletAmount(typed: string): number | null {
   const rest = typed.replace(/[,\s₦]/g, '');
-  if (!/^\d+(\.\d{1,2})?$/.test(rest)) return null;
-  const value = Number(rest);
-  return value > 0 ? value : null;
+  const match = /^(\d+)(?:\.(\d{1,2}))?$/.exec(rest);
+  if (!match) return null;
+  const kobo = koboOfDecimal(match[1], match[2] ?? '');
+  return kobo > 0n && kobo <= MAX_KOBO ? Number(kobo) / 100 : null;
+}
+
+/**
+ * A wallet amount from the cloud (naira, a JSON number) as whole kobo, cut
+ * toward zero after the second decimal. A float is first rounded to a
+ * millionth of a naira, which takes away the binary noise (8205.31 is held as
+ * 8205.30999…, and 1000.3 - 0.2 as 1000.0999…) without reaching the digits a
+ * cut drops on purpose (1999.999 stays ₦1,999.99).
+ */
+export function walletKobo(amount: number): number {
+  if (!Number.isFinite(amount)) return 0;
+  const abs = Math.abs(amount);
+  const millionths = abs * 1e6;
+  const kobo =
+    millionths < Number.MAX_SAFE_INTEGER
+      ? Math.floor(Math.round(millionths) / 1e4)
+      : Math.min(Math.floor(abs * 100), Number.MAX_SAFE_INTEGER);
+  if (kobo === 0) return 0;
+  return amount < 0 ? -kobo : kobo;
 }
 
 /** Cut to 2 decimals toward zero, never rounded up. */
 export function truncateToCents(amount: number): number {
-  if (!Number.isFinite(amount)) return 0;
-  const [whole, fraction = ''] = Math.abs(amount).toFixed(12).split('.');
-  const cut = Number(`${whole}.${fraction.slice(0, 2)}`);
-  return amount < 0 && cut !== 0 ? -cut : cut;
+  return walletKobo(amount) / 100;
 }
 
 /**
  * Whether an amount is more than the balance as the screen shows it (cut to
- * cents). Both are compared as whole hundredths, so the float noise of a
- * balance like 1000.3 - 0.2 never refuses the very amount shown.
+ * cents). Both are compared as whole kobo, so the very amount shown is never refused.
  */
 export function exceedsBalance(amount: number, balance: number): boolean {
-  return toKobo(amount) > toKobo(truncateToCents(balance));
+  return walletKobo(amount) > walletKobo(balance);
 }
 
 function currencyPrefix(code: string): string {

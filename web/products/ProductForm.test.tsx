@@ -103,6 +103,34 @@ describe('ProductForm', () => {
     ]);
   });
 
+  it('keeps a variant stock as typed, key by key, and stores it rounded down', () => {
+    const onSubmit = renderForm();
+    type('Name', 'Ankara wrap');
+    type('Category', 'c1');
+    type('Selling price (₦)', '5000');
+    fireEvent.click(screen.getByRole('button', { name: /Variations/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add variation' }));
+    fireEvent.change(screen.getByPlaceholderText('e.g. Size'), { target: { value: 'Size' } });
+    fireEvent.change(screen.getByPlaceholderText('e.g. Small, Medium, Large'), { target: { value: 's, m, L' } });
+    fireEvent.click(screen.getAllByRole('button', { name: 'Add variation' }).at(-1) as HTMLElement);
+    // Each key adds to what the field shows at that moment, as typing does.
+    const typeKeys = (label: string, text: string) => {
+      fireEvent.change(screen.getByLabelText(label), { target: { value: '' } });
+      for (const key of text) {
+        const field = screen.getByLabelText(label) as HTMLInputElement;
+        fireEvent.change(field, { target: { value: field.value + key } });
+      }
+    };
+    typeKeys('Stock of s', '4.7');
+    typeKeys('Stock of m', '3.0');
+    typeKeys('Stock of L', '12');
+    expect(screen.getByLabelText('Stock of s')).toHaveValue('4.7');
+    expect(screen.getByLabelText('Stock of m')).toHaveValue('3.0');
+    fireEvent.click(screen.getByRole('button', { name: 'Add product' }));
+    const [, variants] = onSubmit.mock.calls[0] as [unknown, ProductVariants];
+    expect(variants.variant_combinations.map((r) => r.quantity_in_stock)).toEqual([4, 3, 12]);
+  });
+
   it('asks again before an edit removes existing variants', async () => {
     const product: LoadedProduct = {
       id: 'p1',

@@ -79,6 +79,17 @@ describe('ProductScreen', () => {
     expect(await screen.findByText('Stock added')).toBeInTheDocument();
   });
 
+  it.each(['-3', '2.5', 'ten', ''])('says what Add stock needs for "%s" and adds nothing', async (typed) => {
+    const { inventory } = fakeStore();
+    inventory.get.mockResolvedValue(productView({}));
+    renderPage(page(), { operator: { can: MANAGER }, entries: ['/inventory/p1?restock=1'] });
+    const dialog = await screen.findByRole('dialog', { name: 'Add stock' });
+    fireEvent.change(within(dialog).getByLabelText('How many came in?'), { target: { value: typed } });
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Add stock' })));
+    expect(within(dialog).getByRole('alert')).toHaveTextContent('Enter a whole number greater than zero.');
+    expect(inventory.restock).not.toHaveBeenCalled();
+  });
+
   it('shows a missing product plainly, and worth at the selling price without a cost', async () => {
     const { inventory } = fakeStore();
     inventory.get.mockRejectedValueOnce(new Error('Product not found on this computer.'));

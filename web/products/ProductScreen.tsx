@@ -12,7 +12,7 @@ import { PageLayout } from '../frame/page-frame/PageLayout';
 import { CORRECTION_REASONS } from '../store-api/movement-wording';
 import { ActionButton, Button } from '../ui/buttons';
 import { DefinitionList, DetailColumns, DetailStack, ItemsTable, SummaryBand, SummaryCell, SummaryFigure, SummaryLabel, SummarySub } from '../ui/detail';
-import { Field, Input, Label, Select } from '../ui/fields';
+import { Field, FieldError, Input, Label, Select } from '../ui/fields';
 import { downloadImage, safeFileName, toImageSrc } from '../ui/files';
 import { formatCount, formatDate, formatMoney } from '../ui/format';
 import { ChevronDown } from '../ui/icons';
@@ -22,7 +22,7 @@ import { Skeleton } from '../ui/page';
 import { EmptyState, StatusDot } from '../ui/status';
 import { useToast } from '../ui/toast';
 import { useAddCategory, useCategories } from './InventoryScreen';
-import { countOf, formFromProduct, updateProductPayload, variantsFromProduct, type LoadedProduct } from './product-form-values';
+import { formFromProduct, updateProductPayload, variantsFromProduct, type LoadedProduct } from './product-form-values';
 import { ProductForm } from './ProductForm';
 import { failureText, useRefresh } from './screen-kit';
 import { pluralUnit, stockLevel, stockValue } from './stock';
@@ -30,7 +30,7 @@ import { StockBadge, StockMovementsTable } from './StockMovements';
 import { barcodeAnswerSrc } from '../online/orders-model';
 import { variantLabel } from './variations';
 import { categoryKey } from './CategoriesDialog';
-import { COUNT_NOTE_MAX } from '../store-api/limits';
+import { COUNT_NOTE_MAX, RESTOCK_QUANTITY_TEXT } from '../store-api/limits';
 
 /**
  * The image source of a product's barcode: the cloud's answer when it is an
@@ -107,6 +107,7 @@ export function ProductScreen() {
   const [saving, setSaving] = useState(false);
   const [restockOpen, setRestockOpen] = useState(false);
   const [restockQty, setRestockQty] = useState('1');
+  const [restockError, setRestockError] = useState<string | null>(null);
   const [restockSku, setRestockSku] = useState('');
   const [countOpen, setCountOpen] = useState(false);
   const [counted, setCounted] = useState('');
@@ -200,8 +201,14 @@ export function ProductScreen() {
   const restockBlocked = saving || (variants.length > 0 && restockSku === '');
   const restock = async () => {
     if (restockBlocked) return;
+    // Only a plain whole number counts: "-3" or "2.5" is said, never sent or dropped in silence.
+    const quantity = /^\s*\d+\s*$/.test(restockQty) ? Number(restockQty) : 0;
+    if (!Number.isSafeInteger(quantity) || quantity <= 0) {
+      setRestockError(RESTOCK_QUANTITY_TEXT);
+      return;
+    }
     setSaving(true);
-    await act(() => inventoryApi.restock(id, countOf(restockQty), restockSku || undefined), 'Could not add the stock.', () => {
+    await act(() => inventoryApi.restock(id, quantity, restockSku || undefined), 'Could not add the stock.', () => {
       setRestockOpen(false);
       setRestockQty('1');
       setRestockSku('');
@@ -483,7 +490,18 @@ export function ProductScreen() {
           {variants.length > 0 ? variantChoice('Which variant came in?', restockSku, setRestockSku) : null}
           <Field>
             <Label>How many came in?</Label>
-            <Input type="number" min={1} autoFocus value={restockQty} onChange={(e) => setRestockQty(e.target.value)} />
+            <Input
+              inputMode="numeric"
+              autoFocus
+              aria-label="How many came in?"
+              aria-invalid={restockError !== null}
+              value={restockQty}
+              onChange={(e) => {
+                setRestockQty(e.target.value);
+                setRestockError(null);
+              }}
+            />
+            {restockError ? <FieldError>{restockError}</FieldError> : null}
           </Field>
         </form>
       </Modal>

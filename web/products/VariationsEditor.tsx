@@ -91,6 +91,36 @@ function PriceCell({ row, placeholder, label, onPrice }: { row: VariantRow; plac
   );
 }
 
+/**
+ * A variant's stock field. It keeps the text as typed ("4." on the way to
+ * "4.7") and reports the stock the text reads as, rounded down; redrawing the
+ * rounded number at each key would turn "4.7" into 47.
+ */
+function StockCell({ row, label, readOnly, onStock }: { row: VariantRow; label: string; readOnly: boolean; onStock: (stock: number) => void }) {
+  const stock = row.quantity_in_stock ?? 0;
+  const [typed, setTyped] = useState(String(stock));
+  const committed = useRef(stock);
+  useEffect(() => {
+    if (stock !== committed.current) {
+      committed.current = stock;
+      setTyped(String(stock));
+    }
+  }, [stock]);
+  return (
+    <Input
+      aria-label={label}
+      inputMode="decimal"
+      readOnly={readOnly}
+      value={typed}
+      onChange={(e) => {
+        setTyped(e.target.value);
+        committed.current = readVariantStock(e.target.value);
+        onStock(committed.current);
+      }}
+    />
+  );
+}
+
 export function VariationsEditor({ initial, productPrice, startingStock = 0, lockExistingStock = false, bare = false, onChange }: VariationsEditorProps) {
   const [options, setOptions] = useState<VariationOption[]>(initial.variations);
   const [rows, setRows] = useState<VariantRow[]>(initial.variant_combinations);
@@ -347,13 +377,7 @@ export function VariationsEditor({ initial, productPrice, startingStock = 0, loc
               {rows.map((row, index) => {
                 const label = variantLabel(row.combination);
                 const stock = (
-                  <Input
-                    aria-label={`Stock of ${label}`}
-                    inputMode="numeric"
-                    readOnly={locked(row)}
-                    value={String(row.quantity_in_stock ?? 0)}
-                    onChange={(e) => setRow(index, { quantity_in_stock: readVariantStock(e.target.value) })}
-                  />
+                  <StockCell row={row} label={`Stock of ${label}`} readOnly={locked(row)} onStock={(quantity_in_stock) => setRow(index, { quantity_in_stock })} />
                 );
                 return (
                   <tr key={row.sku ?? label}>

@@ -9,7 +9,7 @@ import {
 } from './catalogue-views';
 import { nonEmptyText, notFoundHere, pageLimits, textOr } from './convert';
 import { plainPlanErrors, type StoreCore } from './core';
-import { checkProductFigures, checkUnits, COUNT_NOTE_MAX } from './limits';
+import { checkProductFigures, checkUnits, COUNT_NOTE_MAX, RESTOCK_QUANTITY_TEXT } from './limits';
 import type { CategoryRecord, CorrectStockOptions, InventoryGroup, InventoryListQuery, ProductInput, ProductView } from './types';
 
 /** A scan for a variant's code, which the product search does not cover. */
@@ -129,7 +129,7 @@ export class InventoryApi implements InventoryGroup {
   }
 
   async restock(id: string, quantity: number, variantSku?: string): Promise<ProductView> {
-    if (!Number.isInteger(quantity) || quantity <= 0) throw new Error('Enter a whole number greater than zero.');
+    if (!Number.isInteger(quantity) || quantity <= 0) throw new Error(RESTOCK_QUANTITY_TEXT);
     checkUnits(quantity, 'Stock added at one time');
     const doc = await this.engine.getDoc('inventory_items', id);
     if (!doc) throw notFoundHere('Product');

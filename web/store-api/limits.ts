@@ -66,3 +66,6 @@ export function checkSaleFigures(sale: SaleFigures): void {
   }
   if (tooLarge(sale.payment?.amount, MAX_PAYMENT_KOBO)) throw new Error('The amount paid is too large. Check the amount.');
 }
+
+/** The refusal of a quantity of stock added at one time that is not a whole number above zero. */
+export const RESTOCK_QUANTITY_TEXT = 'Enter a whole number greater than zero.';
