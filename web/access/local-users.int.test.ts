@@ -380,9 +380,9 @@ describe('resetting secrets', () => {
     expect(await failure(users.resetByApprover(manager.id, '5820', cashier.id, '1234'))).toBe(
       'Choose a PIN that is not a simple run like 1234.',
     );
-    // A wrong approver PIN counts toward the approver's own lock-out.
+    // A wrong approver PIN counts toward the approver's own lock-out, and is called a PIN.
     expect(await failure(users.resetByApprover(manager.id, '0000', cashier.id, '8153'))).toBe(
-      'Wrong password. 4 tries left before a short wait.',
+      'Wrong PIN. 4 tries left before a short wait.',
     );
     expect(await repo.get(manager.id)).toMatchObject({ failedCount: 1 });
 

@@ -5,7 +5,7 @@
 
 import type { Role } from '../frame/permissions';
 import { secretProblem, usernameProblem } from './credentials';
-import { lockedText, lockRemainingMs, wrongPasswordText } from './lockout';
+import { lockedText, lockRemainingMs, wrongPasswordText, type SecretWord } from './lockout';
 import type { LocalUser, UserChanges, UsersRepo } from './users-repo';
 
 export type SignInFailure = 'unknown' | 'disabled' | 'locked' | 'wrong';
@@ -82,6 +82,8 @@ export class LocalUsers {
   readonly repo: UsersRepo;
   private readonly hasher: PasswordHasher;
   private readonly allowPin: boolean;
+  /** The word the lock-out texts use: linked-store staff type a PIN. */
+  private readonly secretWord: SecretWord;
   private readonly now: () => number;
   private readonly newId: () => string;
 
@@ -89,6 +91,7 @@ export class LocalUsers {
     this.repo = options.repo;
     this.hasher = options.hasher;
     this.allowPin = options.allowPin ?? false;
+    this.secretWord = this.allowPin ? 'PIN' : 'password';
     this.now = options.now ?? (() => Date.now());
     this.newId = options.newId ?? (() => crypto.randomUUID());
   }
@@ -106,12 +109,12 @@ export class LocalUsers {
     }
     const waitMs = lockRemainingMs(user.lockedUntil, this.now());
     // While locked the secret is not even checked, so guessing gains nothing.
-    if (waitMs > 0) return { ok: false, reason: 'locked', waitMs, message: lockedText(waitMs) };
+    if (waitMs > 0) return { ok: false, reason: 'locked', waitMs, message: lockedText(waitMs, this.secretWord) };
 
     if (!(await this.hasher.verify(secret, user.passwordHash))) {
       // Recorded before answering, so closing the page between tries cannot reset the count.
       const lock = await this.repo.recordFailure(user.id, this.now());
-      const message = wrongPasswordText(lock.failedCount);
+      const message = wrongPasswordText(lock.failedCount, this.secretWord);
       const lockedFor = lockRemainingMs(lock.lockedUntil, this.now());
       if (lockedFor > 0) return { ok: false, reason: 'locked', waitMs: lockedFor, message };
       return { ok: false, reason: 'wrong', message };
@@ -180,10 +183,10 @@ export class LocalUsers {
   private async attemptPasswordChange(userId: string, current: string, next: string): Promise<void> {
     const user = await this.mustGet(userId);
     const waitMs = lockRemainingMs(user.lockedUntil, this.now());
-    if (waitMs > 0) throw new UserError(lockedText(waitMs));
+    if (waitMs > 0) throw new UserError(lockedText(waitMs, this.secretWord));
     if (!(await this.hasher.verify(current, user.passwordHash))) {
       const lock = await this.repo.recordFailure(user.id, this.now());
-      const rest = wrongPasswordText(lock.failedCount).replace(/^Wrong password\.\s*/, '');
+      const rest = wrongPasswordText(lock.failedCount, this.secretWord).replace(/^Wrong \w+\.\s*/, '');
       throw new UserError(`The current password is wrong. ${rest}`.trim());
     }
     await this.setSecret(user, next);

@@ -6,6 +6,7 @@ import {
   lockoutDelay,
   lockRemainingMs,
   waitText,
+  lockedText,
   wrongPasswordText,
 } from './lockout';
 
@@ -70,6 +71,11 @@ describe('lock-out wording', () => {
     [12, 'Wrong password. Wait 15 minutes before trying again.'],
   ])('wrongPasswordText(%i)', (count, text) => {
     expect(wrongPasswordText(count)).toBe(text);
+  });
+
+  it('words a PIN as a PIN', () => {
+    expect(wrongPasswordText(5, 'PIN')).toBe('Wrong PIN. Wait 30 seconds before trying again.');
+    expect(lockedText(61_000, 'PIN')).toBe('Too many wrong PINs. Wait 2 minutes and try again.');
   });
 
   it('points the owner at the recovery code and others at the owner', () => {

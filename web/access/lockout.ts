@@ -43,8 +43,11 @@ export function countdownText(ms: number): string {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
-export function lockedText(waitMs: number): string {
-  return `Too many wrong passwords. Wait ${waitText(waitMs)} and try again.`;
+/** What a person signs in with: a password, or in a linked store a PIN. */
+export type SecretWord = 'password' | 'PIN';
+
+export function lockedText(waitMs: number, secret: SecretWord = 'password'): string {
+  return `Too many wrong ${secret}s. Wait ${waitText(waitMs)} and try again.`;
 }
 
 export function forgotPasswordHint(isOwner: boolean): string {
@@ -53,8 +56,8 @@ export function forgotPasswordHint(isOwner: boolean): string {
     : 'Forgot it? Ask the owner to set a new password for you in Staff.';
 }
 
-export function wrongPasswordText(failedCount: number): string {
+export function wrongPasswordText(failedCount: number, secret: SecretWord = 'password'): string {
   const left = FREE_ATTEMPTS - failedCount;
-  if (left > 0) return `Wrong password. ${left} ${left === 1 ? 'try' : 'tries'} left before a short wait.`;
-  return `Wrong password. Wait ${waitText(lockoutDelay(failedCount))} before trying again.`;
+  if (left > 0) return `Wrong ${secret}. ${left} ${left === 1 ? 'try' : 'tries'} left before a short wait.`;
+  return `Wrong ${secret}. Wait ${waitText(lockoutDelay(failedCount))} before trying again.`;
 }

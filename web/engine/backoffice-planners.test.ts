@@ -102,6 +102,21 @@ describe('back-office refusals', () => {
     ['change of a missing booking', planAppointmentUpdate, { booking_id: 'nope' }, 'booking_not_found', 'That booking is not on this phone.'],
     ['change of a completed booking', planAppointmentUpdate, { booking_id: 'done' }, 'booking_closed', 'A cancelled or completed booking cannot be changed.'],
     ['cancel without an id', planAppointmentCancel, {}, 'missing_id', 'booking_id is required.'],
+    // Figures no store can hold, blank texts and days that do not exist.
+    ['order line of 1e20', planOrderCreate, { items: [{ item_id: 'rice', quantity: 1e20 }] }, 'bad_quantity', 'Item quantity can be at most 100,000.'],
+    ['order line of 100,001', planOrderCreate, { items: [{ item_id: 'rice', quantity: 100_001 }] }, 'bad_quantity', 'Item quantity can be at most 100,000.'],
+    ['a blank status', planOrderUpdateStatus, { order_id: 'open', status: '' }, 'missing_status', 'status is required.'],
+    ['a status of spaces', planOrderUpdateStatus, { order_id: 'open', status: '   ' }, 'missing_status', 'status is required.'],
+    ['eta of 30 February', planOrderSetEta, { order_id: 'open', eta: '2026-02-30' }, 'bad_eta', 'eta must be a date or date and time.'],
+    ['eta of 31 April at noon', planOrderSetEta, { order_id: 'open', eta: '2026-04-31T12:00' }, 'bad_eta', 'eta must be a date or date and time.'],
+    ['invoice line of 1e20', planInvoiceCreate, { customer: { name: 'Bola' }, items: [{ item_id: 'rice', quantity: 1e20 }] }, 'bad_quantity', 'Item quantity can be at most 100,000.'],
+    ['invoice line priced 1e300', planInvoiceCreate, { customer: { name: 'Bola' }, items: [{ item_id: 'rice', quantity: 1, price: 1e300 }] }, 'bad_amount', 'An amount can be at most ₦10,000,000,000.'],
+    ['expense of 1e300 kobo', planExpenseCreate, { amount_kobo: 1e300, description: 'Fuel' }, 'bad_amount', 'An amount can be at most ₦10,000,000,000.'],
+    ['service priced past the limit', planBookingServiceCreate, { ...service, price_kobo: 1e15 }, 'bad_amount', 'An amount can be at most ₦10,000,000,000.'],
+    ['service with a fee of -5', planBookingServiceCreate, { ...service, home_service_fee_kobo: -5 }, 'bad_amount', 'home_service_fee_kobo must be whole minor units.'],
+    ['appointment for 1e20 people', planAppointmentCreate, { service_id: 'cut', customer: { name: 'Ada' }, start_time: AT, quantity: 1e20 }, 'bad_quantity', 'Item quantity can be at most 100,000.'],
+    ['appointment on 30 February', planAppointmentCreate, { service_id: 'cut', customer: { name: 'Ada' }, start_time: '2026-02-30T09:00' }, 'bad_date', 'Not a date: 2026-02-30T09:00'],
+    ['change to 1e20 people', planAppointmentUpdate, { booking_id: 'held', quantity: 1e20 }, 'bad_quantity', 'Quantity must be a positive whole number, at most 100,000.'],
   ])('%s', async (_, planner, payload, code, message) => {
     expect(await refusalOf(planner(payload, fakeContext(shop())))).toEqual([code, message]);
   });

@@ -3,7 +3,7 @@
 // issues them (those screens talk to the cloud), but a command of these types
 // must plan, store and sync like any other. Their refusals speak of "this
 // phone" because the same texts are shown by the phone app.
-import { nonBlankText, parsePlanDate, resolveLineItem, stockIncEffect, type CommandLine } from './checks';
+import { MAX_AMOUNT_KOBO, MAX_LINE_UNITS, nonBlankText, wholeWithin, parsePlanDate, resolveLineItem, stockIncEffect, TOO_MANY_UNITS, TOO_MUCH_MONEY, type CommandLine } from './checks';
 import type { CreateEffect, Effect } from './effects';
 import { localRef } from './ids';
 import type { Payload, PlanContext, PlanResult, Planner } from './plan-context';
@@ -154,7 +154,8 @@ export function newestTimelineEntry(timeline: unknown[]): number {
 
 export async function planOrderUpdateStatus(payload: Payload, context: PlanContext): Promise<PlanResult> {
   const orderId = requireText(payload, 'order_id');
-  if (typeof payload.status !== 'string') throw new PlanError('missing_status', 'status is required.');
+  // A blank status would put an empty step on the order's timeline.
+  if (nonBlankText(payload.status) === undefined) throw new PlanError('missing_status', 'status is required.');
   const order = await existing(context, 'orders', orderId, ORDER_NOT_FOUND());
   const timeline: unknown[] = Array.isArray(order.timeline)
     ? order.timeline.map((entry) => (isRecord(entry) ? { ...entry } : entry))
@@ -224,6 +225,8 @@ export async function invoiceLines(payload: Payload, context: PlanContext): Prom
     if (!isWhole(line.quantity) || line.quantity <= 0) {
       throw new PlanError('bad_quantity', 'Quantity must be a positive whole number.');
     }
+    if (line.quantity > MAX_LINE_UNITS) throw new PlanError('bad_quantity', TOO_MANY_UNITS);
+    if (typeof line.price === 'number' && line.price > MAX_AMOUNT_KOBO) throw new PlanError('bad_amount', TOO_MUCH_MONEY);
     const product = await context.getDoc('inventory_items', itemId);
     if (!product) throw new PlanError('item_not_found', `Item not found: ${nonBlankText(line.name) ?? itemId}`);
     const price =
@@ -352,6 +355,7 @@ export async function planExpenseCreate(payload: Payload, context: PlanContext):
   if (!isWhole(payload.amount_kobo) || payload.amount_kobo <= 0) {
     throw new PlanError('bad_amount', 'The amount must be more than zero.');
   }
+  if (payload.amount_kobo > MAX_AMOUNT_KOBO) throw new PlanError('bad_amount', TOO_MUCH_MONEY);
   if (nonBlankText(payload.description) === undefined) throw new PlanError('no_description', 'Describe the expense.');
   const stored: Payload = { ...payload, expense_id: idFor(payload, 'expense_id', context) };
   stored.expense_type = payload.expense_type === 'verified' ? 'verified' : 'manual';
@@ -391,8 +395,12 @@ export function serviceFields(payload: Payload): Doc {
     throw new PlanError('bad_amount', 'Price must be whole minor units (price_kobo).');
   }
   const fee = payload.home_service_fee_kobo;
-  if (fee !== undefined && fee !== null && !isWhole(fee)) {
+  // A fee below zero would take money off every home booking.
+  if (fee !== undefined && fee !== null && (!isWhole(fee) || fee < 0)) {
     throw new PlanError('bad_amount', 'home_service_fee_kobo must be whole minor units.');
+  }
+  if (payload.price_kobo > MAX_AMOUNT_KOBO || (typeof fee === 'number' && fee > MAX_AMOUNT_KOBO)) {
+    throw new PlanError('bad_amount', TOO_MUCH_MONEY);
   }
   const fields: Doc = {
     name,
@@ -473,6 +481,7 @@ export async function planAppointmentCreate(payload: Payload, context: PlanConte
   const requestedStart = planDateOf(payload.start_time);
 
   const paid = payload.payment_status === 'PAID';
+  if (isWhole(payload.quantity) && payload.quantity > MAX_LINE_UNITS) throw new PlanError('bad_quantity', TOO_MANY_UNITS);
   const quantity = isWhole(payload.quantity) && payload.quantity > 0 ? payload.quantity : 1;
   const fulfillment = nonBlankText(payload.fulfillment_type) ?? nonBlankText(service.fulfillment_type) ?? 'in_store';
   const duration = typeof service.duration_minutes === 'number' ? service.duration_minutes : 0;
@@ -527,6 +536,9 @@ export async function planAppointmentUpdate(payload: Payload, context: PlanConte
   const appointment = await existing(context, 'booking_appointments', bookingId, BOOKING_MISSING());
   if (appointment.status === 'CANCELLED' || appointment.status === 'COMPLETED') {
     throw new PlanError('booking_closed', 'A cancelled or completed booking cannot be changed.');
+  }
+  if (given(payload, 'quantity') && wholeWithin(payload.quantity, 1, MAX_LINE_UNITS) === undefined) {
+    throw new PlanError('bad_quantity', `Quantity must be a positive whole number, at most ${MAX_LINE_UNITS.toLocaleString('en-NG')}.`);
   }
   const fields: Doc = { updated_at: at(context) };
   const serviceId = nonBlankText(payload.service_id) ?? nonBlankText(appointment.service_id);

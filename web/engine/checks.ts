@@ -20,7 +20,34 @@ export function wholeNumber(value: unknown): number | undefined {
   return typeof value === 'number' && Number.isInteger(value) ? value : undefined;
 }
 
+/**
+ * The largest figures a command may carry: a count of units on one line, and
+ * an amount of money in kobo (₦10 billion). Kept below 2^53 with room for the
+ * sums of many lines, so every total stays an exact whole number.
+ */
+export const MAX_LINE_UNITS = 100_000;
+export const MAX_AMOUNT_KOBO = 1_000_000_000_000;
+
+/** A whole number from `min` to `max`, or undefined. */
+export function wholeWithin(value: unknown, min: number, max: number): number | undefined {
+  const n = wholeNumber(value);
+  return n !== undefined && n >= min && n <= max ? n : undefined;
+}
+
+export const TOO_MANY_UNITS = `Item quantity can be at most ${MAX_LINE_UNITS.toLocaleString('en-NG')}.`;
+export const TOO_MUCH_MONEY = `An amount can be at most ₦${(MAX_AMOUNT_KOBO / 100).toLocaleString('en-NG')}.`;
+
 const ZONE = /(?:[zZ]|[+-]\d{2}:?\d{2})$/;
+const CALENDAR_DAY = /^(\d{4})-(\d{2})-(\d{2})/;
+
+/** Whether a text that starts with a calendar date names a day that exists (no 30 February). */
+function realCalendarDay(text: string): boolean {
+  const day = CALENDAR_DAY.exec(text);
+  if (!day) return true;
+  const [year, month, date] = [Number(day[1]), Number(day[2]), Number(day[3])];
+  if (month < 1 || month > 12 || date < 1) return false;
+  return date <= new Date(Date.UTC(year, month, 0)).getUTCDate();
+}
 
 /** ISO time text with milliseconds and "Z"; a bare date means midnight UTC. */
 export function parsePlanDate(text: string): string {
@@ -34,7 +61,8 @@ export function parsePlanDate(text: string): string {
   } else {
     candidate = text + 'T00:00:00Z';
   }
-  const ms = Date.parse(candidate);
+  // The parser rolls an impossible day over into the next month; refuse it instead.
+  const ms = realCalendarDay(text) ? Date.parse(candidate) : Number.NaN;
   if (Number.isNaN(ms)) throw new PlanError('bad_date', `Not a date: ${text}`);
   return new Date(ms).toISOString();
 }
@@ -111,6 +139,7 @@ export async function resolveLineItem(context: PlanContext, line: CommandLine): 
   if (typeof quantity !== 'number' || !Number.isInteger(quantity) || quantity <= 0) {
     throw new PlanError('bad_quantity', 'Item quantity must be a positive whole number.');
   }
+  if (quantity > MAX_LINE_UNITS) throw new PlanError('bad_quantity', TOO_MANY_UNITS);
   let found: { id: string; data: Doc } | null = null;
   if (typeof line.item_id === 'string' && line.item_id !== '') {
     const doc = await context.getDoc('inventory_items', line.item_id);

@@ -118,7 +118,8 @@ describe('DashboardView', () => {
       ['1 payment to confirm', '/sales?view=unconfirmed'],
     ]);
     const sales = screen.getByRole('region', { name: 'Recent sales' });
-    expect(await within(sales).findByRole('link', { name: '#000123' })).toHaveAttribute('href', '/sales/s1');
+    // The whole receipt number, as the till and the sale's page show it.
+    expect(await within(sales).findByRole('link', { name: '#DABCD-000123' })).toHaveAttribute('href', '/sales/s1');
     expect(within(sales).getByText('Walk-in')).toBeInTheDocument();
     expect(within(sales).getByText('Partly returned')).toBeInTheDocument();
     const low = screen.getByRole('region', { name: 'Running low' });

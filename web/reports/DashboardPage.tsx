@@ -17,7 +17,7 @@ import { useScreens } from '../frame/contracts/screens';
 import { useStoreSession } from '../frame/contracts/store-session';
 import { Card, CardHeader } from '../frame/page-frame/Card';
 import { PageLayout } from '../frame/page-frame/PageLayout';
-import { saleDisplayStatus, type SaleLike } from '../sales/rules';
+import { saleDisplayStatus, saleReceiptRef, type SaleLike } from '../sales/rules';
 import { stockLimit } from '../till/cart';
 import { BackupBanner, RecoveryCheckPrompt } from '../ui/banners';
 import { SimpleBarChart } from '../ui/BarChart';
@@ -454,13 +454,13 @@ export function DashboardView({ api, zone = localOffset }: { api: DashboardApi; 
                   {recent.isSuccess
                     ? recent.data.sales.map((s) => {
                         const id = String(s.id);
-                        const reference = String(s.reference ?? s.local_ref ?? id);
+                        const reference = saleReceiptRef(s as SaleLike) || id;
                         const customer = (s.customer_info as { name?: string } | null)?.name;
                         const payment = (s.payment as { method?: string } | null)?.method;
                         return (
                           <tr key={id} data-clickable="" onClick={() => navigate(`/sales?sale=${encodeURIComponent(id)}`)}>
                             <td>
-                              <Link to={`/sales/${encodeURIComponent(id)}`} onClick={(e) => e.stopPropagation()}>{`#${reference.slice(-6)}`}</Link>
+                              <Link to={`/sales/${encodeURIComponent(id)}`} onClick={(e) => e.stopPropagation()}>{`#${reference}`}</Link>
                             </td>
                             <td>{customer || 'Walk-in'}</td>
                             <td className="wide">{humanize(payment)}</td>

@@ -261,7 +261,9 @@ export function OverviewTab({ data, prev, against, shifts, zone, now, onTab }: O
             {closed === 0
               ? 'No shift was ended in this period'
               : variance === 0
-                ? `All ${countWithNoun(closed, 'ended shift')} matched`
+                ? closed === 1
+                  ? 'The ended shift matched'
+                  : `All ${countWithNoun(closed, 'ended shift')} matched`
                 : `Across ${countWithNoun(closed, 'ended shift')}`}
           </TileNote>
         </div>

@@ -279,6 +279,9 @@ export const StartLabel = styled.label`
 
 export const StartTextButton = styled.button.attrs({ type: 'button' })`
   position: relative;
+  /* A link of a few words never breaks inside them; the footer wraps instead. */
+  white-space: nowrap;
+  flex-shrink: 0;
   font-size: 14px;
   font-weight: 500;
   color: ${START_COLORS.sub};
@@ -381,6 +384,7 @@ export const StartNotice = styled.div<{ $tone?: Tone }>`
 
 export const StartFooter = styled.div`
   display: flex;
+  flex-wrap: wrap;
   justify-content: space-between;
   gap: 1rem;
   margin-top: 1.75rem;

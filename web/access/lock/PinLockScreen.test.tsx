@@ -48,3 +48,33 @@ describe('taking the till back at the PIN lock', () => {
     expect(props.unlockNow).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('whose wrong PINs count', () => {
+  it("never makes the holder wait for a staff member's wrong PINs, and the holder's own still count", async () => {
+    const { AttemptLimiter } = await import('./lock-rules');
+    let saved: unknown;
+    const attempts = new AttemptLimiter(() => 1_000, undefined, { read: () => saved, write: (record) => (saved = record) });
+    const staffWait = 'Wrong PIN. Wait 30 seconds before trying again.';
+    let tries = 0;
+    const switchTo = vi.fn(async (id: string) => (id === 'c' ? { ok: false, message: ++tries < 5 ? 'Wrong PIN.' : staffWait } : { ok: true }));
+    const checkPin = vi.fn(async (pin: string) => pin === '4729');
+    const props = mount({ switchTo, checkPin, attempts });
+    const unlock = async (pin: string) => {
+      fireEvent.change(screen.getByLabelText('Your PIN'), { target: { value: pin } });
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Unlock' })));
+    };
+
+    fireEvent.click(screen.getByLabelText('Chi (Cashier)'));
+    for (let i = 0; i < 5; i += 1) await unlock('1111');
+    expect(screen.getByRole('alert')).toHaveTextContent(staffWait);
+    expect(saved).toBeUndefined();
+
+    fireEvent.click(screen.getByLabelText('Ada (account holder)'));
+    await unlock('4729');
+    expect(props.unlockNow).toHaveBeenCalledTimes(1);
+
+    for (let i = 0; i < 5; i += 1) await unlock('9999');
+    expect(saved).toMatchObject({ failures: 5 });
+    expect(screen.getByRole('button', { name: 'Unlock' })).toBeDisabled();
+  });
+});

@@ -150,12 +150,15 @@ function PinEntry(props: PinEntryProps) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [, setFailures] = useState(0);
-  const time = useNow(limiter.blockedUntil > 0, now);
-  const waitMs = Math.max(0, limiter.blockedUntil - time);
   const staffChosen = chosen !== null && chosen !== holder?.id;
+  // The limiter holds the account holder's wrong PINs only. A staff member's
+  // count lives with that person in the users table, so one person's guesses
+  // never make another wait.
+  const time = useNow(!staffChosen && limiter.blockedUntil > 0, now);
+  const waitMs = staffChosen ? 0 : Math.max(0, limiter.blockedUntil - time);
 
-  const failed = (message: string) => {
-    limiter.recordFailure();
+  const failed = (message: string, holderTry: boolean) => {
+    if (holderTry) limiter.recordFailure();
     setFailures((n) => n + 1);
     setError(message);
     setPin('');
@@ -163,18 +166,17 @@ function PinEntry(props: PinEntryProps) {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (busy || limiter.waitMs() > 0) return;
+    if (busy || (!staffChosen && limiter.waitMs() > 0)) return;
     setBusy(true);
     setError(null);
     try {
       if (staffChosen) {
         const result = await props.switchTo(chosen, pin);
-        if (!result.ok) return failed(result.message || 'Wrong PIN.');
-        limiter.recordSuccess();
+        if (!result.ok) return failed(result.message || 'Wrong PIN.', false);
         props.unlockNow();
         return;
       }
-      if (!(await props.checkPin(pin))) return failed('Wrong PIN.');
+      if (!(await props.checkPin(pin))) return failed('Wrong PIN.', true);
       if (chosen !== null && holder) {
         // Taking the till back must succeed before the lock opens, or the
         // staff member who had it would stay the one selling.

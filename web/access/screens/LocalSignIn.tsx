@@ -18,7 +18,7 @@ import {
   StartTextButton,
   StartTitle,
 } from '../../ui/start';
-import { countdownText, forgotPasswordHint, lockRemainingMs } from '../lockout';
+import { countdownText, lockRemainingMs } from '../lockout';
 import type { LocalUser } from '../users-repo';
 import { useLockWait } from './lock-wait';
 import { OwnerPasswordReset } from './OwnerPasswordReset';
@@ -170,8 +170,11 @@ export function LocalSignIn() {
           {selected ? <StartSmall id="login-pass-hint">{signInHint(selected.role)}</StartSmall> : null}
         </StartField>
         {waiting ? (
+          // The refusal that started the wait says so itself ("Wrong password. Wait
+          // 30 seconds before trying again."). How to get a new password is the
+          // field's own hint above, so the notice adds no second, different one.
           <StartNotice $tone="neutral" role="alert">
-            <b>Too many wrong passwords, so there is a short wait.</b> {forgotPasswordHint(isOwner)}
+            <b>{error ?? 'Too many wrong passwords, so there is a short wait.'}</b>
           </StartNotice>
         ) : error ? (
           <StartNotice $tone="danger" role="alert">

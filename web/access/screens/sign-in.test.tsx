@@ -109,9 +109,11 @@ describe('LocalSignIn', () => {
     const button = () => screen.getByRole('button', { name: /Try again in|Sign in/ });
     expect(button()).toHaveTextContent('Try again in 0:30');
     expect(button()).toBeDisabled();
-    expect(screen.getByRole('alert')).toHaveTextContent(
-      'Too many wrong passwords, so there is a short wait. Forgot it? Ask the owner to set a new password for you in Staff.',
-    );
+    expect(screen.getByRole('alert')).toHaveTextContent(/^Too many wrong passwords, so there is a short wait\.$/);
+    // One way to a new password is given, the field's own.
+    expect(screen.getAllByText(/Forgot it\?/).map((hint) => hint.textContent)).toEqual([
+      'Forgot it? A manager or the owner can set a new one here, on this computer.',
+    ]);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(1500);
     });
@@ -128,7 +130,7 @@ describe('LocalSignIn', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('starts the wait from a locking refusal and shows the owner form of the hint', async () => {
+  it('starts the wait from a locking refusal and says which try started it', async () => {
     vi.useFakeTimers({ now: new Date('2025-06-01T09:00:00.000Z') });
     const signIn = vi.fn(async (): Promise<SignInResult> => ({
       ok: false,
@@ -146,9 +148,8 @@ describe('LocalSignIn', () => {
       await vi.advanceTimersByTimeAsync(0);
     });
     expect(screen.getByRole('button', { name: 'Try again in 1:00' })).toBeDisabled();
-    expect(screen.getByRole('alert')).toHaveTextContent(
-      'Forgot it? Use "Forgot the owner password?" below with your recovery code.',
-    );
+    expect(screen.getByRole('alert')).toHaveTextContent(/^Wrong password\. Wait 1 minute before trying again\.$/);
+    expect(screen.getAllByText(/Forgot it\?/)).toHaveLength(1);
   });
 
   it('a lock of one person does not carry over to another', async () => {
