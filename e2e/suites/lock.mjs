@@ -1,6 +1,7 @@
 // The PIN lock of a store linked through the cloud stand-in: handing the till
 // to a cashier first asks the account holder to set their own PIN; idle time
-// locks the till and the holder's PIN takes it back; the dashboard's set-up
+// locks the till and the holder's PIN takes it back, even right after a
+// cashier's guesses; the dashboard's set-up
 // step sets a PIN again after it was removed; and a restart asks for the PIN
 // before the store shows.
 import { appShown, saveCloudSettings, startOwnStandin } from '../lib/cloud.mjs';
@@ -134,6 +135,13 @@ export async function lockSuite(t, h) {
       await leaveAlone(ui, 16);
       await ui.see(LOCKED, 30_000);
       await ui.see('Who is selling?');
+      // A cashier guessing five times makes that cashier wait, and nobody else.
+      await ui.clickText(`${CASHIER.name} (Cashier)`);
+      for (let attempt = 1; attempt <= 5; attempt += 1) {
+        await unlock(ui, '1111');
+        await waitFor(() => ui.session.execute(`return document.querySelector('#lock-pin')?.value === ''`), { what: 'the wrong PIN answered' });
+      }
+      await ui.see('Wrong PIN. Wait 30 seconds before trying again.');
       await ui.clickText(`${ACCOUNT.user.name} (account holder)`);
       await unlock(ui, '1111');
       await ui.see('Wrong PIN.');
@@ -141,6 +149,8 @@ export async function lockSuite(t, h) {
       await waitFor(async () => !(await ui.bodyText()).includes(LOCKED), { what: 'the lock to lift' });
       await waitFor(async () => (await operatorName(ui))?.includes(ACCOUNT.user.name), { what: 'the holder back at the till' });
       assertEqual(await walkRoutes(ui, LINKED_OWNER), [], "the holder's paths");
+      // The cashier's own wait runs out before the cashier comes back below.
+      await leaveAlone(ui, 1);
     });
 
     await t.test('a manager takes the till with their PIN and lands where the role allows', async () => {

@@ -130,6 +130,35 @@ export async function walkSuite(t, h) {
     assertEqual(cut, [], 'placeholders cut off');
   });
 
+  await t.test("a product's variants keep the stock typed for each, rounded down", async () => {
+    await ui.go('/inventory');
+    await ui.click('New product');
+    await ui.fill('Name', 'Ankara wrap');
+    await ui.selectByCss('[role="dialog"] select', 'Drinks');
+    await ui.fill('Selling price (₦)', '19.99');
+    await ui.click('Variations', { startsWith: true });
+    await ui.click('Add variation');
+    await ui.fillCss('input[placeholder="e.g. Size"]', 'Size');
+    await ui.fillCss('input[placeholder="e.g. Small, Medium, Large"]', 'S, M, L');
+    await ui.session.execute(`[...document.querySelectorAll('[role="dialog"] button')].filter((b) => b.textContent.trim() === 'Add variation').at(-1).click()`);
+    // Typed key by key, as a person types.
+    for (const [size, typed] of [['S', '4.7'], ['M', '3.0'], ['L', '12']]) await ui.fillCss(`input[aria-label="Stock of ${size}"]`, typed);
+    assertEqual(await ui.session.execute(`return document.querySelector('input[aria-label="Stock of S"]').value`), '4.7', 'the field as typed');
+    await ui.click('Add product');
+    await ui.see('Ankara wrap');
+    // The product's own page reads the stored variants back.
+    await ui.session.execute(`[...document.querySelectorAll('tr')].find((r) => r.innerText.includes('Ankara wrap')).click()`);
+    await ui.see('Variants', 15_000);
+    const rows = () =>
+      ui.session.execute(
+        `const card = [...document.querySelectorAll('h2')].find((h) => h.textContent === 'Variants')?.parentElement;
+         return card ? [...card.querySelectorAll('tbody tr')].map((r) => [...r.cells].map((c) => c.innerText.trim())) : [];`,
+      );
+    await waitFor(async () => (await rows()).length === 3, { what: 'the three variants on the product page' });
+    const stock = (await rows()).map(([variant, quantity]) => [variant, Number(/\d+/.exec(quantity)?.[0])]);
+    assertEqual(stock, [['S', 4], ['M', 3], ['L', 12]], 'the stock stored for each variant');
+  });
+
   await t.test("notices stay below the page header's actions while screens change", async () => {
     await addProduct(ui, { name: 'Kunu 50cl', category: 'Drinks', price: '200', stock: '10', existing: true });
     const covered = new Set();
