@@ -692,6 +692,33 @@ export async function shellSuite(t, h) {
     assert(Date.now() - started < 5000, 'the close was held');
   });
 
+  await t.test('a page whose process keeps dying gets a native view with a reload, never a blank window', async () => {
+    let crashing = await h.launch();
+    const lines = () => h.log.split('\n').filter((line) => line.includes('the web process of window "main" ended'));
+    const shown = (app) => async () =>
+      (await app.invoke('app_info').catch(() => ({}))).ok === true &&
+      (await app.session.execute("return document.getElementById('root')?.innerText ?? ''").catch(() => '')).length > 20;
+    const before = lines().length;
+    for (let death = 1; death <= 4; death++) {
+      // Each time on a page that has loaded: a process ended while WebKit is
+      // still starting it takes the whole application down in WebKit itself.
+      await waitFor(shown(crashing), { what: `the page before death ${death}` });
+      assert(crashing.killWebProcesses() > 0, `no web process to end (${death})`);
+      await waitFor(() => lines().length === before + death, { what: `death ${death} to be noticed` });
+      if (death < 4) crashing = await h.reattach();
+    }
+    const said = lines().slice(before);
+    assert(said.slice(0, 3).every((line) => line.endsWith('; loading its page again')), said.join('\n'));
+    assert(said[3].endsWith('; it keeps ending, so the window says so and offers to reload'), said[3]);
+    // The window is still there, with its view; Enter presses its reload.
+    await waitFor(() => crashing.pressEnter('Kavra Desktop').then(() => true, () => false), { what: 'the window' });
+    const back = await h.reattach();
+    await waitFor(shown(back), { what: 'the page back' });
+    assertEqual(await back.session.url(), 'kavra://localhost/', 'address');
+    await back.invoke('app_exit').catch(() => {});
+    assertEqual(await h.exitStatus(h.launches().filter(([kind]) => kind === 'start').length - 1, 10_000), 0, 'exit status');
+  });
+
   // A small screen, and a high-density one whose logical size is smaller than
   // the window's configured smallest size: the whole window is on the screen.
   for (const [size, scale, expected] of [

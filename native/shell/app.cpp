@@ -211,7 +211,7 @@ GtkWidget* make_stopped_view(ShellApp& app, const std::string& label) {
   gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), buttons, FALSE, FALSE, 8);
-  gtk_widget_set_can_default(reload, TRUE);
+  g_object_set_data(G_OBJECT(box), "reload", reload);
   return box;
 }
 
@@ -378,6 +378,8 @@ void ShellApp::show_stopped_view(ShellWindow& window) {
   }
   gtk_widget_show_all(window.stopped);
   gtk_stack_set_visible_child(GTK_STACK(window.pages), window.stopped);
+  // Enter reloads: the way out is one key away.
+  gtk_widget_grab_focus(GTK_WIDGET(g_object_get_data(G_OBJECT(window.stopped), "reload")));
 }
 
 void ShellApp::restart_page(const std::string& label) {
