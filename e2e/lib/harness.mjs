@@ -457,6 +457,11 @@ export class App {
     return this.x11('--focus', title);
   }
 
+  /** Gives the window titled `title` the focus and presses Enter in it. */
+  pressEnter(title) {
+    return this.x11('--enter', title);
+  }
+
   x11(...args) {
     const title = args.at(-1);
     return new Promise((done, fail) => {

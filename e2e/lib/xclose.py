@@ -2,7 +2,8 @@
 """Asks an X11 top-level window to close the way a window manager's close
 button does: a WM_DELETE_WINDOW message. Usage: xclose.py TITLE
 With --focus first (xclose.py --focus TITLE) it gives that window the
-keyboard focus instead, as a click on it would under a window manager.
+keyboard focus instead, as a click on it would under a window manager; with
+--enter it gives it the focus and presses Enter there, as a user would.
 Exits 0 when a window with that title got the message, 1 when none was found."""
 import ctypes
 import ctypes.util
@@ -45,6 +46,17 @@ x11.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_u
 x11.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
 x11.XFree.argtypes = [ctypes.c_void_p]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+
+def press_enter(display):
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    code = x11.XKeysymToKeycode(display, 0xFF0D)  # XK_Return
+    xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    xtst.XTestFakeKeyEvent(display, code, 0, 0)
 
 
 def children(display, window):
@@ -68,7 +80,8 @@ def title(display, window):
 
 
 def main():
-    focus = sys.argv[1] == "--focus"
+    enter = sys.argv[1] == "--enter"
+    focus = sys.argv[1] == "--focus" or enter
     wanted = sys.argv[2] if focus else sys.argv[1]
     display = x11.XOpenDisplay(None)
     if not display:
@@ -83,6 +96,9 @@ def main():
         if focus:
             x11.XRaiseWindow(display, window)
             x11.XSetInputFocus(display, window, 2, 0)  # RevertToParent, CurrentTime
+            if enter:
+                x11.XSync(display, 0)
+                press_enter(display)
             sent = True
             continue
         event = XEvent()

@@ -2,13 +2,14 @@
 // shell services, the held close and the restart.
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join, relative } from 'node:path';
 
 import { bundlePage } from '../lib/bundle.mjs';
 import { ownLoopbackAddress } from '../lib/cloud.mjs';
 import { assert, assertEqual, repo, sleep, waitFor } from '../lib/harness.mjs';
+import { spawnReaped } from '../lib/reap.mjs';
 
 const webDist = process.env.KAVRA_WEB_DIST ?? join(repo, 'web', 'dist');
 
@@ -65,6 +66,51 @@ async function standardPortServer() {
   });
 }
 
+// A server on a non-standard port of a loopback address of its own that only
+// counts the connections made to it: a request the scope refused never comes.
+async function countingServer(port) {
+  const host = ownLoopbackAddress();
+  let connections = 0;
+  const server = createServer((request, response) => {
+    response.writeHead(200);
+    response.end('reached');
+  });
+  server.on('connection', () => {
+    connections += 1;
+  });
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(port, host, done);
+  });
+  return { host, connections: () => connections, close: () => new Promise((done) => server.close(done)) };
+}
+
+// An X server with one screen of the given size, for a window that must fit it.
+async function smallScreen(size) {
+  const server = spawnReaped('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  server.stderr.on('data', (chunk) => {
+    log += chunk;
+  });
+  const display = await new Promise((done, fail) => {
+    let text = '';
+    server.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) done(`:${text.trim()}`);
+    });
+    server.once('exit', (code) => fail(new Error(`Xvfb ended (${code}): ${log.slice(-400)}`)));
+  });
+  const stop = () =>
+    new Promise((done) => {
+      if (server.exitCode !== null) return done();
+      server.once('exit', done);
+      server.kill('SIGTERM');
+    });
+  return { display, stop };
+}
+
 export async function shellSuite(t, h) {
   const app = await h.launch();
   const { session } = app;
@@ -77,6 +123,19 @@ export async function shellSuite(t, h) {
     const screen = await session.execute('return [screen.width, screen.height]');
     assertEqual([rect.x, rect.y], [(screen[0] - 1280) / 2, (screen[1] - 800) / 2], 'position');
     assert(await session.execute('return window.isSecureContext'), 'the page is not a secure context');
+  });
+
+  await t.test('the window carries the desktop entry\'s WM_CLASS and its icon at several sizes', async () => {
+    const xprop = (property) =>
+      execFileSync('xprop', ['-notype', '-len', '1000000', '-name', 'Kavra Desktop', property], {
+        encoding: 'utf8',
+        maxBuffer: 64 << 20,
+      });
+    assertEqual(xprop('WM_CLASS').trim(), 'WM_CLASS = "com.kavra.desktop", "com.kavra.desktop"', 'WM_CLASS');
+    const entry = readFileSync(join(repo, 'assets', 'linux', 'com.kavra.desktop.desktop'), 'utf8');
+    assert(entry.split('\n').includes('StartupWMClass=com.kavra.desktop'), 'the entry names another WM_CLASS');
+    const sizes = xprop('_NET_WM_ICON').match(/Icon \(\d+ x \d+\)/g);
+    assertEqual(sizes, ['Icon (32 x 32)', 'Icon (128 x 128)', 'Icon (256 x 256)'], 'window icons');
   });
 
   await t.test('the page calls app_info through the bridge', async () => {
@@ -193,11 +252,43 @@ export async function shellSuite(t, h) {
   });
 
   await t.test('navigation away from the application and new windows are refused', async () => {
-    await session.execute(`window.__e2eStay = 'still here'; location.href = 'https://example.com/';`);
-    await sleep(800);
-    assertEqual(await session.url(), 'kavra://localhost/', 'address');
-    assertEqual(await session.execute('return window.__e2eStay'), 'still here', 'document');
+    await session.execute(`window.__e2eStay = 'still here';`);
+    const away = [
+      "'https://example.com/'",
+      "'about:blank'",
+      "URL.createObjectURL(new Blob(['<p>elsewhere</p>'], { type: 'text/html' }))",
+      "'data:text/html,<p>elsewhere</p>'",
+    ];
+    for (const target of away) {
+      await session.execute(`location.href = ${target};`);
+      await sleep(500);
+      assertEqual(await session.url(), 'kavra://localhost/', `address after ${target}`);
+      assertEqual(await session.execute('return window.__e2eStay'), 'still here', `document after ${target}`);
+    }
+    assertEqual((await app.invoke('app_info')).ok, true, 'the bridge still answers');
+    // The print frames' documents may load, but never as the window's page:
+    // the window is back on its own page, with its bridge, at once.
+    await session.execute(`location.href = 'about:srcdoc';`);
+    await waitFor(
+      async () =>
+        (await session.url().catch(() => null)) === 'kavra://localhost/' &&
+        (await app.invoke('app_info').catch(() => ({}))).ok === true,
+      { what: 'the window back on its own page' },
+    );
     assertEqual(await session.execute(`return window.open('kavra://localhost/') === null`), true, 'window.open');
+    assertEqual(await session.execute(`return window.open('about:blank') === null`), true, 'window.open about:blank');
+  });
+
+  await t.test('a message nested deeper than a request may be is refused and the window lives on', async () => {
+    const reply = await session.executeAsync(
+      `const done = arguments[0];
+       const depth = 100000;
+       const text = '{"key":' + JSON.stringify(window.__KAVRA__.key) + ',"cmd":"plugin:event|emit","args":{"event":"kavra:e2e-deep","payload":' +
+         '['.repeat(depth) + ']'.repeat(depth) + '}}';
+       window.webkit.messageHandlers.kavra.postMessage(text).then((t) => done(JSON.parse(t)), (e) => done({ thrown: String(e) }));`,
+    );
+    assertEqual(reply, { ok: false, error: 'Request is nested too deeply' }, 'reply');
+    assertEqual((await app.invoke('app_info')).ok, true, 'the application still answers');
   });
 
   await t.test('the HTTP client keeps to its scope and answers data addresses itself', async () => {
@@ -217,6 +308,41 @@ export async function shellSuite(t, h) {
     assertEqual([head.status, head.headers], [200, [['content-type', 'application/json']]], 'data head');
     const body = await app.value('plugin:http|fetch_read_body', { rid });
     assertEqual([Buffer.from(body.data, 'base64').toString(), body.done], ['{"a":1}', true], 'data body');
+  });
+
+  await t.test('an address spelled to slip past the scope is refused and nothing is reached', async () => {
+    const target = await countingServer(8080);
+    try {
+      const host = target.host;
+      const invalid = (url) => [url, `invalid URL: ${url}`];
+      const spellings = [
+        invalid(`http:/${host}:8080/hit`),
+        invalid(`http:///${host}:8080/hit`),
+        invalid(`http:${host}:8080/hit`),
+        invalid(`HTTP:/${host}:8080/hit`),
+        invalid(`http:\\\\${host}:8080/hit`),
+        invalid(`http://${host}:8080\\@kavra.example/hit`),
+        invalid(`http://${host}%3A8080/hit`),
+        invalid(`http://a@b@${host}:8080/hit`),
+        [`http://kavra.example:80@${host}:8080/hit`, `url not allowed on the configured scope: http://kavra.example:80@${host}:8080/hit`],
+        [`http://${host}:8080/hit`, `url not allowed on the configured scope: http://${host}:8080/hit`],
+      ];
+      for (const [url, error] of spellings) {
+        const made = await app.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
+        if (made.ok) {
+          // Made means checked: sending must not reach the server either.
+          const sent = await app.invoke('plugin:http|fetch_send', { rid: made.value });
+          assert(false, `${url} was let through: ${JSON.stringify(sent)}`);
+        }
+        assertEqual(made, { ok: false, error }, url);
+      }
+      assertEqual(target.connections(), 0, 'connections made');
+      // A control: the server counts what does reach it.
+      assertEqual(await (await fetch(`http://${host}:8080/control`)).text(), 'reached', 'control');
+      assertEqual(target.connections(), 1, 'connections counted');
+    } finally {
+      await target.close();
+    }
   });
 
   const server = await standardPortServer();
@@ -296,11 +422,43 @@ export async function shellSuite(t, h) {
     const file = join(h.dataHome, 'com.kavra.desktop', 'kavra-desktop-store.json');
     assertEqual(JSON.parse(readFileSync(file, 'utf8')), { settings }, 'file');
     assertEqual((statSync(file).mode & 0o777).toString(8), '600', 'file mode');
+    // Nothing of the folder but the store's own settings files can be named,
+    // and what is refused is left exactly as it was.
+    const folder = join(h.dataHome, 'com.kavra.desktop');
+    const kept = {
+      'kavra/offline-e2e.db': 'not a settings file',
+      'kavra/offline-e2e.db-wal': 'write-ahead log',
+      'kavra/offline-e2e.db-shm': 'shared memory',
+      'kavra-desktop-store.json.corrupt': 'set aside earlier',
+    };
+    for (const [name, text] of Object.entries(kept)) writeFileSync(join(folder, name), text);
+    mkdirSync(join(folder, 'stores.json'), { recursive: true });
+    const refused = [
+      ...Object.keys(kept),
+      'kavra/instance.lock',
+      'instance.lock',
+      'kavra',
+      'webview',
+      '../escape.json',
+      '/etc/passwd',
+      'kavra/settings.json',
+      '.kavra-desktop-store.json.aB12cd',
+    ];
+    for (const path of refused) {
+      assertEqual(
+        await app.invoke('plugin:store|load', { path }),
+        { ok: false, error: `Store path must be the name of a .json settings file in the app data directory: ${path}` },
+        path,
+      );
+    }
     assertEqual(
-      await app.invoke('plugin:store|load', { path: '../escape.json' }),
-      { ok: false, error: 'Store path must be a relative path inside the app data directory: ../escape.json' },
-      'escape',
+      await app.invoke('plugin:store|load', { path: 'stores.json' }),
+      { ok: false, error: `Could not read the store file ${join(folder, 'stores.json')}: it is not a plain file` },
+      'a folder',
     );
+    for (const [name, text] of Object.entries(kept)) assertEqual(readFileSync(join(folder, name), 'utf8'), text, name);
+    assert(!existsSync(join(folder, 'kavra/offline-e2e.db.corrupt')), 'the database was set aside');
+    assert(existsSync(join(folder, 'instance.lock')), 'the instance lock is gone');
   });
 
   await t.test('the customer window is made, listed, reached by events and closed', async () => {
@@ -380,6 +538,18 @@ export async function shellSuite(t, h) {
         true,
         'the hello to the till',
       );
+      for (const [target, event] of [
+        ['main', 'kavra://close-requested'],
+        ['main', 'kavra://keychain-prompt'],
+        ['main', 'kavra:customer-display'],
+        ['customer', 'kavra:customer-display'],
+      ]) {
+        assertEqual(
+          await app.invoke('plugin:event|emit_to', { target, event, payload: null }),
+          { ok: false, error: `Event ${event} not allowed from window customer` },
+          `${event} to ${target}`,
+        );
+      }
     } finally {
       await session.call('POST', '/window', { handle: main });
     }
@@ -521,6 +691,65 @@ export async function shellSuite(t, h) {
     assertEqual(await h.exitStatus(1, 5000), 0, 'exit status');
     assert(Date.now() - started < 5000, 'the close was held');
   });
+
+  await t.test('a page whose process keeps dying gets a native view with a reload, never a blank window', async () => {
+    let crashing = await h.launch();
+    const lines = () => h.log.split('\n').filter((line) => line.includes('the web process of window "main" ended'));
+    const shown = (app) => async () =>
+      (await app.invoke('app_info').catch(() => ({}))).ok === true &&
+      (await app.session.execute("return document.getElementById('root')?.innerText ?? ''").catch(() => '')).length > 20;
+    const before = lines().length;
+    for (let death = 1; death <= 4; death++) {
+      // Each time on a page that has loaded: a process ended while WebKit is
+      // still starting it takes the whole application down in WebKit itself.
+      await waitFor(shown(crashing), { what: `the page before death ${death}` });
+      assert(crashing.killWebProcesses() > 0, `no web process to end (${death})`);
+      await waitFor(() => lines().length === before + death, { what: `death ${death} to be noticed` });
+      if (death < 4) crashing = await h.reattach();
+    }
+    const said = lines().slice(before);
+    assert(said.slice(0, 3).every((line) => line.endsWith('; loading its page again')), said.join('\n'));
+    assert(said[3].endsWith('; it keeps ending, so the window says so and offers to reload'), said[3]);
+    // The window is still there, with its view; Enter presses its reload.
+    await waitFor(() => crashing.pressEnter('Kavra Desktop').then(() => true, () => false), { what: 'the window' });
+    const back = await h.reattach();
+    await waitFor(shown(back), { what: 'the page back' });
+    assertEqual(await back.session.url(), 'kavra://localhost/', 'address');
+    await back.invoke('app_exit').catch(() => {});
+    assertEqual(await h.exitStatus(h.launches().filter(([kind]) => kind === 'start').length - 1, 10_000), 0, 'exit status');
+  });
+
+  // A small screen, and a high-density one whose logical size is smaller than
+  // the window's configured smallest size: the whole window is on the screen.
+  for (const [size, scale, expected] of [
+    ['1024x768', 1, { screen: [1024, 768], rect: [0, 0, 1024, 768] }],
+    ['1920x1080', 2, { screen: [960, 540], rect: [0, 0, 960, 540] }],
+  ]) {
+    await t.test(`on a ${size} screen at scale ${scale} the window opens whole on the screen`, async () => {
+      const screen = await smallScreen(size);
+      h.launchWith(`export DISPLAY=${screen.display} GDK_SCALE=${scale}`);
+      try {
+        const small = await h.launch();
+        const shown = await small.session.execute('return [screen.width, screen.height]');
+        assertEqual(shown, expected.screen, 'screen in logical pixels');
+        const rect = await small.session.windowRect();
+        assertEqual([rect.x, rect.y, rect.width, rect.height], expected.rect, 'window');
+        assert(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= shown[0] && rect.y + rect.height <= shown[1], 'off screen');
+        // The smallest size the desktop is told of is within the screen too.
+        const hints = execFileSync('xprop', ['-display', screen.display, '-name', 'Kavra Desktop', 'WM_NORMAL_HINTS'], {
+          encoding: 'utf8',
+        });
+        const least = [Math.min(1024, shown[0]) * scale, Math.min(560, shown[1]) * scale];
+        assert(hints.includes(`program specified minimum size: ${least[0]} by ${least[1]}`), hints);
+        // The page goes with the application, so the call itself gets no answer.
+        await small.invoke('app_exit').catch(() => {});
+        assertEqual(await h.exitStatus(h.launches().filter(([kind]) => kind === 'start').length - 1, 10_000), 0, 'exit status');
+      } finally {
+        h.launchWith('');
+        await screen.stop();
+      }
+    });
+  }
 
   await t.test('without --automation the application accepts no WebDriver session', async () => {
     const refused = await Promise.race([

@@ -24,6 +24,7 @@
 
 #include "config.h"
 #include "lib.h"
+#include "request_limits.h"
 #include "secrets.h"
 
 namespace {
@@ -108,22 +109,18 @@ class HostApp : public kavra::AppHandle {
   std::atomic<int> exit_status_{0};
 };
 
-// Command arguments are flat; anything nested deeper than this is refused
-// before it is built, so no later copy or walk of it can exhaust the stack.
-constexpr int kMaxRequestDepth = 64;
-
 struct TooDeep {};
 
 // The request in `text`, or the one error its line is answered with.
 kavra::Expected<Json> parse_request(const std::string& text) {
   const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
-    if (depth > kMaxRequestDepth) throw TooDeep{};
+    if (depth > kavra::kMaxRequestDepth) throw TooDeep{};
     return true;
   };
   try {
     return Json::parse(text, limit_depth);
   } catch (const TooDeep&) {
-    return kavra::fail("Request is nested too deeply");
+    return kavra::fail(std::string(kavra::kRequestTooDeep));
   } catch (const Json::exception&) {
     // Not JSON, or a number JSON allows but a double cannot hold (1e999).
     return kavra::fail("Request is not valid JSON");

@@ -66,4 +66,18 @@ Expected<ShellOp> check_shell_call(std::string_view name, std::string_view label
 
 bool may_call_commands(std::string_view label, bool local_page) { return local_page && label == kMainWindow; }
 
+bool may_send_event(std::string_view label, std::string_view event) {
+  static constexpr std::array<std::string_view, 1> kDisplayEvents{"kavra:customer-display-hello"};
+  if (label == kMainWindow) return true;
+  if (label != kCustomerWindow) return false;
+  for (auto own : kDisplayEvents) {
+    if (own == event) return true;
+  }
+  return false;
+}
+
+std::string event_not_allowed(std::string_view event, std::string_view label) {
+  return "Event " + std::string(event) + " not allowed from window " + std::string(label);
+}
+
 }  // namespace kavra::shell

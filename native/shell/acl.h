@@ -57,6 +57,13 @@ Expected<ShellOp> check_shell_call(std::string_view name, std::string_view label
 // any other call is refused with "Command <name> not allowed by ACL".
 bool may_call_commands(std::string_view label, bool local_page);
 
+// Whether the window `label` may send the event `event` to a window. The
+// customer display sends only its own events (its hello to the till); never
+// one of the shell's, such as the main window's close request.
+bool may_send_event(std::string_view label, std::string_view event);
+// "Event <name> not allowed from window <label>"
+std::string event_not_allowed(std::string_view event, std::string_view label);
+
 // The text for a call refused by the capability.
 std::string not_allowed_by_acl(std::string_view name);
 

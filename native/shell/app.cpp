@@ -15,29 +15,47 @@
 
 namespace kavra::shell {
 
-extern const unsigned char kWindowIconPng[];
-extern const std::size_t kWindowIconPngSize;
+extern const unsigned char kWindowIcon32Png[];
+extern const std::size_t kWindowIcon32PngSize;
+extern const unsigned char kWindowIcon128Png[];
+extern const std::size_t kWindowIcon128PngSize;
+extern const unsigned char kWindowIcon256Png[];
+extern const std::size_t kWindowIcon256PngSize;
 
 namespace {
 
 ShellApp* app_of(gpointer data) { return static_cast<ShellApp*>(data); }
 
-void set_window_icon() {
+GdkPixbuf* load_png(const unsigned char* bytes, std::size_t size) {
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
-  if (!loader) return;
-  if (gdk_pixbuf_loader_write(loader.get(), kWindowIconPng, kWindowIconPngSize, nullptr) &&
-      gdk_pixbuf_loader_close(loader.get(), nullptr)) {
-    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get())) gtk_window_set_default_icon(icon);
-  } else {
-    gdk_pixbuf_loader_close(loader.get(), nullptr);
-  }
+  if (!loader) return nullptr;
+  const bool read = gdk_pixbuf_loader_write(loader.get(), bytes, size, nullptr);
+  if (!gdk_pixbuf_loader_close(loader.get(), nullptr) || !read) return nullptr;
+  GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  return icon ? GDK_PIXBUF(g_object_ref(icon)) : nullptr;
 }
 
+// Every window gets the icon at several sizes, so the desktop picks a sharp
+// one for the title bar, the task switcher and the dock alike.
+void set_window_icons() {
+  GList* icons = nullptr;
+  struct Png {
+    const unsigned char* bytes;
+    std::size_t size;
+  };
+  for (const Png png : {Png{kWindowIcon32Png, kWindowIcon32PngSize}, Png{kWindowIcon128Png, kWindowIcon128PngSize},
+                        Png{kWindowIcon256Png, kWindowIcon256PngSize}}) {
+    if (GdkPixbuf* icon = load_png(png.bytes, png.size)) icons = g_list_append(icons, icon);
+  }
+  if (icons) gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
+// The application's own pages, and the documents of its print frames
+// ("about:srcdoc"). Nothing else, not even about:blank or a blob: or data:
+// page, on which the window would sit with no bridge until a restart.
 bool allowed_navigation(const AppConfig& config, std::string_view uri) {
-  if (is_app_uri(config, uri)) return true;
-  if (uri == "about:blank" || uri.substr(0, 12) == "about:srcdoc") return true;
-  const std::string blob_prefix = "blob:" + config.app_origin + "/";
-  return uri.substr(0, blob_prefix.size()) == blob_prefix;
+  return is_app_uri(config, uri) || uri == "about:srcdoc";
 }
 
 // Navigation of the application's pages stays inside the application: a page
@@ -129,6 +147,72 @@ void fullscreen_at(GtkWindow* window, int x, int y) {
     }
   }
   gtk_window_fullscreen(window);
+}
+
+// The monitor a new window opens on: the primary one, else the first.
+GdkMonitor* opening_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
+// The view a window shows in place of its page when the page's web process
+// died again and again: never a blank window. It says what happened and
+// offers to start the page again or to quit.
+GtkWidget* make_stopped_view(ShellApp& app, const std::string& label) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_size_request(box, 440, -1);
+
+  GtkWidget* title = gtk_label_new(nullptr);
+  gtk_label_set_markup(GTK_LABEL(title), "<span size=\"x-large\" weight=\"bold\">Kavra Desktop stopped working</span>");
+  GtkWidget* text = gtk_label_new(
+      "The window stopped several times in a few minutes. Your data is safe: everything that was saved is kept. "
+      "Reload Kavra Desktop to carry on; if it keeps stopping, quit and start it again.");
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+  gtk_label_set_max_width_chars(GTK_LABEL(text), 60);
+
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_CENTER);
+  GtkWidget* reload = gtk_button_new_with_label("Reload Kavra Desktop");
+  GtkWidget* quit = gtk_button_new_with_label("Quit");
+  gtk_style_context_add_class(gtk_widget_get_style_context(reload), GTK_STYLE_CLASS_SUGGESTED_ACTION);
+  gtk_box_pack_start(GTK_BOX(buttons), reload, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(buttons), quit, FALSE, FALSE, 0);
+
+  struct Target {
+    ShellApp* app;
+    std::string label;
+  };
+  auto connect = [&](GtkWidget* button, void (*act)(GtkButton*, gpointer)) {
+    g_signal_connect_data(
+        button, "clicked", G_CALLBACK(act), new Target{&app, label},
+        +[](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
+  };
+  connect(
+      reload, +[](GtkButton*, gpointer data) {
+        auto* target = static_cast<Target*>(data);
+        ShellApp* app = target->app;
+        const std::string label = target->label;
+        post_to_main_later([app, label] { app->restart_page(label); });
+      });
+  connect(
+      quit, +[](GtkButton*, gpointer data) {
+        auto* target = static_cast<Target*>(data);
+        ShellApp* app = target->app;
+        const std::string label = target->label;
+        post_to_main_later([app, label] { app->request_close(label); });
+      });
+
+  gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), buttons, FALSE, FALSE, 8);
+  g_object_set_data(G_OBJECT(box), "reload", reload);
+  return box;
 }
 
 }  // namespace
@@ -245,24 +329,66 @@ void ShellApp::page_committed(ShellWindow& window) {
   // Listeners and requests belonged to the document that is gone.
   window.listeners.clear();
   cancel_requests_of(window.label);
+  // The navigation policy lets only the application's pages in; should any
+  // other document still take the window, it goes back to its own page
+  // rather than sit there without a bridge.
+  if (!is_app_page(window) && !window.home_url.empty()) {
+    const char* uri = webkit_web_view_get_uri(window.view);
+    std::cerr << "kavra: window \"" << window.label << "\" left the application's pages for "
+              << (uri ? uri : "an unnamed page") << "; loading its own page again\n";
+    post_to_main_later([this, label = window.label] {
+      if (ShellWindow* again = find_window(label)) webkit_web_view_load_uri(again->view, again->home_url.c_str());
+    });
+  }
 }
 
 void ShellApp::web_process_ended(ShellWindow& window, WebKitWebProcessTerminationReason reason) {
   const bool died = reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
   const bool reload = died && window.crash_reloads.allow(CrashReloads::Clock::now());
+  const bool stopped = died && !reload;
   std::cerr << "kavra: the web process of window \"" << window.label << "\" ended ("
             << (reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                 : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                      : "ended")
-            << ")" << (reload ? "; loading its page again" : "") << '\n';
+            << ")" << (reload ? "; loading its page again" : "")
+            << (stopped ? "; it keeps ending, so the window says so and offers to reload" : "") << '\n';
   // A close held for the main page that is gone would wait for an answer that
   // never comes; the page arms the guard again once it is back and needs it.
   if (died && window.label == "main") lifecycle::close_guard_set(state_.close_guard, false);
-  if (!reload) return;
+  if (!died) return;
   // Out of the signal's emission; the window may be gone by then.
-  post_to_main_later([this, label = window.label] {
-    if (ShellWindow* again = find_window(label)) webkit_web_view_reload(again->view);
+  post_to_main_later([this, label = window.label, reload] {
+    ShellWindow* again = find_window(label);
+    if (!again) return;
+    if (reload) {
+      webkit_web_view_reload(again->view);
+    } else {
+      show_stopped_view(*again);
+    }
   });
+}
+
+void ShellApp::show_stopped_view(ShellWindow& window) {
+  // The customer display has no one to press a button: it closes, and the
+  // till's next check opens it afresh.
+  if (window.label != "main") return request_close(window.label);
+  if (!window.stopped) {
+    window.stopped = make_stopped_view(*this, window.label);
+    gtk_stack_add_named(GTK_STACK(window.pages), window.stopped, "stopped");
+  }
+  gtk_widget_show_all(window.stopped);
+  gtk_stack_set_visible_child(GTK_STACK(window.pages), window.stopped);
+  // Enter reloads: the way out is one key away.
+  gtk_widget_grab_focus(GTK_WIDGET(g_object_get_data(G_OBJECT(window.stopped), "reload")));
+}
+
+void ShellApp::restart_page(const std::string& label) {
+  ShellWindow* window = find_window(label);
+  if (!window) return;
+  // The user asked: a new run of reloads starts from here.
+  window->crash_reloads = CrashReloads{};
+  gtk_stack_set_visible_child(GTK_STACK(window->pages), GTK_WIDGET(window->view));
+  webkit_web_view_load_uri(window->view, window->home_url.c_str());
 }
 
 void ShellApp::cancel_requests_of(const std::string& label) {
@@ -346,24 +472,38 @@ Expected<ShellWindow*> ShellApp::create_window(const WindowOptions& options) {
   g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window);
   g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), window);
 
+  window->home_url = options.url;
   window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(window->window);
   gtk_window_set_title(gtk_window, options.title.c_str());
-  gtk_window_set_default_size(gtk_window, options.width, options.height);
-  if (options.min_width || options.min_height) {
+  WindowFit fit{{options.width, options.height}, {options.min_width.value_or(0), options.min_height.value_or(0)}};
+  GdkRectangle area{0, 0, 0, 0};
+  GdkMonitor* monitor = options.fit_to_screen && !options.fullscreen ? opening_monitor() : nullptr;
+  if (monitor) {
+    gdk_monitor_get_workarea(monitor, &area);
+    fit = fit_to_work_area(fit.size, fit.smallest, {area.width, area.height});
+  }
+  gtk_window_set_default_size(gtk_window, fit.size.width, fit.size.height);
+  if (fit.smallest.width || fit.smallest.height) {
     GdkGeometry hints{};
-    hints.min_width = options.min_width.value_or(0);
-    hints.min_height = options.min_height.value_or(0);
+    hints.min_width = fit.smallest.width;
+    hints.min_height = fit.smallest.height;
     gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_window_set_decorated(gtk_window, options.decorations);
   gtk_window_set_focus_on_map(gtk_window, options.focus);
-  if (options.centered) {
+  if (options.centered && monitor) {
+    // Centred in the work area the size was fitted to, so all of it shows.
+    gtk_window_move(gtk_window, area.x + (area.width - fit.size.width) / 2,
+                    area.y + (area.height - fit.size.height) / 2);
+  } else if (options.centered) {
     gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
   } else if (options.x && options.y) {
     gtk_window_move(gtk_window, *options.x, *options.y);
   }
-  gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  window->pages = gtk_stack_new();
+  gtk_stack_add_named(GTK_STACK(window->pages), GTK_WIDGET(window->view), "page");
+  gtk_container_add(GTK_CONTAINER(window->window), window->pages);
   connect_window_events(*window);
 
   windows_.emplace(options.label, std::move(shell));
@@ -376,7 +516,7 @@ Expected<ShellWindow*> ShellApp::create_window(const WindowOptions& options) {
 int ShellApp::run(AppContext context) {
   context_ = std::move(context);
   build_web_context();
-  set_window_icon();
+  set_window_icons();
   const WindowConfig& main = context_.config.main_window;
   WindowOptions options;
   options.label = main.label;

@@ -8,6 +8,7 @@
 #include "acl.h"
 #include "bridge_protocol.h"
 #include "main_thread.h"
+#include "request_limits.h"
 
 namespace kavra::shell {
 
@@ -52,6 +53,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  if (call->too_deep) {
+    post_to_main_later([pending] { pending->send(fail(std::string(kRequestTooDeep))); });
+    return TRUE;
+  }
   // A reply given while WebKit is still inside this handler reached the page
   // later than one given from the main loop after it returned (a main-thread
   // command answered slower than a command that went to the pool and back),

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "request_limits.h"
+
 namespace kavra::shell {
 
 namespace {
@@ -23,7 +25,15 @@ bool same_key(std::string_view given, std::string_view key) {
 
 std::optional<BridgeCall> parse_bridge_call(std::string_view text, std::string_view key) {
   if (key.empty()) return std::nullopt;
-  Json message = Json::parse(text.begin(), text.end(), nullptr, false);
+  // What lies deeper than the limit is never built (only noted), so the key
+  // can still be checked and the call answered with the host's refusal.
+  bool too_deep = false;
+  const Json::parser_callback_t limit_depth = [&too_deep](int depth, Json::parse_event_t, Json&) {
+    if (depth <= kMaxRequestDepth) return true;
+    too_deep = true;
+    return false;
+  };
+  Json message = Json::parse(text.begin(), text.end(), limit_depth, false);
   if (message.is_discarded() || !message.is_object()) return std::nullopt;
   auto given = message.find("key");
   if (given == message.end() || !given->is_string()) return std::nullopt;
@@ -31,6 +41,10 @@ std::optional<BridgeCall> parse_bridge_call(std::string_view text, std::string_v
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return std::nullopt;
   BridgeCall call{cmd->get<std::string>(), Json::object()};
+  if (too_deep) {
+    call.too_deep = true;
+    return call;
+  }
   auto args = message.find("args");
   if (args != message.end() && !args->is_null()) call.args = std::move(*args);
   return call;

@@ -16,10 +16,14 @@ namespace kavra::shell {
 struct BridgeCall {
   std::string cmd;
   Json args;  // an object; {} when the page sent none
+  // The message nests deeper than a request may (kavra-host's limit): the
+  // call is answered with kavra-host's refusal and never run.
+  bool too_deep = false;
 };
 
 // The call in `text` when it carries `key`; nothing when it does not (wrong or
 // missing key, or not a call at all): such a message is dropped unanswered.
+// Nothing deeper than the request limit is built.
 std::optional<BridgeCall> parse_bridge_call(std::string_view text, std::string_view key);
 
 // The one line written to standard error for a dropped message. It holds

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 #include "config.h"
 
 namespace kavra::shell {
@@ -38,6 +40,16 @@ bool is_app_uri(const AppConfig& config, std::string_view uri) {
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
   };
   return within(config.app_origin) || within(config.dev_origin);
+}
+
+WindowFit fit_to_work_area(WindowSize wanted, WindowSize smallest, WindowSize area) {
+  // A work area that reports nothing (no monitor yet) constrains nothing.
+  const int max_width = area.width > 0 ? area.width : wanted.width;
+  const int max_height = area.height > 0 ? area.height : wanted.height;
+  WindowFit fit;
+  fit.size = {std::min(wanted.width, max_width), std::min(wanted.height, max_height)};
+  fit.smallest = {std::min(smallest.width, fit.size.width), std::min(smallest.height, fit.size.height)};
+  return fit;
 }
 
 namespace {

@@ -51,6 +51,23 @@ Expected<AppContext> build_context(const AssetTable& assets, bool dev);
 // the development server in a development build).
 bool is_app_uri(const AppConfig& config, std::string_view uri);
 
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+struct WindowFit {
+  WindowSize size;      // the first size
+  WindowSize smallest;  // the size the window cannot be made smaller than
+  bool operator==(const WindowFit&) const = default;
+};
+
+// A window's first and smallest size on a monitor whose work area (the screen
+// less its panels, in logical pixels) is `area`: each at most the area, so the
+// whole window can be seen and no size the user must keep is off the screen.
+WindowFit fit_to_work_area(WindowSize wanted, WindowSize smallest, WindowSize area);
+
 inline constexpr std::size_t kStartupStackSize = 8 * 1024 * 1024;
 
 // Runs `work` on a new thread of `stack_size` bytes named `name` and waits for

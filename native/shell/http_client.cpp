@@ -1,13 +1,13 @@
 #include "http_client.h"
 
 #include <curl/curl.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "codec.h"
 #include "scopes.h"
@@ -278,9 +278,13 @@ void fail_exchange(HttpExchange::Shared& shared, bool head_published, std::strin
 }
 
 void run_transfer(std::shared_ptr<HttpExchange::Shared> shared, HttpRequestSpec spec, ScopeCheck scope) {
+  if (shared->abort.load()) return;  // cancelled while it waited for a thread
   init_curl_once();
   for (int redirects = 0;; ++redirects) {
-    if (auto refused = scope(spec.url)) return fail_exchange(*shared, false, *refused);
+    // The address libcurl gets is the one the scope read, never the text again.
+    auto checked = scope(spec.url);
+    if (!checked) return fail_exchange(*shared, false, checked.error());
+    spec.url = std::move(checked).value();
     if (spec.max_redirects > 0 && redirects > spec.max_redirects) {
       return fail_exchange(*shared, false, "error following redirect for url (" + spec.url + "): too many redirects");
     }
@@ -313,7 +317,39 @@ void run_transfer(std::shared_ptr<HttpExchange::Shared> shared, HttpRequestSpec 
   }
 }
 
+// One transfer waiting for, or running on, a thread of the transfer pool.
+struct Transfer {
+  std::shared_ptr<HttpExchange::Shared> shared;
+  HttpRequestSpec spec;
+  ScopeCheck scope;
+};
+
+void run_pooled_transfer(gpointer data, gpointer) {
+  std::unique_ptr<Transfer> transfer(static_cast<Transfer*>(data));
+  auto shared = transfer->shared;
+  run_transfer(shared, std::move(transfer->spec), std::move(transfer->scope));
+  transfer.reset();
+  std::lock_guard lock(shared->mutex);
+  shared->transfer_running = false;
+  shared->cv.notify_all();
+}
+
+// Transfers run on a fixed number of threads, however many requests the page
+// starts; the rest wait their turn in the pool's queue. The pool lives as long
+// as the process.
+GThreadPool* transfer_pool() {
+  static GThreadPool* const pool =
+      g_thread_pool_new(run_pooled_transfer, nullptr, static_cast<gint>(kMaxTransfers), FALSE, nullptr);
+  return pool;
+}
+
+void start_transfer(std::unique_ptr<Transfer> transfer) {
+  g_thread_pool_push(transfer_pool(), transfer.release(), nullptr);
+}
+
 }  // namespace
+
+std::size_t queued_transfers() { return g_thread_pool_unprocessed(transfer_pool()); }
 
 Expected<HttpRequestSpec> parse_request_spec(const Json& config) {
   if (!config.is_object()) return fail("The request must be an object");
@@ -400,13 +436,7 @@ void HttpExchange::send(std::function<void(Expected<HttpResponseHead>)> on_head)
       });
     };
     shared_->transfer_running = true;
-    auto shared = shared_;
-    std::thread([shared, spec = spec_, scope = scope_]() mutable {
-      run_transfer(shared, std::move(spec), std::move(scope));
-      std::lock_guard lock(shared->mutex);
-      shared->transfer_running = false;
-      shared->cv.notify_all();
-    }).detach();
+    start_transfer(std::make_unique<Transfer>(Transfer{shared_, spec_, scope_}));
   }
   pump();
 }

@@ -45,15 +45,22 @@ struct BodyChunk {
   bool done = false;  // no bytes will follow
 };
 
-// The refusal text for an address outside the scope, or nothing.
-using ScopeCheck = std::function<std::optional<std::string>(std::string_view url)>;
+// The address as the request is to be sent to it (re-written from its parsed
+// form), or the refusal text for an address outside the scope.
+using ScopeCheck = std::function<Expected<std::string>(std::string_view url)>;
 // Runs a function on the thread that owns the exchange (the main thread).
 using Post = std::function<void(std::function<void()>)>;
 
 inline constexpr std::size_t kMaxBufferedBody = 1 << 20;
 
+// How many transfers run at once; later ones wait for a free thread.
+inline constexpr std::size_t kMaxTransfers = 8;
+// How many transfers wait for a thread now (tests).
+std::size_t queued_transfers();
+
 // One request and its response. Created, driven and destroyed on the owner
-// thread; the transfer runs on a thread of its own and reports through `post`.
+// thread; the transfer runs on a thread of the transfer pool and reports
+// through `post`.
 class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
  public:
   static std::shared_ptr<HttpExchange> create(HttpRequestSpec spec, ScopeCheck scope, Post post);

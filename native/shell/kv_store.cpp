@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -56,14 +58,18 @@ std::string cannot_write(const fs::path& target, int err) {
 
 }  // namespace
 
-Expected<fs::path> store_file_path(const fs::path& base, std::string_view relative) {
-  const fs::path rel{std::string(relative)};
-  bool plain = !relative.empty() && rel.is_relative() && !rel.has_root_name();
-  for (const auto& part : rel) {
-    plain = plain && !part.empty() && part != "." && part != "..";
+Expected<fs::path> store_file_path(const fs::path& base, std::string_view name) {
+  constexpr std::string_view kExtension = ".json";
+  constexpr std::size_t kMaxName = 255;
+  const bool plain_name = name.size() > kExtension.size() && name.size() <= kMaxName && name.ends_with(kExtension) &&
+                          std::isalnum(static_cast<unsigned char>(name.front())) &&
+                          std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                            return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+                          });
+  if (!plain_name) {
+    return fail("Store path must be the name of a .json settings file in the app data directory: " + std::string(name));
   }
-  if (!plain) return fail("Store path must be a relative path inside the app data directory: " + std::string(relative));
-  return base / rel;
+  return base / std::string(name);
 }
 
 std::optional<std::string> write_file_atomically(const fs::path& target, std::string_view contents) {
@@ -91,7 +97,13 @@ std::optional<std::string> write_file_atomically(const fs::path& target, std::st
 
 Expected<std::shared_ptr<KvStore>> KvStore::open(const fs::path& file) {
   std::error_code ec;
-  if (!fs::exists(file, ec) && !ec) return std::make_shared<KvStore>(file, Json::object());
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::not_found) return std::make_shared<KvStore>(file, Json::object());
+  // Never through a link or into anything but a plain file: only a settings
+  // file of the store's own is ever read or set aside.
+  if (!ec && status.type() != fs::file_type::regular) {
+    return fail("Could not read the store file " + file.string() + ": it is not a plain file");
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) return fail("Could not read the store file " + file.string() + ": " + errno_text(errno));
   std::stringstream buffer;

@@ -14,9 +14,13 @@
 
 namespace kavra::shell {
 
-// `relative` inside `base`: plain names only, no absolute path, no "." or ".."
-// component. Otherwise the refusal text.
-Expected<std::filesystem::path> store_file_path(const std::filesystem::path& base, std::string_view relative);
+// The settings file `name` inside `base`. Only the store's own files: a plain
+// name of letters, digits, "-", "_" and "." that starts with a letter or digit
+// and ends ".json". Nothing else the folder holds (the data folder, its
+// databases with their journals, the instance lock, a file set aside as
+// "<name>.corrupt", a temporary ".<name>.XXXXXX") can be named. Otherwise the
+// refusal text.
+Expected<std::filesystem::path> store_file_path(const std::filesystem::path& base, std::string_view name);
 
 // Writes `contents` to a temporary sibling (mode 0600), syncs it, renames it
 // over `target` and syncs the folder, so a reader sees the old file or the new
@@ -25,9 +29,9 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
 
 class KvStore {
  public:
-  // Reads the file; a missing file is an empty store. A file that is not a
-  // JSON object is moved aside to "<name>.corrupt" (so its bytes survive) and
-  // the store starts empty. Blocking: call it off the main thread.
+  // Reads the file; a missing file is an empty store, and anything but a plain
+  // file (a link, a folder) is refused. A file that is not a JSON object is moved aside to "<name>.corrupt" (so its
+  // bytes survive) and the store starts empty. Blocking: call it off the main thread.
   static Expected<std::shared_ptr<KvStore>> open(const std::filesystem::path& file);
 
   const std::filesystem::path& path() const { return path_; }

@@ -72,9 +72,15 @@ int main(int argc, char** argv) {
     std::cerr << "kavra: Kavra Desktop is already running on " << data_dir.string() << " but does not answer\n";
     end_process(1);
   }
+  // The window's WM_CLASS (name and class) and the Wayland application id are
+  // the identifier, as are the desktop entry's name and StartupWMClass, so the
+  // desktop ties the window to its launcher and icon.
+  g_set_prgname(kavra::config::kIdentifier);
   if (!gtk_init_check(&argc, &argv)) {
     std::cerr << "kavra: running the application failed: cannot open the display\n";
     end_process(101);
   }
+  // After the start-up, which sets the class from the program name, capitalised.
+  gdk_set_program_class(kavra::config::kIdentifier);
   end_process(run(automation, *claim.server));
 }

@@ -15,10 +15,32 @@ enum class HttpTarget {
   Data,     // a data address, answered by the shell itself
 };
 
+// An absolute http or https address, parsed once. `text` is the address
+// written again from these parts, and is what the request is sent to: the
+// check and libcurl read the same address, however the page spelled it.
+struct HttpUrl {
+  std::string scheme;  // "http" or "https"
+  std::string host;    // lower case; an IPv6 address without its brackets
+  int port = -1;       // -1 when the address names none
+  std::string text;    // without the fragment, which never travels
+};
+
+// Parses an http or https address that has a host ("http:/h/x", "http:///h/x"
+// and "http:h/x" have none), whose host is a plain name or IP address and
+// whose user part holds no character that could end it early. Refused with
+// "invalid URL: <url>".
+Expected<HttpUrl> parse_http_url(std::string_view url);
+
+struct CheckedUrl {
+  HttpTarget target;
+  std::string url;  // the re-written address for the network, the data address as given
+};
+
 // The HTTP scope: every http and https address on the scheme's standard port
-// (any host, path, query and fragment); a data address is answered locally;
-// anything else is refused with the page-facing text.
-Expected<HttpTarget> check_http_url(std::string_view url);
+// (any host, path and query); a data address is answered locally; anything
+// else is refused with the page-facing text. The first request and every
+// redirect go through this one function.
+Expected<CheckedUrl> check_http_url(std::string_view url);
 
 // The opener scope: addresses that begin "mailto:", "tel:", "http://" or
 // "https://". Nothing when allowed, else "Not allowed to open url <address>".

@@ -181,13 +181,17 @@ void ShellApp::op_event(ShellWindow& window, int op, const Json& args, Responder
     }
     case ShellOp::EventEmit: {
       const std::string event = a.reader().text("event");
-      if (!emit_all(event, a.opt_value("payload"))) return reply(fail(invalid_event_name(event)));
+      if (!valid_event_name(event)) return reply(fail(invalid_event_name(event)));
+      if (!may_send_event(window.label, event)) return reply(fail(event_not_allowed(event, window.label)));
+      emit_all(event, a.opt_value("payload"));
       return reply(Json(nullptr));
     }
     default: {
       const std::string target = a.reader().text("target");
       const std::string event = a.reader().text("event");
-      if (!emit_to(target, event, a.opt_value("payload"))) return reply(fail(invalid_event_name(event)));
+      if (!valid_event_name(event)) return reply(fail(invalid_event_name(event)));
+      if (!may_send_event(window.label, event)) return reply(fail(event_not_allowed(event, window.label)));
+      emit_to(target, event, a.opt_value("payload"));
       return reply(Json(nullptr));
     }
   }
@@ -375,21 +379,24 @@ void ShellApp::op_http(ShellWindow& window, int op, const Json& args, Responder&
   if (static_cast<ShellOp>(op) == ShellOp::HttpFetch) {
     auto spec = parse_request_spec(a.object("clientConfig"));
     if (!spec) return reply(fail(spec.error()));
-    auto target = check_http_url(spec.value().url);
-    if (!target) return reply(fail(target.error()));
+    auto checked = check_http_url(spec.value().url);
+    if (!checked) return reply(fail(checked.error()));
     std::shared_ptr<HttpExchange> exchange;
-    if (target.value() == HttpTarget::Data) {
+    if (checked.value().target == HttpTarget::Data) {
       auto data = parse_data_url(spec.value().url);
       if (!data) return reply(fail("Invalid data URL"));
       HttpResponseHead head{200, "OK", {{"content-type", data->content_type}}, spec.value().url};
       exchange = HttpExchange::local(std::move(head), std::move(data->body), post_to_main);
     } else {
-      auto scope = [](std::string_view url) -> std::optional<std::string> {
-        auto checked = check_http_url(url);
-        if (!checked) return checked.error();
-        if (checked.value() != HttpTarget::Network)
-          return "url not allowed on the configured scope: " + std::string(url);
-        return std::nullopt;
+      spec.value().url = checked.value().url;
+      // Redirects are checked by the same function; one to a data address is refused.
+      auto scope = [](std::string_view url) -> Expected<std::string> {
+        auto hop = check_http_url(url);
+        if (!hop) return fail(hop.error());
+        if (hop.value().target != HttpTarget::Network) {
+          return fail("url not allowed on the configured scope: " + std::string(url));
+        }
+        return std::move(hop).value().url;
       };
       exchange = HttpExchange::create(std::move(spec).value(), scope, post_to_main);
     }

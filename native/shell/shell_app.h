@@ -46,6 +46,8 @@ struct WindowOptions {
   bool decorations = true;
   bool focus = true;
   bool visible = true;
+  // Sizes are fitted to the work area of the monitor the window opens on.
+  bool fit_to_screen = true;
 };
 
 // One top-level window with its web view. Its page key is made when the window
@@ -57,7 +59,10 @@ struct ShellWindow {
   std::string label;
   std::string key;
   GtkWidget* window = nullptr;  // owned by GTK until destroyed
+  GtkWidget* pages = nullptr;   // a stack: the web view, or the stopped view in its place
   WebKitWebView* view = nullptr;
+  GtkWidget* stopped = nullptr;  // made when first needed
+  std::string home_url;          // the page the window was opened on
   GObjectPtr<WebKitUserContentManager> content;
   // Events this window's page listens for, with their listener ids.
   std::map<std::string, std::set<std::uint64_t>> listeners;
@@ -100,9 +105,12 @@ class ShellApp : public AppHandle {
   void window_destroyed(const std::string& label);
   void page_committed(ShellWindow& window);
   void web_process_ended(ShellWindow& window, WebKitWebProcessTerminationReason reason);
+  // The window's page again, on a new web process, in place of the stopped view.
+  void restart_page(const std::string& label);
 
  private:
   void build_web_context();
+  void show_stopped_view(ShellWindow& window);
   void run_shell_operation(ShellWindow& window, int op, const Json& args, Responder reply);
   void deliver_event(ShellWindow& window, std::string_view event, const Json& payload);
   void shut_down();

@@ -90,6 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"plugin:event|listen", "other", true}, Refusal{"plugin:event|listen", "", true},
         Refusal{"plugin:store|get", "main", false}, Refusal{"plugin:http|fetch", "customer", false}));
 
+TEST(Capability, TheCustomerDisplaySendsOnlyItsOwnEvents) {
+  EXPECT_TRUE(may_send_event("customer", "kavra:customer-display-hello"));
+  for (const char* event : {"kavra://close-requested", "kavra://keychain-prompt", "kavra:customer-display",
+                            "kavra:customer-display-hello ", "kavra:anything"}) {
+    EXPECT_FALSE(may_send_event("customer", event)) << event;
+  }
+  EXPECT_EQ(event_not_allowed("kavra://close-requested", "customer"),
+            "Event kavra://close-requested not allowed from window customer");
+  // The till sends the display its records, and may talk to itself.
+  EXPECT_TRUE(may_send_event("main", "kavra:customer-display"));
+  EXPECT_TRUE(may_send_event("main", "kavra://close-requested"));
+  EXPECT_FALSE(may_send_event("other", "kavra:customer-display-hello"));
+}
+
 TEST(Capability, TellsShellOperationsFromApplicationCommands) {
   EXPECT_TRUE(is_shell_operation("plugin:event|listen"));
   EXPECT_TRUE(is_shell_operation("plugin:anything"));

@@ -45,6 +45,33 @@ TEST(BridgeCall, MissingOrNullArgumentsAreAnEmptyObject) {
   }
 }
 
+TEST(BridgeCall, DeeperThanARequestMayNestIsMarkedAndNeverBuilt) {
+  const auto message = [](const std::string& args) {
+    return R"({"key":")" + kKey + R"(","cmd":"plugin:event|emit","args":)" + args + "}";
+  };
+  // The same boundary as kavra-host's: the message, its arguments, then 63 levels.
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto at_limit = parse_bridge_call(message(R"({"event":"x","payload":)" + nested(63) + "}"), kKey);
+  ASSERT_TRUE(at_limit.has_value());
+  EXPECT_FALSE(at_limit->too_deep);
+  std::string objects;
+  for (int i = 0; i < 50'000; ++i) objects += R"({"a":)";
+  objects += "1" + std::string(50'000, '}');
+  for (const std::string& args :
+       {R"({"event":"x","payload":)" + nested(64) + "}", R"({"event":"x","payload":)" + nested(100'000) + "}",
+        R"({"event":"x","payload":)" + objects + "}"}) {
+    const auto call = parse_bridge_call(message(args), kKey);
+    ASSERT_TRUE(call.has_value());
+    EXPECT_TRUE(call->too_deep);
+    EXPECT_EQ(call->cmd, "plugin:event|emit");
+    EXPECT_EQ(call->args, Json::object());  // nothing of it is kept to run
+  }
+  // Without the page's key it is dropped like any other message.
+  const std::string other_key(kKey.size(), '0');
+  EXPECT_FALSE(parse_bridge_call(R"({"key":")" + other_key + R"(","cmd":"x","args":)" + nested(100'000) + "}", kKey)
+                   .has_value());
+}
+
 TEST(BridgeCall, DroppedLineHoldsNeitherTheMessageNorAKey) {
   const std::string line = dropped_message_line("main");
   EXPECT_EQ(line, "kavra: dropped a bridge message from window \"main\": it did not carry the page's key");

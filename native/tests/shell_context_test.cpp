@@ -43,6 +43,24 @@ TEST(AppConfig, OnlyTheApplicationsOwnPagesAreLocal) {
   EXPECT_FALSE(is_app_uri(dev, "http://localhost:14200/"));
 }
 
+TEST(WindowFit, TheFirstAndSmallestSizeStayWithinTheWorkArea) {
+  struct Case {
+    WindowSize area;
+    WindowFit fit;
+  };
+  const WindowSize wanted{1280, 800};
+  const WindowSize smallest{1024, 560};
+  for (const Case& c : {
+           Case{{1600, 1000}, {{1280, 800}, {1024, 560}}},  // room enough: as configured
+           Case{{1024, 768}, {{1024, 768}, {1024, 560}}},   // a small screen
+           Case{{1024, 740}, {{1024, 740}, {1024, 560}}},   // less a panel
+           Case{{960, 540}, {{960, 540}, {960, 540}}},      // 1920 x 1080 at scale 2
+           Case{{0, 0}, {{1280, 800}, {1024, 560}}},        // no work area known
+       }) {
+    EXPECT_EQ(fit_to_work_area(wanted, smallest, c.area), c.fit) << c.area.width << "x" << c.area.height;
+  }
+}
+
 TEST(BuildContext, NeedsAnIndexPage) {
   const auto empty = build_context(AssetTable(), false);
   ASSERT_FALSE(empty.ok());

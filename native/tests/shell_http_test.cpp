@@ -177,15 +177,15 @@ class OwnerLoop {
 
 // The application's scope, except that the test server's port counts as standard.
 ScopeCheck scope_with_port(int port) {
-  return [port](std::string_view url) -> std::optional<std::string> {
-    const std::string text(url);
-    for (const std::string host : {"127.0.0.1", "localhost"}) {
-      const std::string allowed = "http://" + host + ":" + std::to_string(port) + "/";
-      if (text.rfind(allowed, 0) == 0) return std::nullopt;
+  return [port](std::string_view url) -> Expected<std::string> {
+    auto parsed = parse_http_url(url);
+    if (parsed && parsed.value().port == port &&
+        (parsed.value().host == "127.0.0.1" || parsed.value().host == "localhost")) {
+      return parsed.value().text;
     }
     auto checked = check_http_url(url);
-    if (!checked) return checked.error();
-    return std::nullopt;
+    if (!checked) return fail(checked.error());
+    return checked.value().url;
   };
 }
 
@@ -329,7 +329,8 @@ TEST(HttpExchange, HandsARedirectOverWhenToldNotToFollow) {
 
 TEST(HttpExchange, ReportsAConnectionThatFails) {
   OwnerLoop loop;
-  const Exchange got = fetch(loop, get("http://127.0.0.1:1/"), [](std::string_view) { return std::nullopt; });
+  const Exchange got = fetch(loop, get("http://127.0.0.1:1/"),
+                             [](std::string_view url) -> Expected<std::string> { return std::string(url); });
   ASSERT_FALSE(got.head->ok());
   EXPECT_EQ(got.head->error().rfind("error sending request for url (http://127.0.0.1:1/): ", 0), 0u)
       << got.head->error();
@@ -382,6 +383,52 @@ TEST(HttpExchange, LocalResponseForADataAddress) {
   ASSERT_TRUE(chunk && chunk->ok());
   EXPECT_EQ(chunk->value().bytes, "hi");
   EXPECT_TRUE(chunk->value().done);
+}
+
+TEST(HttpExchange, SendsTheAddressTheScopeReturnsNotThePagesText) {
+  TestServer server([](const Request&) { return response(200, "OK", "checked"); });
+  OwnerLoop loop;
+  // The scope re-writes the address: the request goes where the scope says,
+  // whatever the text the page gave.
+  const std::string checked = server.url("/checked?q=1");
+  const Exchange got =
+      fetch(loop, get("http:/elsewhere:1/hit"), [&](std::string_view) -> Expected<std::string> { return checked; });
+  ASSERT_TRUE(got.head->ok()) << got.head->error();
+  EXPECT_EQ(got.head->value().url, checked);
+  EXPECT_EQ(server.requests().at(0).path, "/checked?q=1");
+}
+
+TEST(HttpExchange, RunsAtMostAFewTransfersAtOnceAndQueuesTheRest) {
+  // Every connection is held until the test lets go, so the transfers that
+  // run stay running and the rest can only wait.
+  std::mutex mutex;
+  std::condition_variable release;
+  bool released = false;
+  TestServer server([&](const Request&) {
+    std::unique_lock lock(mutex);
+    release.wait(lock, [&] { return released; });
+    return response(200, "OK", "done");
+  });
+  OwnerLoop loop;
+  constexpr std::size_t kRequests = 3 * kMaxTransfers + 2;
+  std::vector<std::shared_ptr<HttpExchange>> exchanges;
+  std::vector<std::optional<Expected<HttpResponseHead>>> heads(kRequests);
+  for (std::size_t i = 0; i < kRequests; ++i) {
+    exchanges.push_back(HttpExchange::create(get(server.url("/held")), scope_with_port(server.port()), loop.post()));
+    exchanges.back()->send([&heads, i](Expected<HttpResponseHead> head) { heads[i] = std::move(head); });
+  }
+  // Each running transfer holds a thread until its answer comes: the rest wait.
+  loop.run_until([&] { return queued_transfers() == kRequests - kMaxTransfers; });
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  release.notify_all();
+  loop.run_until([&] { return std::all_of(heads.begin(), heads.end(), [](const auto& h) { return h.has_value(); }); });
+  for (const auto& head : heads) EXPECT_TRUE(head->ok() && head->value().status == 200);
+  EXPECT_EQ(server.requests().size(), kRequests);
+  EXPECT_EQ(queued_transfers(), 0u);
+  for (auto& exchange : exchanges) exchange->wait_transfer_end();
 }
 
 TEST(RequestSpec, RefusesWhatCouldChangeTheRequestsShape) {

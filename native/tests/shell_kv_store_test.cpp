@@ -15,16 +15,60 @@ namespace fs = std::filesystem;
 using testing::read_text;
 using testing::TempDir;
 
-TEST(StoreFilePath, StaysInsideTheAppDataFolder) {
+TEST(StoreFilePath, NamesOnlyTheStoresOwnSettingsFiles) {
   const fs::path base = "/home/a/.local/share/com.kavra.desktop";
-  EXPECT_EQ(store_file_path(base, "kavra-desktop-store.json").value(), base / "kavra-desktop-store.json");
-  EXPECT_EQ(store_file_path(base, "stores/till.json").value(), base / "stores/till.json");
-  for (const char* bad :
-       {"", "../kavra-desktop-store.json", "stores/../../x.json", "/etc/passwd", ".", "..", "stores/"}) {
+  for (const char* own : {"kavra-desktop-store.json", "till_2.settings.json", "A.json"}) {
+    EXPECT_EQ(store_file_path(base, own).value(), base / own) << own;
+  }
+  // The folder also holds the data folder with the stores' databases and
+  // their journals, the instance lock, set-aside and temporary files.
+  for (const char* bad : {"",
+                          "../kavra-desktop-store.json",
+                          "stores/till.json",
+                          "stores/../../x.json",
+                          "/etc/passwd",
+                          ".",
+                          "..",
+                          "kavra",
+                          "kavra/offline-1a2b.db",
+                          "kavra/offline-1a2b.db-wal",
+                          "kavra/offline-1a2b.db-shm",
+                          "kavra/instance.lock",
+                          "instance.lock",
+                          "kavra-desktop-store.json.corrupt",
+                          ".kavra-desktop-store.json.a1B2c3",
+                          ".json",
+                          "-x.json",
+                          "webview/localstorage.json",
+                          "kavra-desktop-store.JSON",
+                          "a b.json",
+                          "a\\b.json",
+                          "store.json/"}) {
     const auto refused = store_file_path(base, bad);
     ASSERT_FALSE(refused.ok()) << bad;
-    EXPECT_EQ(refused.error(), std::string("Store path must be a relative path inside the app data directory: ") + bad);
+    EXPECT_EQ(refused.error(),
+              std::string("Store path must be the name of a .json settings file in the app data directory: ") + bad);
   }
+  EXPECT_FALSE(store_file_path(base, std::string(252, 'a') + ".json").ok());  // longer than a file name may be
+}
+
+TEST(KvStore, NeverReadsOrSetsAsideAnythingButAPlainFile) {
+  TempDir temp;
+  const fs::path target = temp.path() / "offline-1a2b.db";
+  std::ofstream(target) << "not json";
+  const fs::path link = temp.path() / "linked.json";
+  fs::create_symlink(target, link);
+  const fs::path folder = temp.path() / "folder.json";
+  fs::create_directory(folder);
+  for (const fs::path& file : {link, folder}) {
+    const auto refused = KvStore::open(file);
+    ASSERT_FALSE(refused.ok()) << file;
+    EXPECT_EQ(refused.error(), "Could not read the store file " + file.string() + ": it is not a plain file");
+  }
+  EXPECT_EQ(read_text(target), "not json");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(fs::exists(temp.path() / "offline-1a2b.db.corrupt"));
+  EXPECT_FALSE(fs::exists(temp.path() / "linked.json.corrupt"));
 }
 
 TEST(KvStore, KeepsEntriesAcrossOpenings) {

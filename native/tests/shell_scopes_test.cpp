@@ -21,7 +21,7 @@ TEST_P(HttpScope, AllowsStandardPortsAndDataAndRefusesTheRest) {
   const auto checked = check_http_url(c.url);
   if (c.target) {
     ASSERT_TRUE(checked.ok()) << checked.error();
-    EXPECT_EQ(checked.value(), *c.target);
+    EXPECT_EQ(checked.value().target, *c.target);
   } else {
     ASSERT_FALSE(checked.ok());
     EXPECT_EQ(checked.error(), c.error);
@@ -30,24 +30,69 @@ TEST_P(HttpScope, AllowsStandardPortsAndDataAndRefusesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, HttpScope,
-    ::testing::Values(HttpCase{"https://api.kavra.example/api/v1/me?x=1#f", HttpTarget::Network, ""},
-                      HttpCase{"http://127.0.0.1/sync/v2", HttpTarget::Network, ""},
-                      HttpCase{"https://api.kavra.example:443/", HttpTarget::Network, ""},
-                      HttpCase{"http://api.kavra.example:80/", HttpTarget::Network, ""},
-                      HttpCase{"HTTPS://API.KAVRA.EXAMPLE/", HttpTarget::Network, ""},
-                      HttpCase{"https://user:secret@api.kavra.example/", HttpTarget::Network, ""},
-                      HttpCase{"https://api.kavra.example:8443/", std::nullopt,
-                               "url not allowed on the configured scope: https://api.kavra.example:8443/"},
-                      HttpCase{"http://api.kavra.example:443/", std::nullopt,
-                               "url not allowed on the configured scope: http://api.kavra.example:443/"},
-                      HttpCase{"https://[::1]:8443/x", std::nullopt,
-                               "url not allowed on the configured scope: https://[::1]:8443/x"},
-                      HttpCase{"data:text/plain,hello", HttpTarget::Data, ""},
-                      HttpCase{"file:///etc/passwd", std::nullopt, "scheme file not supported"},
-                      HttpCase{"FTP://files.example/x", std::nullopt, "scheme ftp not supported"},
-                      HttpCase{"kavra://localhost/index.html", std::nullopt, "scheme kavra not supported"},
-                      HttpCase{"no scheme here", std::nullopt, "invalid URL: no scheme here"},
-                      HttpCase{"https://[::1/x", std::nullopt, "invalid URL: https://[::1/x"}));
+    ::testing::Values(
+        HttpCase{"https://api.kavra.example/api/v1/me?x=1#f", HttpTarget::Network, ""},
+        HttpCase{"http://127.0.0.1/sync/v2", HttpTarget::Network, ""},
+        HttpCase{"https://api.kavra.example:443/", HttpTarget::Network, ""},
+        HttpCase{"http://api.kavra.example:80/", HttpTarget::Network, ""},
+        HttpCase{"HTTPS://API.KAVRA.EXAMPLE/", HttpTarget::Network, ""},
+        HttpCase{"https://user:secret@api.kavra.example/", HttpTarget::Network, ""},
+        HttpCase{"https://api.kavra.example:8443/", std::nullopt,
+                 "url not allowed on the configured scope: https://api.kavra.example:8443/"},
+        HttpCase{"http://api.kavra.example:443/", std::nullopt,
+                 "url not allowed on the configured scope: http://api.kavra.example:443/"},
+        HttpCase{"https://[::1]:8443/x", std::nullopt, "url not allowed on the configured scope: https://[::1]:8443/x"},
+        HttpCase{"data:text/plain,hello", HttpTarget::Data, ""},
+        HttpCase{"file:///etc/passwd", std::nullopt, "scheme file not supported"},
+        HttpCase{"FTP://files.example/x", std::nullopt, "scheme ftp not supported"},
+        HttpCase{"kavra://localhost/index.html", std::nullopt, "scheme kavra not supported"},
+        HttpCase{"no scheme here", std::nullopt, "invalid URL: no scheme here"},
+        HttpCase{"https://[::1/x", std::nullopt, "invalid URL: https://[::1/x"},
+        // Spellings without a host, or whose authority one reader
+        // could split another way than the next: never a request.
+        HttpCase{"http:/127.88.4.1:8080/hit", std::nullopt, "invalid URL: http:/127.88.4.1:8080/hit"},
+        HttpCase{"http:///127.88.4.1:8080/hit", std::nullopt, "invalid URL: http:///127.88.4.1:8080/hit"},
+        HttpCase{"http:127.88.4.1:8080/hit", std::nullopt, "invalid URL: http:127.88.4.1:8080/hit"},
+        HttpCase{"https:\\\\127.88.4.1:8080/hit", std::nullopt, "invalid URL: https:\\\\127.88.4.1:8080/hit"},
+        HttpCase{"http://127.88.4.1:8080\\@kavra.example/", std::nullopt,
+                 "invalid URL: http://127.88.4.1:8080\\@kavra.example/"},
+        HttpCase{"http://127.88.4.1%3A8080/hit", std::nullopt, "invalid URL: http://127.88.4.1%3A8080/hit"},
+        HttpCase{"http://kavra.example /hit", std::nullopt, "invalid URL: http://kavra.example /hit"},
+        HttpCase{"http://kavra.example\t/hit", std::nullopt, "invalid URL: http://kavra.example\t/hit"},
+        HttpCase{"http://", std::nullopt, "invalid URL: http://"},
+        HttpCase{"http://a@b@127.88.4.1:8080/", std::nullopt, "invalid URL: http://a@b@127.88.4.1:8080/"},
+        HttpCase{"http://kavra.example:80@127.88.4.1:8080/", std::nullopt,
+                 "url not allowed on the configured scope: http://kavra.example:80@127.88.4.1:8080/"}));
+
+TEST(HttpScope, HandsOnTheAddressWrittenFromWhatWasChecked) {
+  struct Case {
+    const char* given;
+    const char* sent;
+  };
+  for (const Case& c : {
+           Case{"https://api.kavra.example/api/v1/me?x=1#frag", "https://api.kavra.example/api/v1/me?x=1"},
+           Case{"HTTPS://API.Kavra.Example", "https://api.kavra.example/"},
+           Case{"http://api.kavra.example:80/a", "http://api.kavra.example:80/a"},
+           Case{"http://api.kavra.example:/a", "http://api.kavra.example/a"},
+           Case{"https://[::1]/x", "https://[::1]/x"},
+           Case{"https://user:pw@api.kavra.example/", "https://user:pw@api.kavra.example/"},
+           Case{"https://kavra.ex%61mple/", "https://kavra.example/"},
+           // What has no place in a path or query as written is escaped, so
+           // no reader takes it for the end of one.
+           Case{"https://api.kavra.example/a b/\\x?q=\"<1>\"&r=[2]|{}",
+                "https://api.kavra.example/a%20b/%5Cx?q=%22%3C1%3E%22&r=[2]%7C%7B%7D"},
+           Case{"https://api.kavra.example/caf\xC3\xA9?n=%C3%A9", "https://api.kavra.example/caf%C3%A9?n=%C3%A9"},
+       }) {
+    const auto checked = check_http_url(c.given);
+    ASSERT_TRUE(checked.ok()) << c.given << ": " << checked.error();
+    EXPECT_EQ(checked.value().url, c.sent) << c.given;
+    // Written again, the address reads the same: one parse gives one answer.
+    const auto again = check_http_url(checked.value().url);
+    ASSERT_TRUE(again.ok()) << c.sent;
+    EXPECT_EQ(again.value().url, c.sent);
+  }
+  EXPECT_EQ(check_http_url("data:,hi").value().url, "data:,hi");
+}
 
 TEST(OpenerScope, AllowsTheFourPrefixesWithAnyPort) {
   for (const char* url : {"mailto:help@kavra.example", "tel:+2348000000000", "http://kavra.example/help",
