@@ -64,6 +64,25 @@ describe('ProductForm', () => {
     expect(onSubmit).not.toHaveBeenCalled();
   });
 
+  it('refuses letters typed into "In stock now" instead of saving a stock of 0', () => {
+    const onSubmit = renderForm();
+    type('Name', 'Malt');
+    type('Category', 'c1');
+    type('Selling price (₦)', '300');
+    // A number field holding letters reports an empty value; only its validity tells.
+    const stock = screen.getByLabelText('In stock now');
+    fireEvent.change(stock, { target: { value: '' } });
+    Object.defineProperty(stock, 'validity', { value: { badInput: true }, configurable: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Add product' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Stock must be a whole number, 0 or more.');
+    expect(onSubmit).not.toHaveBeenCalled();
+
+    Object.defineProperty(stock, 'validity', { value: { badInput: false }, configurable: true });
+    type('In stock now', '12');
+    fireEvent.click(screen.getByRole('button', { name: 'Add product' }));
+    expect(onSubmit).toHaveBeenCalledWith(expect.objectContaining({ quantity_in_stock: '12' }), NONE, { addAnother: false });
+  });
+
   it('adds a variation from typed values and hands over its rows', async () => {
     const onSubmit = renderForm();
     type('Name', 'Tee');

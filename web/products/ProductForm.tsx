@@ -16,8 +16,10 @@ import { Tooltip } from '../ui/tooltip';
 import { ImageDrop } from './ImageDrop';
 import {
   makeStoreBarcode,
+  NUMBER_FIELDS,
   removesVariants,
   validateProductForm,
+  type NumberField,
   type LoadedProduct,
   type ProductFormValues,
   type ProductMode,
@@ -129,6 +131,19 @@ export function marginLine(price: string, cost: string): string | null {
   return `You lose ₦${nairaDigits(-margin)} on each.`;
 }
 
+/**
+ * The number fields that hold typing they could not read: such a field
+ * reports an empty value, and only its validity tells it apart from a blank.
+ */
+function unreadableFields(formElement: HTMLFormElement | null): Set<NumberField> {
+  const found = new Set<NumberField>();
+  for (const field of NUMBER_FIELDS) {
+    const input = formElement?.elements.namedItem(field);
+    if (input instanceof HTMLInputElement && input.validity.badInput) found.add(field);
+  }
+  return found;
+}
+
 const readKobo = (price: string) => {
   const n = Number(price.trim());
   return price.trim() !== '' && Number.isFinite(n) ? Math.round(n * 100) : 0;
@@ -155,6 +170,7 @@ export function ProductForm({
   const [form, setForm] = useState(initialForm);
   const [variants, setVariants] = useState(initialVariants);
   const baseline = useRef<ProductVariants | null>(null);
+  const formElement = useRef<HTMLFormElement>(null);
   const [open, setOpen] = useState<Set<SectionKey>>(new Set());
   const [newCategory, setNewCategory] = useState<string | null>(null);
   const [addingCategory, setAddingCategory] = useState(false);
@@ -179,7 +195,7 @@ export function ProductForm({
   useEffect(() => onDirtyChange?.(dirty), [dirty, onDirtyChange]);
 
   const submit = (addAnother: boolean) => {
-    const problem = validateProductForm(form, mode);
+    const problem = validateProductForm(form, mode, { variants, unreadable: unreadableFields(formElement.current) });
     if (problem) {
       setMessage(problem);
       if (/cost|reorder/i.test(problem)) setOpen((s) => new Set(s).add('cost'));
@@ -247,7 +263,7 @@ export function ProductForm({
         <Grid>
           <Field>
             <Label>Cost price (₦)</Label>
-            <Input type="number" min={0} step={0.01} placeholder="0.00" value={form.cost_price} onChange={(e) => set('cost_price', e.target.value)} />
+            <Input type="number" name="cost_price" min={0} step={0.01} placeholder="0.00" value={form.cost_price} onChange={(e) => set('cost_price', e.target.value)} />
           </Field>
           <Field>
             <Label>Unit</Label>
@@ -258,11 +274,11 @@ export function ProductForm({
         <Grid>
           <Field>
             <Label>Reorder at</Label>
-            <Input type="number" min={0} value={form.reorder_point} onChange={(e) => set('reorder_point', e.target.value)} />
+            <Input type="number" name="reorder_point" min={0} value={form.reorder_point} onChange={(e) => set('reorder_point', e.target.value)} />
           </Field>
           <Field>
             <Label>Reorder quantity</Label>
-            <Input type="number" min={0} value={form.reorder_quantity} onChange={(e) => set('reorder_quantity', e.target.value)} />
+            <Input type="number" name="reorder_quantity" min={0} value={form.reorder_quantity} onChange={(e) => set('reorder_quantity', e.target.value)} />
           </Field>
         </Grid>
         <FieldHint>At the reorder level it shows as running low.</FieldHint>
@@ -311,7 +327,7 @@ export function ProductForm({
   const submitText = pending ? 'Saving...' : confirming ? 'Yes, remove them and save' : submitLabel;
 
   return (
-    <form id={formId} noValidate onSubmit={onFormSubmit} style={{ display: 'flex', flexDirection: 'column', gap: '0.875rem' }}>
+    <form ref={formElement} id={formId} noValidate onSubmit={onFormSubmit} style={{ display: 'flex', flexDirection: 'column', gap: '0.875rem' }}>
       <div style={ownerButtons ? undefined : { maxHeight: '75vh', overflowY: 'auto', display: 'flex', flexDirection: 'column', gap: '0.875rem' }}>
         <Field>
           <Label>Name</Label>
@@ -382,13 +398,13 @@ export function ProductForm({
         <Grid>
           <Field>
             <Label>Selling price (₦)</Label>
-            <Input type="number" min={0} step={0.01} placeholder="0.00" value={form.price} onChange={(e) => set('price', e.target.value)} />
+            <Input type="number" name="price" min={0} step={0.01} placeholder="0.00" value={form.price} onChange={(e) => set('price', e.target.value)} />
             {taxNote ? <FieldHint role="status">{taxNote}</FieldHint> : null}
           </Field>
           <Field>
             <Label>In stock now</Label>
             {mode === 'create' ? (
-              <Input type="number" min={0} value={form.quantity_in_stock} onChange={(e) => set('quantity_in_stock', e.target.value)} />
+              <Input type="number" name="quantity_in_stock" min={0} value={form.quantity_in_stock} onChange={(e) => set('quantity_in_stock', e.target.value)} />
             ) : (
               <Tooltip label="Change it with Add stock or Count stock on the product page">
                 <Input readOnly value={formatCount(product?.quantity_in_stock ?? 0)} />
