@@ -1,7 +1,8 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { emptyProductForm, formFromProduct, variantsFromProduct, type LoadedProduct } from './product-form-values';
-import { marginLine, ProductForm, REMOVE_VARIANTS_WARNING, sectionSummary } from './ProductForm';
+import type { TaxConfig } from '../engine';
+import { includedTaxKobo, marginLine, ProductForm, REMOVE_VARIANTS_WARNING, sectionSummary } from './ProductForm';
 import { removeStore, renderPage } from './test-store';
 import type { ProductVariants } from './variations';
 
@@ -37,6 +38,22 @@ describe('form helpers', () => {
     ['0', '10', null],
   ])('margin of %s and %s', (price, cost, line) => {
     expect(marginLine(price, cost)).toBe(line);
+  });
+
+  const vat = (inclusive: boolean): TaxConfig => ({
+    taxes: [{ id: 'vat', name: 'VAT', kind: 'percent', rate_bp: 750, position: 1, active: true }],
+    groups: [{ id: 'std', name: 'Standard', treatment: 'taxable', tax_ids: ['vat'] }],
+    default_group_id: 'std',
+    prices_include_tax: inclusive,
+  });
+
+  it.each<[string, TaxConfig | null, string]>([
+    // ₦5,800 holds ₦404.65 of 7.5% VAT: the store keeps ₦5,395.35 of it.
+    ['included in the price', vat(true), 'You make ₦195.35 on each (4%).'],
+    ['added on top', vat(false), 'You make ₦600 on each (10%).'],
+    ['not set up', null, 'You make ₦600 on each (10%).'],
+  ])('leaves tax out of what you make when it is %s', (_, config, line) => {
+    expect(marginLine('5800', '5200', includedTaxKobo(config, null, 580_000))).toBe(line);
   });
 
   it('summarises what is entered in a section', () => {

@@ -5,7 +5,7 @@
 import { taxPreviewText } from '../till/cart';
 import { useEffect, useImperativeHandle, useRef, useState, type FormEvent, type ReactElement, type Ref } from 'react';
 import styled from 'styled-components';
-import type { TaxConfig } from '../engine';
+import { lineTax, type TaxConfig } from '../engine';
 import { useTaxConfig } from '../store-api/tax-config';
 import { Button, IconButton, TextButton } from '../ui/buttons';
 import { Field, FieldError, FieldHint, Input, Label, Select, Textarea } from '../ui/fields';
@@ -121,14 +121,26 @@ export function sectionSummary(key: SectionKey, form: ProductFormValues, variant
   return capitalise(parts.join(' · '));
 }
 
-/** "You make ₦300 on each (30%)." or "You lose ₦50 on each."; null unless both figures are above 0. */
-export function marginLine(price: string, cost: string): string | null {
+/**
+ * "You make ₦300 on each (30%)." or "You lose ₦50 on each."; null unless both
+ * figures are above 0. Tax held inside the price (`includedTaxKobo`) is not
+ * the store's to keep, so the margin and its share are worked out without it.
+ */
+export function marginLine(price: string, cost: string, includedTaxKobo = 0): string | null {
   const p = Number(price);
   const c = Number(cost);
   if (price.trim() === '' || cost.trim() === '' || !(p > 0) || !(c > 0)) return null;
-  const margin = Math.round((p - c) * 100) / 100;
-  if (margin >= 0) return `You make ₦${nairaDigits(margin)} on each (${Math.round((margin / p) * 100)}%).`;
+  const kept = p - includedTaxKobo / 100;
+  const margin = Math.round((kept - c) * 100) / 100;
+  if (margin >= 0) return `You make ₦${nairaDigits(margin)} on each (${Math.round((margin / kept) * 100)}%).`;
   return `You lose ₦${nairaDigits(-margin)} on each.`;
+}
+
+/** The tax inside one unit's price, in kobo, where prices include tax; 0 where tax is added on top or none applies. */
+export function includedTaxKobo(config: TaxConfig | null, groupId: string | null, priceKobo: number): number {
+  const tax = lineTax(config, groupId, priceKobo, 1);
+  if (!tax || !tax.prices_include_tax) return 0;
+  return tax.lines.reduce((sum, line) => sum + line.amount_kobo, 0);
 }
 
 /**
@@ -244,7 +256,7 @@ export function ProductForm({
 
   const defaultGroup = groups.find((g) => g.id === config?.default_group_id);
   const taxNote = taxPreview?.(config ?? null, form.tax_group_id || null, readKobo(form.price)) ?? null;
-  const margin = marginLine(form.price, form.cost_price);
+  const margin = marginLine(form.price, form.cost_price, includedTaxKobo(config ?? null, form.tax_group_id || null, readKobo(form.price)));
   const priceNumber = Number(form.price);
   const stockNumber = Number(form.quantity_in_stock);
 
