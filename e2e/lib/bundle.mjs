@@ -10,6 +10,8 @@ export async function bundlePage(entry) {
     configFile: false,
     logLevel: 'silent',
     root: repo,
+    // A library build leaves process.env alone; React reads it, and a web view has none.
+    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
     build: {
       write: false,
       minify: false,

@@ -8,6 +8,7 @@ import { join, relative } from 'node:path';
 
 import { bundlePage } from '../lib/bundle.mjs';
 import { ownLoopbackAddress } from '../lib/cloud.mjs';
+import { shoot } from '../lib/routes.mjs';
 import { assert, assertEqual, repo, sleep, waitFor } from '../lib/harness.mjs';
 import { spawnReaped } from '../lib/reap.mjs';
 
@@ -681,6 +682,32 @@ export async function shellSuite(t, h) {
     assertEqual([outcome.found, outcome.after], ['customer', ['main']], 'windows');
     const file = join(h.dataHome, 'com.kavra.desktop', 'kavra-desktop-store.json');
     assertEqual(JSON.parse(readFileSync(file, 'utf8')).e2e, { saved: true }, 'file');
+  });
+
+  await t.test('the printed receipt keeps every amount and every word whole on 58 and 80 mm paper', async () => {
+    const code = await bundlePage('e2e/pages/printed-receipt.ts');
+    // 48 and 72 mm of print at 96 pixels to the inch.
+    for (const [paper, width] of [['58', 181.4], ['80', 272.1]]) {
+      const measured = await again.session.executeAsync(
+        `const [code, paper, keep, done] = arguments;
+         (async () => {
+           const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+           return (await import(url)).measurePrintedReceipt(paper, keep);
+         })().then(done, (error) => done({ error: String(error) }));`,
+        code,
+        paper,
+        Boolean(process.env.KAVRA_E2E_SHOTS),
+      );
+      if (process.env.KAVRA_E2E_SHOTS) {
+        await shoot(again.session, `printed-receipt-${paper}mm`);
+        await again.session.execute(`document.getElementById('kavra-print')?.remove()`);
+      }
+      assertEqual(measured.error, undefined, 'error');
+      assertEqual(measured.problems, [], `what is wrong on ${paper} mm paper`);
+      assert(Math.abs(measured.paperPx - width) < 0.5, `the receipt on ${paper} mm paper is ${measured.paperPx} px wide, not ${width}`);
+      // On the narrow roll the largest amounts do not fit beside their labels: they go under them.
+      if (paper === '58') assert(measured.wrappedRows > 0, 'no row on 58 mm paper put its amount under its label');
+    }
   });
 
   await t.test('with the guard off closing main ends the application at once, the customer window with it', async () => {

@@ -26,6 +26,15 @@ const LINE_DISCOUNT = cleanAmountSql('l.value', '$.discount.amount');
 const LINE_SUBTOTAL = `(CASE WHEN json_type(l.value, '$.subtotal') IN ('integer', 'real') THEN ${cleanAmountSql('l.value', '$.subtotal')}
   ELSE max(0, ${LINE_PRICE} * ${LINE_QUANTITY} - ${LINE_DISCOUNT}) END)`;
 
+/**
+ * The tax held inside a line's price (0 when its tax was added on top or it
+ * has none), cleaned as the feed's `reportLine` cleans it: profit leaves it out.
+ */
+const LINE_TAX_INCLUDED = `(CASE WHEN json_type(l.value, '$.tax') = 'object' AND json_type(l.value, '$.tax.prices_include_tax') IS NOT 'false'
+    AND json_type(l.value, '$.tax.lines') = 'array'
+  THEN (SELECT COALESCE(sum(${cleanAmountSql('x.value', '$.amount_kobo')}), 0) FROM json_each(l.value, '$.tax.lines') x WHERE x.type = 'object')
+  ELSE 0 END)`;
+
 /** The lines of the sale document `doc` that a report reads: the elements of its items array that are objects. */
 const linesOf = (doc: string, alias = 'l') =>
   `json_each(CASE WHEN json_type(${doc}, '$.items') = 'array' THEN ${doc} ELSE '{"items":[]}' END, '$.items') ${alias}
@@ -96,9 +105,9 @@ function writeFacts(id: string, doc: string, when: string): string[] {
        json_type(${doc}, '$.payment_unverified') IS 'true',
        ${SALE_VALUES.map((kind) => valueKey(kind, values[kind])).join(', ')}
      WHERE ${when}`,
-    `INSERT INTO report_lines (sale_id, pos, t, k, quantity, subtotal, unnamed, item_first)
+    `INSERT INTO report_lines (sale_id, pos, t, k, quantity, subtotal, tax_included, unnamed, item_first)
      SELECT ${id}, l.key, ${time}, (SELECT k FROM report_line_keys WHERE key = ${keyOf(LINE_VALUES)}),
-       ${LINE_QUANTITY}, ${LINE_SUBTOTAL}, ${UNNAMED},
+       ${LINE_QUANTITY}, ${LINE_SUBTOTAL}, ${LINE_TAX_INCLUDED}, ${UNNAMED},
        NOT ${UNNAMED} AND l.key = (SELECT min(f.key) FROM ${linesOf(doc, 'f')} AND CASE WHEN f.type = 'object' THEN f.value -> '$.item_id' END = l.value -> '$.item_id')
      FROM ${linesOf(doc)} AND ${when}`,
     `INSERT INTO report_returns (sale_id, at)
@@ -122,7 +131,7 @@ const SALE_FIGURES = 'counts, total, discount, units, unverified';
  */
 export const REPORT_FACTS_STEP: readonly string[] = [
   ...['docs_report_insert', 'docs_report_update', 'docs_report_delete'].map((name) => `DROP TRIGGER IF EXISTS ${name}`),
-  ...['report_sales', 'report_lines', 'report_returns'].map((name) => `DROP TABLE IF EXISTS ${name}`),
+  ...['report_sales', 'report_lines', 'report_returns', 'report_values', 'report_line_keys'].map((name) => `DROP TABLE IF EXISTS ${name}`),
   `CREATE TABLE report_values (
     k INTEGER PRIMARY KEY,
     kind TEXT NOT NULL,
@@ -166,12 +175,13 @@ export const REPORT_FACTS_STEP: readonly string[] = [
     k INTEGER NOT NULL,
     quantity INTEGER NOT NULL,
     subtotal INTEGER NOT NULL,
+    tax_included INTEGER NOT NULL,
     unnamed INTEGER NOT NULL,
     -- The first line of its sale with its item id, so a sale counts once per product.
     item_first INTEGER NOT NULL,
     PRIMARY KEY (sale_id, pos)
   )`,
-  'CREATE INDEX report_lines_key ON report_lines (k, t, quantity, subtotal, item_first)',
+  'CREATE INDEX report_lines_key ON report_lines (k, t, quantity, subtotal, tax_included, item_first)',
   'CREATE INDEX report_lines_unnamed ON report_lines (t, sale_id, k) WHERE unnamed',
   'CREATE TABLE report_returns (sale_id TEXT NOT NULL, at INTEGER NOT NULL)',
   'CREATE INDEX report_returns_at ON report_returns (at)',
@@ -252,6 +262,8 @@ export interface UnconfirmedFact {
   method: string | null;
 }
 
+type LineFigure = 'quantity' | 'subtotal' | 'taxIncluded' | 'lines' | 'firstAtMs';
+
 /** Lines of the period's sales that a report cannot tell apart, added up. */
 export interface ReportLineGroup {
   itemId: string | null;
@@ -261,6 +273,8 @@ export interface ReportLineGroup {
   cost: number | null;
   quantity: number;
   subtotal: number;
+  /** The tax inside the lines' subtotals, where prices include tax. */
+  taxIncluded: number;
   lines: number;
   firstAtMs: number;
 }
@@ -359,7 +373,7 @@ class FactsBuilder {
     this.customers.add(JSON.stringify([customerId, customerName, customerPhone, customerEmail]), group, { customerId, customerName, customerPhone, customerEmail });
   }
 
-  addLines(line: Omit<ReportLineGroup, 'quantity' | 'subtotal' | 'lines' | 'firstAtMs'>, figures: Pick<ReportLineGroup, 'quantity' | 'subtotal' | 'lines' | 'firstAtMs'>): void {
+  addLines(line: Omit<ReportLineGroup, LineFigure>, figures: Pick<ReportLineGroup, LineFigure>): void {
     const key = JSON.stringify([line.itemId, line.sku, line.name, line.variant, line.cost]);
     const group = this.lineGroups.get(key);
     if (!group) {
@@ -368,6 +382,7 @@ class FactsBuilder {
     }
     group.quantity += figures.quantity;
     group.subtotal += figures.subtotal;
+    group.taxIncluded += figures.taxIncluded;
     group.lines += figures.lines;
     group.firstAtMs = Math.min(group.firstAtMs, figures.firstAtMs);
   }
@@ -434,7 +449,7 @@ export function madeFactsOf(rows: readonly SaleReportRow[], bucketMs = QUARTER_M
     if (group.unconfirmedCount > 0) builder.unconfirmed.push(unconfirmedOf(row));
     const products = new Set<string>();
     for (const line of row.lines) {
-      builder.addLines(line, { quantity: line.quantity, subtotal: line.subtotal, lines: 1, firstAtMs: row.atMs });
+      builder.addLines(line, { quantity: line.quantity, subtotal: line.subtotal, taxIncluded: line.taxIncluded, lines: 1, firstAtMs: row.atMs });
       products.add(productKey(line));
     }
     for (const key of products) builder.productSaleCounts.set(key, (builder.productSaleCounts.get(key) ?? 0) + 1);
@@ -530,8 +545,9 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
     ),
     packedRows(
       sql,
-      [...LINE_KEY_FIELDS.map((field) => `json(${field})`), 'quantity', 'subtotal', 'lines', 'firstAt', 'itemSales'],
-      `SELECT x.item_id, x.sku, x.name, x.variant, x.cost, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, count(*) AS lines,
+      [...LINE_KEY_FIELDS.map((field) => `json(${field})`), 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt', 'itemSales'],
+      `SELECT x.item_id, x.sku, x.name, x.variant, x.cost, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal,
+         sum(l.tax_included) AS taxIncluded, count(*) AS lines,
          min(l.t) AS firstAt, sum(l.item_first) AS itemSales
        FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
        WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`,
@@ -551,9 +567,15 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
   for (const row of unconfirmed) builder.unconfirmed.push(unconfirmedOf(toSaleReportRow(row.id, row.t, parseJson<Doc>(row.data, {}))));
   const counts = builder.productSaleCounts;
   for (const row of lines) {
-    const [itemId, sku, name, variant, cost, quantity, subtotal, count, firstAt, itemSales] = row;
+    const [itemId, sku, name, variant, cost, quantity, subtotal, taxIncluded, count, firstAt, itemSales] = row;
     const line = reportLine({ item_id: itemId, sku, name, variant, cost_price: cost });
-    builder.addLines(line, { quantity: Number(quantity), subtotal: Number(subtotal), lines: Number(count), firstAtMs: Number(firstAt) * 1000 });
+    builder.addLines(line, {
+      quantity: Number(quantity),
+      subtotal: Number(subtotal),
+      taxIncluded: Number(taxIncluded),
+      lines: Number(count),
+      firstAtMs: Number(firstAt) * 1000,
+    });
     if (line.itemId !== null && Number(itemSales) > 0) counts.set(line.itemId, (counts.get(line.itemId) ?? 0) + Number(itemSales));
   }
   const byName = new Map<string, Set<string>>();

@@ -65,11 +65,12 @@ describe('report lines', () => {
       discount: 500,
       subtotal: 2_500,
       taxAdded: 0,
+      taxIncluded: 0,
       cost: null,
     });
     const taxed = { name: 'Soap', price: 100, quantity: 1, subtotal: 100, cost_price: 60.4, tax: { prices_include_tax: false, lines: [{ amount_kobo: 8 }, { amount_kobo: 2 }] } };
-    expect(reportLine(taxed)).toMatchObject({ subtotal: 100, taxAdded: 10, cost: 60 });
-    expect(reportLine({ ...taxed, tax: { ...taxed.tax, prices_include_tax: true } }).taxAdded).toBe(0);
+    expect(reportLine(taxed)).toMatchObject({ subtotal: 100, taxAdded: 10, taxIncluded: 0, cost: 60 });
+    expect(reportLine({ ...taxed, tax: { ...taxed.tax, prices_include_tax: true } })).toMatchObject({ taxAdded: 0, taxIncluded: 10 });
     expect(reportLine({ price: 10, quantity: 1, discount: { amount: 50 } }).subtotal).toBe(0);
   });
 });

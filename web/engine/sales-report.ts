@@ -16,6 +16,8 @@ export interface SaleReportLine {
   discount: number;
   subtotal: number;
   taxAdded: number;
+  /** The tax inside the subtotal, where prices include tax; 0 when it was added on top. */
+  taxIncluded: number;
   cost: number | null;
 }
 
@@ -121,7 +123,8 @@ export function reportLine(line: Doc): SaleReportLine {
   const discount = cleanAmount(isRecord(line.discount) ? line.discount.amount : undefined);
   const tax = isRecord(line.tax) ? line.tax : null;
   const taxLines = tax && Array.isArray(tax.lines) ? tax.lines.filter(isRecord) : [];
-  const taxAdded = tax && tax.prices_include_tax === false ? taxLines.reduce((sum, entry) => sum + cleanAmount(entry.amount_kobo), 0) : 0;
+  const taxSum = taxLines.reduce((sum, entry) => sum + cleanAmount(entry.amount_kobo), 0);
+  const onTop = tax !== null && tax.prices_include_tax === false;
   const cost = typeof line.cost_price === 'number' && Number.isFinite(line.cost_price) && line.cost_price > 0 ? roundHalfUpNumber(line.cost_price) : null;
   return {
     itemId: cleanText(line.item_id),
@@ -135,7 +138,8 @@ export function reportLine(line: Doc): SaleReportLine {
       typeof line.subtotal === 'number' && Number.isFinite(line.subtotal)
         ? cleanAmount(line.subtotal)
         : Math.max(0, price * quantity - discount),
-    taxAdded,
+    taxAdded: onTop ? taxSum : 0,
+    taxIncluded: tax !== null && !onTop ? taxSum : 0,
     cost,
   };
 }

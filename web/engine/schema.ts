@@ -4,7 +4,7 @@ import type { DesktopDriver } from './driver';
 import { REPORT_FACTS_STEP } from './report-facts';
 import { SALE_TIME_SQL } from './sql-exprs';
 
-export const SCHEMA_VERSION = 8;
+export const SCHEMA_VERSION = 9;
 
 const META_TABLE = 'CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)';
 
@@ -136,8 +136,10 @@ export const SCHEMA_STEPS: readonly (readonly string[])[] = [
     `CREATE INDEX docs_sales_returned ON docs (${SALE_TIME_SQL}) WHERE collection = 'sales' AND json_extract(data, '$.status') = 'refunded'`,
     `CREATE INDEX docs_cash_moves_shift ON docs (json_extract(data, '$.shift_id')) WHERE collection = 'cash_movements'`,
   ],
-  // Step 7 made the first shape of the report tables, which step 8 drops and
-  // makes anew: a store still before step 7 goes straight to the newest shape.
+  // Steps 7 and 8 made earlier shapes of the report tables, which step 9
+  // drops and makes anew (lines now keep the tax inside their price): a store
+  // before step 9 goes straight to the newest shape.
+  [],
   [],
   REPORT_FACTS_STEP,
 ];

@@ -1,7 +1,8 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { emptyProductForm, formFromProduct, variantsFromProduct, type LoadedProduct } from './product-form-values';
-import { marginLine, ProductForm, REMOVE_VARIANTS_WARNING, sectionSummary } from './ProductForm';
+import type { TaxConfig } from '../engine';
+import { includedTaxKobo, marginLine, ProductForm, REMOVE_VARIANTS_WARNING, sectionSummary } from './ProductForm';
 import { removeStore, renderPage } from './test-store';
 import type { ProductVariants } from './variations';
 
@@ -39,6 +40,22 @@ describe('form helpers', () => {
     expect(marginLine(price, cost)).toBe(line);
   });
 
+  const vat = (inclusive: boolean): TaxConfig => ({
+    taxes: [{ id: 'vat', name: 'VAT', kind: 'percent', rate_bp: 750, position: 1, active: true }],
+    groups: [{ id: 'std', name: 'Standard', treatment: 'taxable', tax_ids: ['vat'] }],
+    default_group_id: 'std',
+    prices_include_tax: inclusive,
+  });
+
+  it.each<[string, TaxConfig | null, string]>([
+    // ₦5,800 holds ₦404.65 of 7.5% VAT: the store keeps ₦5,395.35 of it.
+    ['included in the price', vat(true), 'You make ₦195.35 on each (4%).'],
+    ['added on top', vat(false), 'You make ₦600 on each (10%).'],
+    ['not set up', null, 'You make ₦600 on each (10%).'],
+  ])('leaves tax out of what you make when it is %s', (_, config, line) => {
+    expect(marginLine('5800', '5200', includedTaxKobo(config, null, 580_000))).toBe(line);
+  });
+
   it('summarises what is entered in a section', () => {
     const form = { ...emptyProductForm(), description: ' Cold   water ', image_url: 'x', cost_price: '1500', unit_of_measure: 'bottle', reorder_point: '5', reorder_quantity: '0' };
     expect(sectionSummary('about', form, NONE)).toBe('\u201CCold water\u201D · picture added');
@@ -62,6 +79,25 @@ describe('ProductForm', () => {
     expect(screen.getByRole('alert')).toHaveTextContent('The cost price must be a number, 0 or more.');
     expect(cost).toHaveAttribute('aria-expanded', 'true');
     expect(onSubmit).not.toHaveBeenCalled();
+  });
+
+  it('refuses letters typed into "In stock now" instead of saving a stock of 0', () => {
+    const onSubmit = renderForm();
+    type('Name', 'Malt');
+    type('Category', 'c1');
+    type('Selling price (₦)', '300');
+    // A number field holding letters reports an empty value; only its validity tells.
+    const stock = screen.getByLabelText('In stock now');
+    fireEvent.change(stock, { target: { value: '' } });
+    Object.defineProperty(stock, 'validity', { value: { badInput: true }, configurable: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Add product' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Stock must be a whole number, 0 or more.');
+    expect(onSubmit).not.toHaveBeenCalled();
+
+    Object.defineProperty(stock, 'validity', { value: { badInput: false }, configurable: true });
+    type('In stock now', '12');
+    fireEvent.click(screen.getByRole('button', { name: 'Add product' }));
+    expect(onSubmit).toHaveBeenCalledWith(expect.objectContaining({ quantity_in_stock: '12' }), NONE, { addAnother: false });
   });
 
   it('adds a variation from typed values and hands over its rows', async () => {

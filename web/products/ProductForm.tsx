@@ -5,7 +5,7 @@
 import { taxPreviewText } from '../till/cart';
 import { useEffect, useImperativeHandle, useRef, useState, type FormEvent, type ReactElement, type Ref } from 'react';
 import styled from 'styled-components';
-import type { TaxConfig } from '../engine';
+import { lineTax, type TaxConfig } from '../engine';
 import { useTaxConfig } from '../store-api/tax-config';
 import { Button, IconButton, TextButton } from '../ui/buttons';
 import { Field, FieldError, FieldHint, Input, Label, Select, Textarea } from '../ui/fields';
@@ -16,8 +16,10 @@ import { Tooltip } from '../ui/tooltip';
 import { ImageDrop } from './ImageDrop';
 import {
   makeStoreBarcode,
+  NUMBER_FIELDS,
   removesVariants,
   validateProductForm,
+  type NumberField,
   type LoadedProduct,
   type ProductFormValues,
   type ProductMode,
@@ -119,14 +121,39 @@ export function sectionSummary(key: SectionKey, form: ProductFormValues, variant
   return capitalise(parts.join(' · '));
 }
 
-/** "You make ₦300 on each (30%)." or "You lose ₦50 on each."; null unless both figures are above 0. */
-export function marginLine(price: string, cost: string): string | null {
+/**
+ * "You make ₦300 on each (30%)." or "You lose ₦50 on each."; null unless both
+ * figures are above 0. Tax held inside the price (`includedTaxKobo`) is not
+ * the store's to keep, so the margin and its share are worked out without it.
+ */
+export function marginLine(price: string, cost: string, includedTaxKobo = 0): string | null {
   const p = Number(price);
   const c = Number(cost);
   if (price.trim() === '' || cost.trim() === '' || !(p > 0) || !(c > 0)) return null;
-  const margin = Math.round((p - c) * 100) / 100;
-  if (margin >= 0) return `You make ₦${nairaDigits(margin)} on each (${Math.round((margin / p) * 100)}%).`;
+  const kept = p - includedTaxKobo / 100;
+  const margin = Math.round((kept - c) * 100) / 100;
+  if (margin >= 0) return `You make ₦${nairaDigits(margin)} on each (${Math.round((margin / kept) * 100)}%).`;
   return `You lose ₦${nairaDigits(-margin)} on each.`;
+}
+
+/** The tax inside one unit's price, in kobo, where prices include tax; 0 where tax is added on top or none applies. */
+export function includedTaxKobo(config: TaxConfig | null, groupId: string | null, priceKobo: number): number {
+  const tax = lineTax(config, groupId, priceKobo, 1);
+  if (!tax || !tax.prices_include_tax) return 0;
+  return tax.lines.reduce((sum, line) => sum + line.amount_kobo, 0);
+}
+
+/**
+ * The number fields that hold typing they could not read: such a field
+ * reports an empty value, and only its validity tells it apart from a blank.
+ */
+function unreadableFields(formElement: HTMLFormElement | null): Set<NumberField> {
+  const found = new Set<NumberField>();
+  for (const field of NUMBER_FIELDS) {
+    const input = formElement?.elements.namedItem(field);
+    if (input instanceof HTMLInputElement && input.validity.badInput) found.add(field);
+  }
+  return found;
 }
 
 const readKobo = (price: string) => {
@@ -155,6 +182,7 @@ export function ProductForm({
   const [form, setForm] = useState(initialForm);
   const [variants, setVariants] = useState(initialVariants);
   const baseline = useRef<ProductVariants | null>(null);
+  const formElement = useRef<HTMLFormElement>(null);
   const [open, setOpen] = useState<Set<SectionKey>>(new Set());
   const [newCategory, setNewCategory] = useState<string | null>(null);
   const [addingCategory, setAddingCategory] = useState(false);
@@ -179,7 +207,7 @@ export function ProductForm({
   useEffect(() => onDirtyChange?.(dirty), [dirty, onDirtyChange]);
 
   const submit = (addAnother: boolean) => {
-    const problem = validateProductForm(form, mode);
+    const problem = validateProductForm(form, mode, { variants, unreadable: unreadableFields(formElement.current) });
     if (problem) {
       setMessage(problem);
       if (/cost|reorder/i.test(problem)) setOpen((s) => new Set(s).add('cost'));
@@ -228,7 +256,7 @@ export function ProductForm({
 
   const defaultGroup = groups.find((g) => g.id === config?.default_group_id);
   const taxNote = taxPreview?.(config ?? null, form.tax_group_id || null, readKobo(form.price)) ?? null;
-  const margin = marginLine(form.price, form.cost_price);
+  const margin = marginLine(form.price, form.cost_price, includedTaxKobo(config ?? null, form.tax_group_id || null, readKobo(form.price)));
   const priceNumber = Number(form.price);
   const stockNumber = Number(form.quantity_in_stock);
 
@@ -247,7 +275,7 @@ export function ProductForm({
         <Grid>
           <Field>
             <Label>Cost price (₦)</Label>
-            <Input type="number" min={0} step={0.01} placeholder="0.00" value={form.cost_price} onChange={(e) => set('cost_price', e.target.value)} />
+            <Input type="number" name="cost_price" min={0} step={0.01} placeholder="0.00" value={form.cost_price} onChange={(e) => set('cost_price', e.target.value)} />
           </Field>
           <Field>
             <Label>Unit</Label>
@@ -258,11 +286,11 @@ export function ProductForm({
         <Grid>
           <Field>
             <Label>Reorder at</Label>
-            <Input type="number" min={0} value={form.reorder_point} onChange={(e) => set('reorder_point', e.target.value)} />
+            <Input type="number" name="reorder_point" min={0} value={form.reorder_point} onChange={(e) => set('reorder_point', e.target.value)} />
           </Field>
           <Field>
             <Label>Reorder quantity</Label>
-            <Input type="number" min={0} value={form.reorder_quantity} onChange={(e) => set('reorder_quantity', e.target.value)} />
+            <Input type="number" name="reorder_quantity" min={0} value={form.reorder_quantity} onChange={(e) => set('reorder_quantity', e.target.value)} />
           </Field>
         </Grid>
         <FieldHint>At the reorder level it shows as running low.</FieldHint>
@@ -311,7 +339,7 @@ export function ProductForm({
   const submitText = pending ? 'Saving...' : confirming ? 'Yes, remove them and save' : submitLabel;
 
   return (
-    <form id={formId} noValidate onSubmit={onFormSubmit} style={{ display: 'flex', flexDirection: 'column', gap: '0.875rem' }}>
+    <form ref={formElement} id={formId} noValidate onSubmit={onFormSubmit} style={{ display: 'flex', flexDirection: 'column', gap: '0.875rem' }}>
       <div style={ownerButtons ? undefined : { maxHeight: '75vh', overflowY: 'auto', display: 'flex', flexDirection: 'column', gap: '0.875rem' }}>
         <Field>
           <Label>Name</Label>
@@ -382,13 +410,13 @@ export function ProductForm({
         <Grid>
           <Field>
             <Label>Selling price (₦)</Label>
-            <Input type="number" min={0} step={0.01} placeholder="0.00" value={form.price} onChange={(e) => set('price', e.target.value)} />
+            <Input type="number" name="price" min={0} step={0.01} placeholder="0.00" value={form.price} onChange={(e) => set('price', e.target.value)} />
             {taxNote ? <FieldHint role="status">{taxNote}</FieldHint> : null}
           </Field>
           <Field>
             <Label>In stock now</Label>
             {mode === 'create' ? (
-              <Input type="number" min={0} value={form.quantity_in_stock} onChange={(e) => set('quantity_in_stock', e.target.value)} />
+              <Input type="number" name="quantity_in_stock" min={0} value={form.quantity_in_stock} onChange={(e) => set('quantity_in_stock', e.target.value)} />
             ) : (
               <Tooltip label="Change it with Add stock or Count stock on the product page">
                 <Input readOnly value={formatCount(product?.quantity_in_stock ?? 0)} />

@@ -207,9 +207,11 @@ describe('planProductImport', () => {
     expect(result.lines[0].note).toBe(result.updates[0].changes.join(', '));
   });
 
-  it('treats prices that round to the same kobo as equal, and blank cells as no change', () => {
-    const result = plan('Name,Price,Cost,Category\nRice,1200.004,,\n', [product()]);
+  it('treats prices equal to the kobo as equal and blank cells as no change, and never rounds a fraction of a kobo away', () => {
+    const result = plan('Name,Price,Cost,Category\nRice,"1,200.00",,\n', [product({ price: 1200 })]);
     expect(result.leftAlone).toEqual([expect.objectContaining({ action: 'same', note: 'Already up to date' })]);
+    const finer = plan('Name,Price,Cost,Category\nRice,1200.004,,\n', [product()]);
+    expect(finer.lines.map((line) => [line.action, line.note])).toEqual([['problem', 'The selling price can have at most two decimals']]);
   });
 
   it('never sets the stock of a product with variants', () => {

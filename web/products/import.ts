@@ -7,6 +7,7 @@ import type { DocRow, Engine, QueuedCommand } from '../engine';
 import { keptReads, type ChangeSource, type KeptRead } from '../engine/kept-reads';
 import { categoryNameMap, productCreatePayload, toProductView } from '../store-api/catalogue-views';
 import type { ImportOptions, ProductImportKit } from '../store-api/offline';
+import { productFiguresProblem } from '../store-api/limits';
 import { formatMoney } from '../ui/format';
 import { parseCsv, readCsvFile, toCsv, unguardCsvFormula } from './csv';
 
@@ -175,6 +176,12 @@ export function parseImportNumber(cell: string | null | undefined): number | nul
 
 export const capitalFirst = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
 
+/** A sentence as a row's reason: "Stock can be at most 100,000." gives "stock can be at most 100,000". */
+function rowReason(sentence: string): string {
+  const text = sentence.trim().replace(/\.$/, '');
+  return text.charAt(0).toLowerCase() + text.slice(1);
+}
+
 /** "Line 4 (Rice): no name, skipped." */
 export function issueSentence(issue: Pick<ImportIssue, 'line' | 'name' | 'reason'>): string {
   const who = issue.name ? ` (${issue.name})` : '';
@@ -220,6 +227,16 @@ function readRow(cells: string[], line: number, map: Map<ImportField, number>): 
   if (quantity === null || quantity < 0 || !Number.isInteger(quantity)) return issue(BAD_NUMBER);
   // A spreadsheet shows a long barcode as "6.15E+12" and saves it that way: the digits are gone.
   if (SCIENTIFIC.test(cell('barcode'))) return issue(LOST_BARCODE(cell('barcode')));
+  const rounded = { reorderPoint: Math.max(0, Math.floor(reorderPoint)), reorderQuantity: Math.max(0, Math.floor(reorderQuantity)) };
+  // The store's own limits, in the product form's words: an import must not hold what the form refuses.
+  const beyond = productFiguresProblem({
+    price,
+    cost_price: costPrice,
+    quantity_in_stock: quantity,
+    reorder_point: rounded.reorderPoint,
+    reorder_quantity: rounded.reorderQuantity,
+  });
+  if (beyond !== null) return issue(rowReason(beyond));
   const given = IMPORT_COLUMNS.map((c) => c.field).filter((field) => cell(field) !== '');
   return {
     line,
@@ -228,8 +245,7 @@ function readRow(cells: string[], line: number, map: Map<ImportField, number>): 
     price,
     costPrice,
     quantity,
-    reorderPoint: Math.max(0, Math.floor(reorderPoint)),
-    reorderQuantity: Math.max(0, Math.floor(reorderQuantity)),
+    ...rounded,
     unit: cell('unit'),
     category: cell('category'),
     barcode: cell('barcode'),
@@ -471,9 +487,7 @@ const categoryOf = (name: string) => lower(name) || 'general';
 
 function failureReason(error: unknown): string {
   const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-  const text = message.trim().replace(/\.$/, '');
-  if (text === '') return 'it could not be saved';
-  return text.charAt(0).toLowerCase() + text.slice(1);
+  return rowReason(message) || 'it could not be saved';
 }
 
 function createCommands(row: ImportRow, options: ImportOptions, categoryId: string): QueuedCommand[] {

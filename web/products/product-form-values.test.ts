@@ -1,17 +1,20 @@
 import { describe, expect, it } from 'vitest';
 import {
   amountOf,
+  COST_DIGITS_TEXT,
   countOf,
   createProductPayload,
   ean13CheckDigit,
   emptyProductForm,
   formFromProduct,
   makeStoreBarcode,
+  PRICE_DIGITS_TEXT,
   removesVariants,
   updateProductPayload,
   validateProductForm,
   variantsFromProduct,
   type LoadedProduct,
+  type NumberField,
   type ProductFormValues,
 } from './product-form-values';
 import type { ProductVariants } from './variations';
@@ -70,6 +73,36 @@ describe('validateProductForm', () => {
     [{ name: '', price: '' }, 'create', 'Enter the product name.'],
   ])('%j in %s', (extra, mode, message) => {
     expect(validateProductForm(filled(extra), mode)).toBe(message);
+  });
+
+  // What the form takes is what the payload sends: the payload reads the digits at the start.
+  it.each<[Partial<ProductFormValues>, string | null]>([
+    [{ price: '1e3' }, PRICE_DIGITS_TEXT],
+    [{ price: '0x10' }, PRICE_DIGITS_TEXT],
+    [{ price: '0.005' }, 'The selling price can have at most two decimals.'],
+    [{ price: '1500.50' }, null],
+    [{ price: '.5' }, null],
+    [{ cost_price: '2e2' }, COST_DIGITS_TEXT],
+    [{ cost_price: '10.999' }, 'The cost price can have at most two decimals.'],
+    [{ quantity_in_stock: '1e3' }, 'Stock must be a whole number, 0 or more.'],
+    [{ reorder_quantity: '5e1' }, 'Reorder quantity must be a whole number, 0 or more.'],
+  ])('%j is taken only as the payload reads it', (extra, message) => {
+    expect(validateProductForm(filled(extra), 'create')).toBe(message);
+    if (message === null) expect(createProductPayload(filled(extra), NO_VARIANTS).price).toBe(Number(extra.price ?? '100'));
+  });
+
+  it.each<[NumberField, Partial<ProductFormValues>, string]>([
+    ['quantity_in_stock', { quantity_in_stock: '' }, 'Stock must be a whole number, 0 or more.'],
+    ['cost_price', { cost_price: '' }, 'The cost price must be a number, 0 or more.'],
+    ['reorder_point', { reorder_point: '' }, 'Reorder point must be a whole number, 0 or more.'],
+  ])('a %s field that could not read its typing is refused, not taken as blank', (field, extra, message) => {
+    expect(validateProductForm(filled(extra), 'create')).toBeNull();
+    expect(validateProductForm(filled(extra), 'create', { unreadable: new Set([field]) })).toBe(message);
+  });
+
+  it('holds the variant rows to the store limits too', () => {
+    const variants = { variations: [{ name: 'Size', values: ['S'] }], variant_combinations: [{ combination: { Size: 'S' }, price: 0.005, quantity_in_stock: 1 }] };
+    expect(validateProductForm(filled({}), 'create', { variants })).toBe("A variant's price can have at most two decimals.");
   });
 });
 

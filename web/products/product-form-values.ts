@@ -3,7 +3,7 @@
 
 import type { ProductInput, ProductView } from '../store-api/types';
 import type { ProductVariants, RandomSource, VariantRow, VariationOption } from './variations';
-import { MAX_PRICE_NAIRA, MAX_PRICE_TEXT, MAX_UNITS, MAX_UNITS_TEXT } from '../store-api/limits';
+import { productFiguresProblem } from '../store-api/limits';
 
 export interface ProductFormValues {
   name: string;
@@ -95,31 +95,65 @@ export function variantsFromProduct(product: LoadedProduct | null | undefined): 
 
 // ------------------------------------------------------------------ checks
 
-const readsFinite = (value: string) => value.trim() !== '' && Number.isFinite(Number(value.trim()));
-const wholeAtLeastZero = (value: string) => readsFinite(value) && Number.isInteger(Number(value.trim())) && Number(value) >= 0;
+/**
+ * Amounts and counts are taken only as plain digits: "1e3" reads as 1,000 to
+ * a number but as 1 to the payload, which takes the digits at the start.
+ */
+const PLAIN_AMOUNT = /^(\d+(\.\d*)?|\.\d+)$/;
+const PLAIN_COUNT = /^\d+$/;
+
+export const PRICE_DIGITS_TEXT = 'Write the selling price in digits, with at most two decimals, like 1500 or 1500.50.';
+export const COST_DIGITS_TEXT = 'Write the cost price in digits, with at most two decimals, like 1500 or 1500.50.';
+
+/** The number fields of the form, which the page can report as holding text it could not read. */
+export type NumberField = 'price' | 'cost_price' | 'quantity_in_stock' | 'reorder_point' | 'reorder_quantity';
+export const NUMBER_FIELDS: readonly NumberField[] = ['price', 'cost_price', 'quantity_in_stock', 'reorder_point', 'reorder_quantity'];
+
+export interface FormCheckExtras {
+  /** The variant rows of the form, whose prices and stock the store limits too. */
+  variants?: ProductVariants | null;
+  /**
+   * Number fields whose typing the field could not read (letters in a number
+   * field): such a field reports an empty value, which must not pass as blank.
+   */
+  unreadable?: ReadonlySet<NumberField>;
+}
+
+const negative = (value: string) => Number(value) < 0;
+/** Not a number at all, even to Number(): letters, or a field that could not read its typing. */
+const notNumber = (value: string) => value === '' || !Number.isFinite(Number(value));
 
 /** The first problem of the form, or null. */
-export function validateProductForm(form: ProductFormValues, mode: ProductMode): string | null {
+export function validateProductForm(form: ProductFormValues, mode: ProductMode, extras: FormCheckExtras = {}): string | null {
+  const unreadable = extras.unreadable ?? new Set<NumberField>();
+  const price = form.price.trim();
+  const cost = form.cost_price.trim();
+  const stock = form.quantity_in_stock.trim() === '' ? '0' : form.quantity_in_stock.trim();
+  const reorderPoint = form.reorder_point.trim();
+  const reorderQuantity = form.reorder_quantity.trim();
   if (form.name.trim() === '') return 'Enter the product name.';
   if (form.category_id === '') return 'Choose a category (or add a new one).';
-  if (!readsFinite(form.price) || Number(form.price) < 0) return 'Enter the selling price (0 or more).';
-  if (form.cost_price.trim() !== '' && !(readsFinite(form.cost_price) && Number(form.cost_price) >= 0)) {
-    return 'The cost price must be a number, 0 or more.';
+  if (unreadable.has('price') || notNumber(price) || negative(price)) return 'Enter the selling price (0 or more).';
+  if (!PLAIN_AMOUNT.test(price)) return PRICE_DIGITS_TEXT;
+  if (unreadable.has('cost_price') || (cost !== '' && (notNumber(cost) || negative(cost)))) return 'The cost price must be a number, 0 or more.';
+  if (cost !== '' && !PLAIN_AMOUNT.test(cost)) return COST_DIGITS_TEXT;
+  if (mode === 'create' && (unreadable.has('quantity_in_stock') || !PLAIN_COUNT.test(stock))) {
+    return 'Stock must be a whole number, 0 or more.';
   }
-  if (Number(form.price) > MAX_PRICE_NAIRA) return `The selling price can be at most ${MAX_PRICE_TEXT}.`;
-  if (Number(form.cost_price) > MAX_PRICE_NAIRA) return `The cost price can be at most ${MAX_PRICE_TEXT}.`;
-  if (mode === 'create') {
-    const stock = form.quantity_in_stock.trim() === '' ? '0' : form.quantity_in_stock;
-    if (!wholeAtLeastZero(stock)) return 'Stock must be a whole number, 0 or more.';
-    if (Number(stock) > MAX_UNITS) return `Stock can be at most ${MAX_UNITS_TEXT}.`;
-  }
-  if (form.reorder_point.trim() !== '' && !wholeAtLeastZero(form.reorder_point)) {
+  if (unreadable.has('reorder_point') || (reorderPoint !== '' && !PLAIN_COUNT.test(reorderPoint))) {
     return 'Reorder point must be a whole number, 0 or more.';
   }
-  if (form.reorder_quantity.trim() !== '' && !wholeAtLeastZero(form.reorder_quantity)) {
+  if (unreadable.has('reorder_quantity') || (reorderQuantity !== '' && !PLAIN_COUNT.test(reorderQuantity))) {
     return 'Reorder quantity must be a whole number, 0 or more.';
   }
-  return null;
+  return productFiguresProblem({
+    price: Number(price),
+    cost_price: cost === '' ? undefined : Number(cost),
+    quantity_in_stock: mode === 'create' ? Number(stock) : undefined,
+    reorder_point: reorderPoint === '' ? undefined : Number(reorderPoint),
+    reorder_quantity: reorderQuantity === '' ? undefined : Number(reorderQuantity),
+    variant_combinations: extras.variants?.variant_combinations,
+  });
 }
 
 /** The decimal number at the start of the text, 0 when there is none. */

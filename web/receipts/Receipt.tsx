@@ -45,8 +45,14 @@ const centre: Style = { textAlign: 'center' };
 const grey: Style = { ...centre, color: LABEL };
 const dashed: Style = { border: 0, borderTop: '1px dashed #999', margin: '0.5rem 0' };
 const solid: Style = { border: 0, borderTop: '1px solid #000', margin: '0.375rem 0' };
-const rowBox: Style = { display: 'flex', justifyContent: 'space-between', alignItems: 'baseline', gap: '0.75rem' };
-const rowValue: Style = { whiteSpace: 'nowrap', textAlign: 'right' };
+// A row's label and value share a line when they fit. When they do not, the
+// value goes under its label, to the right edge: an amount never breaks, and
+// a label breaks only between its words (the page's own rule of breaking long
+// words anywhere would split "Total" or a price in two on 58 mm paper).
+const rowBox: Style = { display: 'flex', flexWrap: 'wrap', justifyContent: 'space-between', alignItems: 'baseline', columnGap: '0.75rem' };
+const wholeWords: Style = { wordBreak: 'normal', overflowWrap: 'normal' };
+const rowLabel: Style = { ...wholeWords };
+const rowValue: Style = { ...wholeWords, marginLeft: 'auto', whiteSpace: 'nowrap', textAlign: 'right' };
 
 function rootStyle(font: ReceiptFont): Style {
   return {
@@ -94,7 +100,7 @@ function Row({
   const style: Style = { ...rowBox, ...(tone === 'red' ? { color: RED } : {}), ...(strong ? { fontWeight: 500 } : {}) };
   return (
     <div style={style}>
-      <span style={tone === 'grey' ? { color: LABEL } : undefined}>{label}</span>
+      <span style={tone === 'grey' ? { ...rowLabel, color: LABEL } : rowLabel}>{label}</span>
       <span style={rowValue}>{value}</span>
     </div>
   );
@@ -171,7 +177,7 @@ export function Receipt({ data, id, settings, ref }: ReceiptProps) {
         <div key={index} style={{ padding: '0.3125rem 0' }}>
           <div style={{ overflowWrap: 'anywhere' }}>{line.name}</div>
           <Row
-            label={`${line.quantity} \u00d7 ${formatMoney(line.unitPrice)}`}
+            label={`${line.quantity}\u00a0\u00d7\u00a0${formatMoney(line.unitPrice)}`}
             value={formatMoney(toNaira(toKobo(line.unitPrice) * line.quantity))}
           />
           {line.discount > 0 ? <Row label="Discount" value={deduction(line.discount)} /> : null}
@@ -187,7 +193,7 @@ export function Receipt({ data, id, settings, ref }: ReceiptProps) {
       {taxOnTop ? taxes.map((tax, i) => <Row key={i} label={tax.label} value={formatMoney(tax.amount)} tone="plain" />) : null}
       <hr style={solid} />
       <div style={{ ...rowBox, ...displayStyle(font) }}>
-        <span>{returned ? 'Sale total' : 'Total'}</span>
+        <span style={rowLabel}>{returned ? 'Sale total' : 'Total'}</span>
         <span style={rowValue}>{formatMoney(data.total)}</span>
       </div>
       <hr style={solid} />

@@ -103,6 +103,8 @@ export interface ReportReturnLine {
   variant: string | null;
   quantity: number;
   value: number;
+  /** The tax inside the value, where prices include tax: profit leaves it out. */
+  taxIncluded: number;
   cost: number | null;
 }
 
@@ -131,6 +133,7 @@ interface MergedLine {
   quantity: number;
   subtotal: number;
   taxAdded: number;
+  taxIncluded: number;
 }
 
 const lineKey = (itemId: string | null, sku: string | null): string => `${itemId ?? ''}\u0000${sku ?? ''}`;
@@ -144,8 +147,9 @@ function mergeLines(lines: readonly SaleReportLine[]): Map<string, MergedLine> {
       seen.quantity += line.quantity;
       seen.subtotal += line.subtotal;
       seen.taxAdded += line.taxAdded;
+      seen.taxIncluded += line.taxIncluded;
     } else {
-      merged.set(key, { first: line, quantity: line.quantity, subtotal: line.subtotal, taxAdded: line.taxAdded });
+      merged.set(key, { first: line, quantity: line.quantity, subtotal: line.subtotal, taxAdded: line.taxAdded, taxIncluded: line.taxIncluded });
     }
   }
   return merged;
@@ -176,6 +180,7 @@ function valueReturnItems(
       variant: line.first.variant,
       quantity: q,
       value: roundHalf((line.subtotal * q) / line.quantity),
+      taxIncluded: roundHalf((line.taxIncluded * q) / line.quantity),
       cost: line.first.cost,
     });
   }
@@ -208,6 +213,7 @@ function breakdownLines(sale: SaleReportRow): ReportReturnLine[] {
         variant: source?.variant ?? null,
         quantity: line.returned,
         value: line.returnedKobo,
+        taxIncluded: source && source.quantity > 0 ? roundHalf((source.taxIncluded * line.returned) / source.quantity) : 0,
         cost: source?.cost ?? null,
       };
     });
@@ -442,14 +448,16 @@ export function profitByProduct(view: ReportView, catalog: ReportCatalog): Profi
       excluded.products.add((group.itemId && catalog.byId.get(group.itemId)?.name) || group.name || UNNAMED);
       continue;
     }
-    revenue += group.subtotal;
+    // What the store keeps of the sale: tax inside the price is the tax office's, not profit.
+    const kept = group.subtotal - group.taxIncluded;
+    revenue += kept;
     cost += unit * group.quantity;
     lines += group.lines;
     if (group.cost !== null) costAtSale += group.lines;
     else costNow += group.lines;
     const row = rowOf(group);
     row.quantity += group.quantity;
-    row.revenue += group.subtotal;
+    row.revenue += kept;
     row.cost += unit * group.quantity;
   }
   for (const entry of view.returns) {
@@ -460,11 +468,12 @@ export function profitByProduct(view: ReportView, catalog: ReportCatalog): Profi
         excluded.revenue -= line.value;
         continue;
       }
-      revenue -= line.value;
+      const kept = line.value - line.taxIncluded;
+      revenue -= kept;
       cost -= unit * line.quantity;
       const row = rowOf(line);
       row.quantity -= line.quantity;
-      row.revenue -= line.value;
+      row.revenue -= kept;
       row.cost -= unit * line.quantity;
     }
   }

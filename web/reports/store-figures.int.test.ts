@@ -74,6 +74,20 @@ const ODD_SALES: Record<string, Doc> = {
         tax: { prices_include_tax: false, lines: [{ amount_kobo: 75.5 }] } },
     ],
   },
+  // Prices that hold their tax, in odd amounts, beside a line whose tax was added on top and one without a record of it.
+  inclusive: {
+    created_at: '2025-02-06T13:00:00.000Z',
+    total: 4_300,
+    subtotal: 4_300,
+    payment: { method: 'cash' },
+    items: [
+      { name: 'Soap', quantity: 2, price: 1_075, subtotal: 2_150, cost_price: 800,
+        tax: { prices_include_tax: true, lines: [{ amount_kobo: 149.5 }, 'junk', { amount_kobo: 'x' }] } },
+      { name: 'Soap', quantity: 1, price: 1_075, subtotal: 1_075, cost_price: 800, tax: { lines: [{ amount_kobo: 75 }] } },
+      { name: 'Soap', quantity: 1, price: 1_000, subtotal: 1_000, cost_price: 800, tax: { prices_include_tax: false, lines: [{ amount_kobo: 75 }] } },
+      { name: 'Soap', quantity: 1, price: 75, subtotal: 75, cost_price: 800, tax: { prices_include_tax: true, lines: 'none' } },
+    ],
+  },
   // A junk line, a method that is not text, a subtotal worked out from price, quantity and discount.
   odd: {
     created_at: '2025-02-07T23:30:00.000Z',
@@ -210,6 +224,18 @@ describe('report figures added up in the store', () => {
       "CREATE TRIGGER docs_report_update AFTER UPDATE ON docs WHEN new.collection = 'sales' BEGIN DELETE FROM report_sales WHERE id = old.id; END",
       "CREATE TRIGGER docs_report_delete AFTER DELETE ON docs WHEN old.collection = 'sales' BEGIN DELETE FROM report_sales WHERE id = old.id; END",
       "INSERT INTO report_sales (id, refunded, counts, total, discount, units, unverified, customer) VALUES ('stale', 0, 1, 5, 0, 0, 0, '{}')",
+    ]],
+    // Version 8's lines did not keep the tax inside their price; its small key tables must go too.
+    ['8', [
+      'CREATE TABLE report_values (k INTEGER PRIMARY KEY, kind TEXT NOT NULL, key TEXT NOT NULL, value TEXT, UNIQUE (kind, key))',
+      'CREATE TABLE report_line_keys (k INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, item_id TEXT, sku TEXT, name TEXT, variant TEXT, cost TEXT)',
+      `CREATE TABLE report_sales (id TEXT PRIMARY KEY, t INTEGER, hour INTEGER, quarter INTEGER, refunded INTEGER NOT NULL, counts INTEGER NOT NULL,
+        total INTEGER NOT NULL, discount INTEGER NOT NULL, units INTEGER NOT NULL, unverified INTEGER NOT NULL, method INTEGER, operator INTEGER, customer INTEGER)`,
+      `CREATE TABLE report_lines (sale_id TEXT NOT NULL, pos INTEGER NOT NULL, t INTEGER, k INTEGER NOT NULL, quantity INTEGER NOT NULL,
+        subtotal INTEGER NOT NULL, unnamed INTEGER NOT NULL, item_first INTEGER NOT NULL, PRIMARY KEY (sale_id, pos))`,
+      'CREATE TABLE report_returns (sale_id TEXT NOT NULL, at INTEGER NOT NULL)',
+      "INSERT INTO report_line_keys (key, name) VALUES ('stale', 'Stale')",
+      "INSERT INTO report_lines VALUES ('stale', 0, 0, 1, 1, 5, 1, 0)",
     ]],
   ];
 

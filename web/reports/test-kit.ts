@@ -29,6 +29,7 @@ export function line(fields: Partial<SaleReportLine> & { subtotal: number }): Sa
     price: fields.subtotal,
     discount: 0,
     taxAdded: 0,
+    taxIncluded: 0,
     cost: null,
     ...fields,
   };

@@ -1,8 +1,9 @@
 // The largest amounts and counts the store takes. Prices times quantities
 // must stay whole numbers that a double holds exactly (below 2^53 kobo), so
 // each figure has a ceiling: ₦100,000,000 times 100,000 units is 10^15 kobo,
-// which leaves room for the sum of several such lines. The forms check the
-// same limits; these checks hold for every caller of the store API.
+// which leaves room for the sum of several such lines. The product form and
+// the product import ask the same checks; they hold for every caller of the
+// store API.
 
 export const MAX_PRICE_NAIRA = 100_000_000;
 export const MAX_PRICE_KOBO = MAX_PRICE_NAIRA * 100;
@@ -17,17 +18,36 @@ export const MAX_UNITS_TEXT = GROUPED.format(MAX_UNITS);
 
 const tooLarge = (value: unknown, max: number): boolean => typeof value === 'number' && (value > max || value < -max);
 
-/** Refuses a naira price above the ceiling; anything else is left to the other checks. */
-export function checkPrice(value: unknown, label: string): void {
-  if (tooLarge(value, MAX_PRICE_NAIRA)) throw new Error(`${label} can be at most ${MAX_PRICE_TEXT}.`);
+/**
+ * Whether a naira figure is a whole number of kobo. Read through 15
+ * significant digits, so 19.99 (1998.9999999999998 kobo as a double) counts
+ * as whole while 0.005 does not: rounding that to a kobo would change the
+ * price without a word.
+ */
+export const fitsKobo = (naira: number): boolean => Number.isInteger(Number((naira * 100).toPrecision(15)));
+
+/** What is wrong with a naira price, or null; anything that is not a finite number is left to the other checks. */
+export function priceProblem(value: unknown, label: string): string | null {
+  if (tooLarge(value, MAX_PRICE_NAIRA)) return `${label} can be at most ${MAX_PRICE_TEXT}.`;
+  if (typeof value === 'number' && Number.isFinite(value) && !fitsKobo(value)) return `${label} can have at most two decimals.`;
+  return null;
 }
+
+/** What is wrong with a count of units, or null. */
+export function unitsProblem(value: unknown, label: string): string | null {
+  return tooLarge(value, MAX_UNITS) ? `${label} can be at most ${MAX_UNITS_TEXT}.` : null;
+}
+
+const refuse = (problem: string | null): void => {
+  if (problem !== null) throw new Error(problem);
+};
 
 /** Refuses a count of units above the ceiling. */
 export function checkUnits(value: unknown, label: string): void {
-  if (tooLarge(value, MAX_UNITS)) throw new Error(`${label} can be at most ${MAX_UNITS_TEXT}.`);
+  refuse(unitsProblem(value, label));
 }
 
-interface ProductFigures {
+export interface ProductFigures {
   price?: unknown;
   cost_price?: unknown;
   quantity_in_stock?: unknown;
@@ -36,21 +56,34 @@ interface ProductFigures {
   variant_combinations?: unknown;
 }
 
-/** The prices and counts of a product form, its variants' included. */
-export function checkProductFigures(form: ProductFigures): void {
-  checkPrice(form.price, 'The selling price');
-  checkPrice(form.cost_price, 'The cost price');
-  checkUnits(form.quantity_in_stock, 'Stock');
-  checkUnits(form.reorder_point, 'The reorder point');
-  checkUnits(form.reorder_quantity, 'The reorder quantity');
-  if (!Array.isArray(form.variant_combinations)) return;
+/**
+ * The first problem with the prices and counts of a product, its variants'
+ * included, or null. The product form, the product import and the store API
+ * all ask this one check, so each refuses the same figures with the same words.
+ */
+export function productFiguresProblem(form: ProductFigures): string | null {
+  const problem =
+    priceProblem(form.price, 'The selling price') ??
+    priceProblem(form.cost_price, 'The cost price') ??
+    unitsProblem(form.quantity_in_stock, 'Stock') ??
+    unitsProblem(form.reorder_point, 'The reorder point') ??
+    unitsProblem(form.reorder_quantity, 'The reorder quantity');
+  if (problem !== null || !Array.isArray(form.variant_combinations)) return problem;
   for (const variant of form.variant_combinations) {
     if (typeof variant !== 'object' || variant === null) continue;
     const figures = variant as Record<string, unknown>;
-    checkPrice(figures.price, "A variant's price");
-    checkPrice(figures.cost_price, "A variant's cost price");
-    checkUnits(figures.quantity_in_stock, "A variant's stock");
+    const found =
+      priceProblem(figures.price, "A variant's price") ??
+      priceProblem(figures.cost_price, "A variant's cost price") ??
+      unitsProblem(figures.quantity_in_stock, "A variant's stock");
+    if (found !== null) return found;
   }
+  return null;
+}
+
+/** Refuses a product whose prices or counts the store does not take. */
+export function checkProductFigures(form: ProductFigures): void {
+  refuse(productFiguresProblem(form));
 }
 
 interface SaleFigures {
