@@ -26,6 +26,8 @@ import { checklistProgress, gettingStartedSteps, type ChecklistStep } from '../u
 import { dayParts, formatCount, formatDateTime, formatMoney, humanize, localOffset, type Zone } from '../ui/format';
 import { ChevronRight } from '../ui/icons';
 import { Skeleton } from '../ui/page';
+import { ReadError, type ReadState } from '../ui/read-view';
+import { cloudLoadFailure } from '../online/shared';
 import { LoadError, OFFLINE_CACHE_MS, OfflineNote, OfflineStamp, StatusBadge, StatusDot } from '../ui/status';
 import { Tooltip } from '../ui/tooltip';
 import {
@@ -545,7 +547,7 @@ function RecentOrders({
   info,
 }: {
   online: boolean;
-  query: { isPending: boolean; isSuccess: boolean; data: unknown; dataUpdatedAt: number };
+  query: ReadState<unknown> & { isPending: boolean; isSuccess: boolean; dataUpdatedAt: number };
   info: { orders: OrderLike[] };
 }) {
   const navigate = useNavigate();
@@ -564,6 +566,8 @@ function RecentOrders({
         <CardNote>
           <OfflineNote title="Orders need the internet" />
         </CardNote>
+      ) : !cached && query.isError ? (
+        <ReadError read={query} options={{ what: 'the recent orders', describe: cloudLoadFailure }} />
       ) : online && query.isSuccess && info.orders.length === 0 ? (
         <CardNote>No orders yet. New orders show up here.</CardNote>
       ) : (
