@@ -73,7 +73,7 @@ export function StaleNotice({ read, options }: { read: ReadState<unknown>; optio
     <Notice $tone="warn" role="alert">
       <StaleLine style={{ marginBottom: 0 }}>
         <span>
-          <b>Could not load the latest {options.what}.</b> {reason ?? 'What shows here was read earlier.'}
+          <b>Could not refresh {options.what}.</b> {reason ?? 'What shows here was read earlier.'}
         </span>
         <RetryButton retry={() => read.refetch()} notBefore={notBefore} />
       </StaleLine>
