@@ -341,6 +341,7 @@ export async function onlineSuite(t, h) {
           for (const wrong of [screen.empty, ...(fault.never ?? [])].filter(Boolean)) {
             assert(!text.includes(wrong), `${screen.path} shows "${wrong}" for a read that failed`);
           }
+          if (screen.path === '/ledger') await shot(app, `failed-ledger-${fault.name.replace(/\W+/g, '-')}`);
           await tryAgainUntil(ui, screen.records);
         }
         await shot(app, `failures-${fault.name.replace(/\W+/g, '-')}`);

@@ -36,7 +36,7 @@ import {
   type InvoiceLine,
   type RequestForm,
 } from './custom-orders-model';
-import { cloudList, failureText, FormRow, FormStack, Hint, Muted, useCloudReach, useCloudRead, useOnline } from './shared';
+import { cloudList, failureText, FormRow, FormStack, Hint, Muted, useCloudReach, useCloudRead } from './shared';
 
 const SAMPLE_EMAIL = 'ada@example.com';
 

@@ -3,7 +3,7 @@
 
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
-import { connectivity } from '../cloud/connectivity';
+import { connectivity, isCloudSilent } from '../cloud/connectivity';
 import { clientId, getApiBaseUrl } from '../cloud/config';
 import { setLocalStoreApi } from '../cloud/local-store';
 import { DesktopDriver, Engine } from '../engine';
@@ -72,7 +72,7 @@ export function LinkedStoreProvider({ children, deps }: LinkedStoreProviderProps
     connectivity.start();
     const follow = () => {
       setOnline(connectivity.isOnline());
-      setCloudSilent(!connectivity.isOnline() && !connectivity.isDefinitelyOffline());
+      setCloudSilent(isCloudSilent(connectivity));
     };
     follow();
     const stop = connectivity.subscribe(follow);
