@@ -81,6 +81,48 @@ async function clickXPath(ui, xpath, what) {
 /** The first result of the product list a search field opens. */
 const productResult = (name) => `//*[@aria-label='Products found']//button[contains(normalize-space(), '${name}')]`;
 
+/** The reads of each online screen, and what it shows once they answer. */
+const READING_SCREENS = [
+  { path: '/', reads: ['/orders/'], what: ['the recent orders'], records: CUSTOMER.name, empty: 'No orders yet. New orders show up here.' },
+  { path: '/orders', reads: ['/orders/'], what: ['the orders'], records: CUSTOMER.name, empty: 'No orders yet' },
+  { path: '/custom-orders', reads: ['/custom-orders/'], what: ['the custom orders'], records: CUSTOMER.name, empty: 'No custom orders yet' },
+  { path: '/settings/locations', reads: ['/business/locations'], what: ['your locations'], records: 'Lekki shop', empty: 'No locations yet' },
+  { path: '/settings/roles', reads: ['/roles/'], what: ['the roles'], records: 'Till cashier', empty: 'No roles yet' },
+  { path: '/settings/team', reads: ['/business/operators', '/users/'], what: ['your team'], records: 'Kemi Bello', empty: 'Nobody else signs in yet' },
+  { path: '/wallet', reads: ['/wallet/', '/wallet/deposits'], what: ['the wallet', 'deposits'], records: 'Withdraw funds' },
+  {
+    path: '/ledger',
+    reads: ['/business-ledger/summary/slim', '/business-ledger/audit-trail/slim'],
+    what: ["the period's totals", 'the ledger'],
+    records: 'Generator fuel',
+    empty: 'Nothing in this period',
+  },
+];
+
+/** Presses every "Try again" on the page until `records` shows and no load error is left. */
+async function tryAgainUntil(ui, records) {
+  await waitFor(
+    () =>
+      ui.session.execute(
+        `const text = document.body.innerText;
+         if (text.includes(arguments[0]) && !text.includes('Could not load')) return true;
+         for (const button of document.querySelectorAll('button')) {
+           if (button.textContent.trim() === 'Try again' && !button.disabled) button.click();
+         }
+         return false;`,
+        records,
+      ),
+    { timeout: 30_000, interval: 500, what: `"${records}" after "Try again"` },
+  );
+}
+
+/** Starts the page again, so no read is kept from before. */
+async function reloadPage(app, ui) {
+  await ui.go('/settings/taxes');
+  await app.session.call('POST', '/refresh', {});
+  await appShown(app, 'the application after a reload');
+}
+
 export async function onlineSuite(t, h) {
   const standin = await startOwnStandin({ clientId: CLIENT_ID, accounts: [{ ...OWNER, businesses: [BUSINESS] }] });
   const business = standin.business(BUSINESS.id);
@@ -262,6 +304,50 @@ export async function onlineSuite(t, h) {
       await shot(app, 'ledger');
     }));
 
+    // Each read fails once the way a cloud fails: an error, a request to slow down, a server that never answers.
+    const FAULTS = [
+      { name: 'a server error', set: (path) => standin.failNext('GET', path, 500, { detail: 'Internal error' }) },
+      {
+        name: 'too many requests with Retry-After',
+        set: (path) => standin.failNext('GET', path, 429, { detail: 'Too many requests' }, 1, { 'Retry-After': '1' }),
+        says: 'Too many requests. Try again in',
+      },
+      {
+        name: 'a stalled reply',
+        set: (path) => standin.stallNext('GET', path, { closeAfterMs: 300 }),
+        says: "Kavra's servers didn't answer.",
+        never: ['need the internet', 'needs an internet connection'],
+      },
+    ];
+    const role = business.online.roles.find((entry) => entry.name === 'Till cashier') ?? business.online.roles[0];
+    business.online.operators.push({
+      id: 'op-kemi',
+      name: 'Kemi Bello',
+      email: 'kemi@suya.example',
+      role_id: role.id,
+      role: { id: role.id, name: role.name },
+      is_active: true,
+      created_at: new Date().toISOString(),
+    });
+    for (const fault of FAULTS) {
+      await t.test(`every online read answered with ${fault.name} shows its error with "Try again", then its records`, () => showing(ui, async () => {
+        await reloadPage(app, ui);
+        for (const screen of READING_SCREENS) {
+          for (const path of screen.reads) fault.set(path);
+          await ui.go(screen.path);
+          for (const what of screen.what) await ui.see(`Could not load ${what}`, 40_000);
+          if (fault.says) await ui.see(fault.says);
+          const text = await ui.bodyText();
+          for (const wrong of [screen.empty, ...(fault.never ?? [])].filter(Boolean)) {
+            assert(!text.includes(wrong), `${screen.path} shows "${wrong}" for a read that failed`);
+          }
+          if (screen.path === '/ledger') await shot(app, `failed-ledger-${fault.name.replace(/\W+/g, '-')}`);
+          await tryAgainUntil(ui, screen.records);
+        }
+        await shot(app, `failures-${fault.name.replace(/\W+/g, '-')}`);
+      }));
+    }
+
     const NEW_PASSWORD = 'Suya-Spot-2027';
     await t.test('changes the password with an e-mailed code, then turns two-step sign-in off', () => showing(ui, async () => {
       await ui.go('/settings/security');
@@ -305,6 +391,21 @@ export async function onlineSuite(t, h) {
       await ui.fill('Password', NEW_PASSWORD);
       await ui.click('Sign in');
       await appShown(app, 'the application after signing in again');
+    }));
+
+    await t.test('a session the cloud refuses to renew ends at the sign-in, and signing in again brings the store back', () => showing(ui, async () => {
+      const refreshes = callsTo(standin, 'POST', '/auth/refresh');
+      standin.failNext('GET', '/business/locations', 401, { detail: 'Token expired' });
+      standin.failNext('POST', '/auth/refresh', 401, { detail: 'Refresh token revoked' });
+      await ui.go('/settings/locations');
+      await ui.see('Sign in to open your store and start selling.', 20_000);
+      assertEqual(callsTo(standin, 'POST', '/auth/refresh'), refreshes + 1, 'renewals asked');
+      await ui.fill('Email', OWNER.email);
+      await ui.fill('Password', NEW_PASSWORD);
+      await ui.click('Sign in');
+      await appShown(app, 'the application after signing in again');
+      await ui.go('/settings/locations');
+      await ui.see('Lekki shop');
     }));
 
     await t.test('a new account confirms its e-mail with the mailed link and creates its store', () => showing(ui, async () => {

@@ -11,7 +11,9 @@
  * - "reset": with `applied` the route does its work and the connection is reset
  *   half-way through the reply body; without it, reset before any work;
  * - "stall": the route does its work; no head ("head") or the head and half the
- *   body ("body") are sent, then nothing more until the stand-in closes.
+ *   body ("body") are sent, then nothing more until the stand-in closes, or,
+ *   with `closeAfterMs`, until the connection is dropped after that long (a
+ *   server that never answers, without a test waiting out the client's time-out).
  */
 export function createFaults() {
   const entries = [];
@@ -27,8 +29,8 @@ export function createFaults() {
     resetNext(method, path, { applied = true, times = 1 } = {}) {
       add({ kind: 'reset', method, path, applied, times });
     },
-    stallNext(method, path, { phase = 'head', times = 1 } = {}) {
-      add({ kind: 'stall', method, path, phase, times });
+    stallNext(method, path, { phase = 'head', times = 1, closeAfterMs } = {}) {
+      add({ kind: 'stall', method, path, phase, times, closeAfterMs });
     },
     /** The switch for this request, used up as it is taken, or null. */
     take(method, path) {

@@ -85,10 +85,14 @@ function misbehave(request, response, fault, answer) {
     response.write(half, () => request.socket.destroy());
     return undefined;
   }
-  // A stall: the connection stays open, silent, until the stand-in closes it.
+  // A stall: the connection stays open, silent, until the stand-in closes it (or drops it after closeAfterMs).
   if (fault.phase === 'body') {
     head();
     response.write(half);
+  }
+  if (fault.closeAfterMs !== undefined) {
+    const timer = setTimeout(() => request.socket.destroy(), fault.closeAfterMs);
+    request.socket.once('close', () => clearTimeout(timer));
   }
   return undefined;
 }

@@ -107,7 +107,7 @@ export interface CloudStandin {
   /** The connection is reset half-way through the reply (after the work), or before any work when not `applied`. */
   resetNext(method: string, path: string, options?: { applied?: boolean; times?: number }): void;
   /** The work is done, then no head ("head") or only the head and half the body ("body") ever comes. */
-  stallNext(method: string, path: string, options?: { phase?: 'head' | 'body'; times?: number }): void;
+  stallNext(method: string, path: string, options?: { phase?: 'head' | 'body'; times?: number; closeAfterMs?: number }): void;
   close(): Promise<void>;
 }
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { api, NO_SERVER_ADDRESS_TEXT, probeCloud, refreshSession } from './client';
+import { api, NO_SERVER_ADDRESS_TEXT, onSessionRefused, probeCloud, refreshSession } from './client';
 import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from './config';
 import { connectivity } from './connectivity';
 import { apiErrorText } from './errors';
@@ -228,17 +228,25 @@ describe('token refresh', () => {
   });
 
   it.each([
-    ['a server failure keeps the session', () => json({}, 500), { accessToken: 'old-access', refreshToken: 'r1' }],
-    ['a refusal ends the session', () => json({}, 401), {}],
-    ['a 403 ends the session', () => json({}, 403), {}],
-    ['an unreadable body keeps the session', () => new Response('<html>'), { accessToken: 'old-access', refreshToken: 'r1' }],
-    ['no answer keeps the session', () => Promise.reject('offline'), { accessToken: 'old-access', refreshToken: 'r1' }],
-  ])('%s and passes on the first 401', async (_name, refreshAnswer, left) => {
+    ['a server failure keeps the session', () => json({}, 500), { accessToken: 'old-access', refreshToken: 'r1' }, 0],
+    ['a refusal ends the session and signs out', () => json({}, 401), {}, 1],
+    ['a 403 ends the session and signs out', () => json({}, 403), {}, 1],
+    ['a 400 ends the session and signs out', () => json({}, 400), {}, 1],
+    ['an unreadable body keeps the session', () => new Response('<html>'), { accessToken: 'old-access', refreshToken: 'r1' }, 0],
+    ['no answer keeps the session', () => Promise.reject('offline'), { accessToken: 'old-access', refreshToken: 'r1' }, 0],
+  ])('%s and passes on the first 401', async (_name, refreshAnswer, left, signOuts) => {
     useSettings({ accessToken: 'old-access', refreshToken: 'r1' });
     serverWithSession(refreshAnswer);
-    const error = await failureOf(api.get('/a'));
-    expect(error).toMatchObject({ response: { status: 401, data: { detail: 'expired' } } });
-    expect(settings.get()).toEqual(left);
+    const signedOut = vi.fn();
+    const stop = onSessionRefused(signedOut);
+    try {
+      const error = await failureOf(api.get('/a'));
+      expect(error).toMatchObject({ response: { status: 401, data: { detail: 'expired' } } });
+      expect(settings.get()).toEqual(left);
+      expect(signedOut).toHaveBeenCalledTimes(signOuts);
+    } finally {
+      stop();
+    }
   });
 
   it('a refresh that never answers ends at the request time-out: the waiting requests fail, the session stays', async () => {
@@ -286,6 +294,25 @@ describe('token refresh', () => {
     answer(json({ access_token: 'new-access', refresh_token: 'r2' }));
     await expect(pending).resolves.toBeNull();
     expect(settings.get()).toEqual({});
+  });
+
+  it('a refusal that comes after a new sign-in neither clears that session nor signs it out', async () => {
+    useSettings({ refreshToken: 'r1' });
+    let answer: (response: Response) => void = () => {};
+    transport.answer(() => new Promise<Response>((resolve) => (answer = resolve)));
+    const signedOut = vi.fn();
+    const stop = onSessionRefused(signedOut);
+    try {
+      const pending = refreshSession();
+      await vi.waitFor(() => expect(transport.sent).toHaveLength(1));
+      await settings.save({ accessToken: 'a2', refreshToken: 'r2' });
+      answer(json({ detail: 'refused' }, 401));
+      await expect(pending).resolves.toBeNull();
+      expect(settings.get()).toEqual({ accessToken: 'a2', refreshToken: 'r2' });
+      expect(signedOut).not.toHaveBeenCalled();
+    } finally {
+      stop();
+    }
   });
 });
 

@@ -53,6 +53,31 @@ export function currentAccessToken(): string | null {
 
 const isText = (value: unknown): value is string => typeof value === 'string' && value !== '';
 
+type SessionEndListener = () => void;
+const sessionEndListeners = new Set<SessionEndListener>();
+
+/**
+ * Calls `listener` each time the cloud refuses to renew the session (its
+ * tokens are then cleared): the session provider signs the user out to the
+ * sign-in. Returns the function that removes it.
+ */
+export function onSessionRefused(listener: SessionEndListener): () => void {
+  sessionEndListeners.add(listener);
+  return () => {
+    sessionEndListeners.delete(listener);
+  };
+}
+
+function tellSessionRefused(): void {
+  for (const listener of [...sessionEndListeners]) {
+    try {
+      listener();
+    } catch {
+      // One listener's failure must not keep the others from hearing it.
+    }
+  }
+}
+
 async function readJson(answer: Response): Promise<Record<string, unknown> | null> {
   try {
     const parsed: unknown = JSON.parse(await answer.text());
@@ -114,7 +139,10 @@ async function renewSession(
   // A sign-out or a new sign-in while the refresh ran wins over its outcome.
   const sessionUnchanged = () => settings.get().refreshToken === refreshToken;
   if (answer.status === 400 || answer.status === 401 || answer.status === 403) {
-    if (sessionUnchanged()) await clearTokens();
+    if (sessionUnchanged()) {
+      await clearTokens();
+      tellSessionRefused();
+    }
     return null;
   }
   if (!answer.ok) return null;

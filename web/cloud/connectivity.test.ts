@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ConnectivityMonitor, OfflineUnavailableError } from './connectivity';
+import { ConnectivityMonitor, isCloudSilent, OfflineUnavailableError } from './connectivity';
 import { isOfflineUnavailable } from '../frame/errors';
 
 function setup(options: { probe?: () => Promise<boolean>; online?: boolean } = {}) {
@@ -132,6 +132,21 @@ describe('ConnectivityMonitor', () => {
     monitor.reportFailure();
     monitor.reportSuccess();
     expect(calls).toEqual(['a', 'b', 'b']);
+  });
+});
+
+describe('isCloudSilent', () => {
+  it('is true only while the computer is online and the cloud did not answer', () => {
+    const { monitor, setFlag } = setup();
+    expect(isCloudSilent(monitor)).toBe(false);
+    monitor.reportFailure();
+    expect(isCloudSilent(monitor)).toBe(true);
+    setFlag(false);
+    expect(isCloudSilent(monitor)).toBe(false);
+    setFlag(true);
+    monitor.reportSuccess();
+    expect(isCloudSilent(monitor)).toBe(false);
+    monitor.stop();
   });
 });
 

@@ -152,3 +152,12 @@ export class ConnectivityMonitor {
 
 /** The page's one monitor. The cloud client gives it its real probe when it loads. */
 export const connectivity = new ConnectivityMonitor({ probe: async () => true });
+
+/**
+ * True while this computer is online but the cloud did not answer its last
+ * request: the screens then say Kavra's servers are silent, not that the
+ * internet is gone.
+ */
+export function isCloudSilent(monitor: Pick<ConnectivityMonitor, 'isOnline' | 'isDefinitelyOffline'>): boolean {
+  return !monitor.isOnline() && !monitor.isDefinitelyOffline();
+}

@@ -25,6 +25,25 @@ export function errorStatus(error: unknown): number | undefined {
   return typeof status === 'number' ? status : undefined;
 }
 
+/**
+ * How long a 429 asks us to wait, in ms: Retry-After read as a number of
+ * seconds above 0 (fractions allowed). An HTTP date, 0, a negative value, text
+ * or any other status gives undefined, the way the sync reads it.
+ */
+export function retryAfterMs(error: unknown): number | undefined {
+  if (errorStatus(error) !== 429 || !isRequestError(error)) return undefined;
+  const headers = error.response?.headers as Record<string, unknown> | undefined;
+  const raw = headers?.['retry-after'] ?? headers?.['Retry-After'];
+  if (typeof raw !== 'string' || !/^\s*\d+(\.\d+)?\s*$/.test(raw)) return undefined;
+  const seconds = Number(raw);
+  return Number.isFinite(seconds) && seconds > 0 ? Math.ceil(seconds * 1000) : undefined;
+}
+
+/** True for a request error that got no answer at all: the network failed or it timed out. */
+export function isUnanswered(error: unknown): boolean {
+  return isRequestError(error) && errorStatus(error) === undefined && error.code !== 'ERR_BAD_REQUEST' && error.code !== 'ERR_CANCELED';
+}
+
 /** True for a request error without an answer or with a status of 500 or more. */
 export function isNetworkClassError(error: unknown): boolean {
   if (!isRequestError(error)) return false;

@@ -60,6 +60,7 @@ describe('queryRetry and queryRetryDelay', () => {
     ['network failure', networkError(), 0, false],
     ['server 500', statusError(500), 0, false],
     ['server 503', statusError(503), 0, false],
+    ['too many requests, at the first', statusError(429), 0, false],
     ['client 404', statusError(404), 2, true],
     ['client 404 after three', statusError(404), 3, false],
     ['plain error', new Error('bad input'), 0, true],

@@ -60,11 +60,22 @@ function isNetworkClassFailure(error: unknown): boolean {
 const STORE_NOT_READY_RETRIES = 40;
 const OTHER_RETRIES = 3;
 
-/** failureCount counts the failures before the current one (0 at the first). */
+/** A cloud answer 429: the server asked us to slow down. */
+function isTooManyRequests(error: unknown): boolean {
+  if (typeof error !== 'object' || error === null) return false;
+  const e = error as { isAxiosError?: unknown; response?: { status?: unknown } | null };
+  return e.isAxiosError === true && e.response?.status === 429;
+}
+
+/**
+ * failureCount counts the failures before the current one (0 at the first).
+ * A 429 is never asked again by itself: the screen says when to try again and
+ * its "Try again" waits until then, so a busy server is not asked harder.
+ */
 export function queryRetry(failureCount: number, error: unknown): boolean {
   if (isStoreNotReady(error)) return failureCount < STORE_NOT_READY_RETRIES;
   if (isOfflineUnavailable(error)) return false;
-  if (isNetworkClassFailure(error)) return false;
+  if (isNetworkClassFailure(error) || isTooManyRequests(error)) return false;
   return failureCount < OTHER_RETRIES;
 }
 

@@ -16,7 +16,8 @@ import { StatusBadge } from '../ui/status';
 import { Switch } from '../ui/Switch';
 import { useToast } from '../ui/toast';
 import { OnlineRolesEditor } from './OnlineRolesEditor';
-import { failureText, FormRow, FormStack } from './shared';
+import { QueryView, ReadError } from '../ui/read-view';
+import { failureText, FormRow, FormStack, useCloudRead } from './shared';
 import {
   isMemberFormValid,
   isOperatorActive,
@@ -123,6 +124,7 @@ function DetailsSection() {
   const client = useQueryClient();
   const toast = useToast();
   const business = useBusiness();
+  const read = useCloudRead(business, 'the business details');
   const record = detailsForm(business.data);
   const [form, setForm] = useRecordDraft(record);
   const [turningOff, setTurningOff] = useState(false);
@@ -139,6 +141,8 @@ function DetailsSection() {
     onChange: (e: { target: { value: string } }) => setForm({ ...form, [key]: e.target.value }),
   });
 
+  // A form made from a record that could not be read would save empty fields over the real ones.
+  if (business.isError && business.data === undefined) return <ReadError read={business} options={read} />;
   if (business.isPending) {
     return (
       <div aria-busy="true">
@@ -251,6 +255,7 @@ function MoneySection() {
   const client = useQueryClient();
   const toast = useToast();
   const business = useBusiness();
+  const read = useCloudRead(business, 'the money settings');
   const record = moneyForm(business.data);
   const [form, setForm] = useRecordDraft(record);
   const save = useMutation({
@@ -270,6 +275,8 @@ function MoneySection() {
     save.mutate(next, { onSuccess: () => toast.success(done) });
   };
   const off = save.isPending || business.isPending;
+  // Defaults shown for a record that could not be read would be saved over the real settings.
+  if (business.isError && business.data === undefined) return <ReadError read={business} options={read} />;
   return (
     <>
       <SettingsRow id="business-currency" title="Your business's currency" hint="The main currency your business works in.">
@@ -319,30 +326,32 @@ function TeamSection({ inviting, onInviteClose }: { inviting: boolean; onInviteC
   const roles = useQuery({ queryKey: ['roles'], queryFn: async () => parseRoles(await rolesApi.list()) });
   const [open, setOpen] = useState<Member | null>(null);
   const roleList = roles.data ?? [];
-  const members = team.data ?? [];
+  const read = useCloudRead(team, 'your team');
   return (
     <>
-      {team.isPending ? (
-        <SettingsSkeleton rows={3} />
-      ) : members.length === 0 ? (
-        <SettingsRow
-          id="team-empty"
-          title="Nobody else signs in yet"
-          hint="Invite someone to give them their own email sign-in, here and on the web dashboard."
-        />
-      ) : (
-        <SettingsList>
-          {members.map((m) => (
-            <SettingsListRow
-              key={operatorId(m)}
-              title={plainText(m.name) || '—'}
-              meta={[plainText(m.email), memberRoleLabel(m.role, roleList)].filter(Boolean).join(' · ')}
-              state={isOperatorActive(m) ? <StatusBadge status="Active" tone="green" /> : <StatusBadge status="Off" tone="grey" />}
-              onClick={() => setOpen(m)}
+      <QueryView {...read} read={team} loading={<SettingsSkeleton rows={3} />}>
+        {(members) =>
+          members.length === 0 ? (
+            <SettingsRow
+              id="team-empty"
+              title="Nobody else signs in yet"
+              hint="Invite someone to give them their own email sign-in, here and on the web dashboard."
             />
-          ))}
-        </SettingsList>
-      )}
+          ) : (
+            <SettingsList>
+              {members.map((m) => (
+                <SettingsListRow
+                  key={operatorId(m)}
+                  title={plainText(m.name) || '—'}
+                  meta={[plainText(m.email), memberRoleLabel(m.role, roleList)].filter(Boolean).join(' · ')}
+                  state={isOperatorActive(m) ? <StatusBadge status="Active" tone="green" /> : <StatusBadge status="Off" tone="grey" />}
+                  onClick={() => setOpen(m)}
+                />
+              ))}
+            </SettingsList>
+          )
+        }
+      </QueryView>
       {inviting ? <InviteDialog roles={roleList} rolesFailed={roles.isError} onClose={onInviteClose} /> : null}
       {open ? <MemberDialogs member={open} roles={roleList} rolesFailed={roles.isError} onClose={() => setOpen(null)} /> : null}
     </>

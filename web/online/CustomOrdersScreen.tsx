@@ -16,7 +16,7 @@ import { formatDate, formatDateTime, formatMoney, formatPhone, humanize } from '
 import { Plus, X } from '../ui/icons';
 import { Modal } from '../ui/Modal';
 import { ChoiceButton, Notice } from '../ui/page';
-import { EmptyState, OfflineNote, OfflineStamp, StatusBadge, statusTone } from '../ui/status';
+import { EmptyState, OfflineStamp, StatusBadge, statusTone } from '../ui/status';
 import { useToast } from '../ui/toast';
 import { useDebouncedValue } from '../ui/utils';
 import {
@@ -36,7 +36,7 @@ import {
   type InvoiceLine,
   type RequestForm,
 } from './custom-orders-model';
-import { cloudList, failureText, FormRow, FormStack, Hint, Muted, useOnline } from './shared';
+import { cloudList, failureText, FormRow, FormStack, Hint, Muted, useCloudReach, useCloudRead } from './shared';
 
 const SAMPLE_EMAIL = 'ada@example.com';
 
@@ -52,7 +52,7 @@ const COLUMNS: Column<CloudCustomOrder>[] = [
 type Sub = 'comment' | 'status' | 'invoice' | 'copy' | null;
 
 export function CustomOrdersScreen() {
-  const online = useOnline();
+  const { online, asks } = useCloudReach();
   const client = useQueryClient();
   const [page, setPage] = useState(1);
   const [adding, setAdding] = useState(false);
@@ -61,8 +61,9 @@ export function CustomOrdersScreen() {
   const list = useQuery({
     queryKey: ['custom-orders', 'list', page],
     queryFn: () => customOrdersApi.list({ page_number: page, page_size: CUSTOM_ORDERS_PAGE_SIZE }) as Promise<{ data?: CloudCustomOrder[]; total?: number }>,
-    ...cloudList(online),
+    ...cloudList(asks),
   });
+  const read = useCloudRead(list, 'the custom orders', 'Custom orders need the internet');
   const refresh = () => void client.invalidateQueries({ queryKey: ['custom-orders'] });
   const replace = (reply: unknown) => {
     if (reply && typeof reply === 'object' && 'id' in reply && (reply as { id?: unknown }).id) setOpen(reply as CloudCustomOrder);
@@ -85,7 +86,7 @@ export function CustomOrdersScreen() {
         data={list.data?.data ?? []}
         rowKey={(r) => r.id}
         onRowClick={(r) => setOpen(r)}
-        loading={online && list.isPending}
+        read={read}
         page={page}
         total={list.data?.total ?? 0}
         pageSize={CUSTOM_ORDERS_PAGE_SIZE}
@@ -93,15 +94,11 @@ export function CustomOrdersScreen() {
         noun="requests"
         offline={!online}
         emptyState={
-          online ? (
-            <EmptyState
-              icon="☰"
-              title="No custom orders yet"
-              description="When a customer asks for something made for them, add it here so you can follow it through."
-            />
-          ) : (
-            <OfflineNote title="Custom orders need the internet" />
-          )
+          <EmptyState
+            icon="☰"
+            title="No custom orders yet"
+            description="When a customer asks for something made for them, add it here so you can follow it through."
+          />
         }
       />
       <NewRequestDialog open={adding} onClose={() => setAdding(false)} onAdded={refresh} />

@@ -17,7 +17,8 @@ import { formatDate } from '../ui/format';
 import { Download, Plus } from '../ui/icons';
 import { Modal } from '../ui/Modal';
 import { Skeleton } from '../ui/page';
-import { EmptyState, LoadError, OfflineNote, OfflineStamp } from '../ui/status';
+import { QueryView } from '../ui/read-view';
+import { EmptyState, OfflineStamp } from '../ui/status';
 import { useToast } from '../ui/toast';
 import { ListFilterMenu, ToolbarButton, ViewMenu } from '../ui/toolbar';
 import { parseNaira } from '../till/money';
@@ -44,7 +45,7 @@ import {
   type LedgerView,
   type PeriodParams,
 } from './ledger-model';
-import { cloudList, failureText, FormRow, FormStack, Muted, Tile, TileLabel, Tiles, TileValue, useOnline } from './shared';
+import { cloudList, failureText, FormRow, FormStack, Muted, Tile, TileLabel, Tiles, TileValue, useCloudRead, useCloudReach } from './shared';
 import { gatherPages, isExportCancelled, progressLabel, unlessCancelled, useCancellableExport, type ExportRun } from './paged-export';
 
 const RED = '#B42020';
@@ -96,7 +97,7 @@ export async function gatherLedger(
 }
 
 export function LedgerScreen() {
-  const online = useOnline();
+  const { online, asks } = useCloudReach();
   const toast = useToast();
   const [params, setParams] = useSearchParams();
   const view: LedgerView = params.get('view') === 'advanced' ? 'accounts' : 'lines';
@@ -111,13 +112,15 @@ export function LedgerScreen() {
   const summary = useQuery({
     queryKey: ['ledger', 'summary', period],
     queryFn: () => ledgerApi.summarySlim({ ...period }),
-    ...cloudList(online),
+    ...cloudList(asks),
   });
   const list = useQuery({
     queryKey: ['ledger', view, { ...period, type }, page],
     queryFn: () => listCall(view)({ ...period, reference_type: type, page, per_page: LEDGER_PAGE_SIZE }),
-    ...cloudList(online),
+    ...cloudList(asks),
   });
+  const summaryRead = useCloudRead(summary, "the period's totals");
+  const listRead = useCloudRead(list, 'the ledger', 'The ledger needs the internet');
 
   const chooseView = (next: string) => {
     const copy = new URLSearchParams(params);
@@ -171,11 +174,18 @@ export function LedgerScreen() {
     </Tile>
   );
 
+  const tiles = (
+    <Tiles role="group" aria-label="The period's totals" style={{ marginBottom: 0 }}>
+      {tile('Money in', totals?.moneyIn)}
+      {tile('Spent', totals?.spent)}
+      {tile('Withdrawn', totals?.withdrawn)}
+      {tile("What's left", totals?.left, (totals?.left ?? 0) < 0)}
+    </Tiles>
+  );
+
   const presetLabel =
     preset === 'custom' ? customRangeLabel(custom.fromDay, custom.toDay) : LEDGER_PERIOD_PRESETS.find((p) => p.key === preset)?.label ?? '';
-  const empty = !online ? (
-    <OfflineNote title="The ledger needs the internet" />
-  ) : type ? (
+  const empty = type ? (
     <EmptyState title="No entries of this type" description="Try another type or period." />
   ) : (
     <EmptyState title="Nothing in this period" description="Sales, expenses and payouts show up here as they happen. Try another period." />
@@ -186,7 +196,7 @@ export function LedgerScreen() {
     total: list.data !== undefined ? ledgerTotal(list.data) : 0,
     pageSize: LEDGER_PAGE_SIZE,
     onPageChange: setPage,
-    loading: online && list.isPending,
+    read: listRead,
     noun: 'entries',
     offline: !online,
     emptyState: empty,
@@ -249,17 +259,14 @@ export function LedgerScreen() {
           }}
         />
       </div>
-      {!summary.isError && (online || totals) ? (
-        <Tiles role="group" aria-label="The period's totals">
-          {tile('Money in', totals?.moneyIn)}
-          {tile('Spent', totals?.spent)}
-          {tile('Withdrawn', totals?.withdrawn)}
-          {tile("What's left", totals?.left, (totals?.left ?? 0) < 0)}
-        </Tiles>
+      {asks || totals ? (
+        <div style={{ marginBottom: '1.75rem' }}>
+          <QueryView {...summaryRead} read={summary} loading={tiles}>
+            {() => tiles}
+          </QueryView>
+        </div>
       ) : null}
-      {list.isError && list.data === undefined ? (
-        <LoadError what="the ledger" retry={() => list.refetch()} />
-      ) : view === 'lines' ? (
+      {view === 'lines' ? (
         <DataTable columns={LINE_COLUMNS} data={parseLedgerLines(list.data)} rowKey={(l) => l.id} {...common} />
       ) : (
         <DataTable columns={ENTRY_COLUMNS} data={parseLedgerEntries(list.data)} rowKey={(e) => e.id} {...common} />

@@ -12,7 +12,8 @@ import { SettingsList, SettingsListRow, SettingsRow, SettingsSkeleton } from '..
 import { EmptyState, StatusBadge } from '../ui/status';
 import { Switch } from '../ui/Switch';
 import { useToast } from '../ui/toast';
-import { failureText, FormRow, FormStack } from './shared';
+import { QueryView } from '../ui/read-view';
+import { failureText, FormRow, FormStack, useCloudRead } from './shared';
 import {
   EMPTY_LOCATION,
   locationBody,
@@ -67,7 +68,7 @@ export function LocationsScreen() {
   const existing = Boolean(editing?.location);
   const blocked =
     save.isPending || !form.name.trim() || !form.address.trim() || (existing && editing !== null && sameLocationForm(form, editing.start));
-  const rows = list.data ?? [];
+  const read = useCloudRead(list, 'your locations');
 
   return (
     <PageLayout
@@ -78,28 +79,30 @@ export function LocationsScreen() {
         </ActionButton>
       }
     >
-      {list.isPending ? (
-        <SettingsSkeleton rows={3} />
-      ) : rows.length === 0 ? (
-        <EmptyState
-          title="No locations yet"
-          description="Add each shop or store you sell from, so sales can be reported by location."
-          action={<Button type="button" $variant="secondary" onClick={() => open(null)}>Add a location</Button>}
-        />
-      ) : (
-        <SettingsList>
-          {rows.map((l) => (
-            <SettingsListRow
-              key={l.id}
-              title={l.name}
-              meta={[l.address, `Prices in ${l.pricing_currency}`].filter(Boolean).join(' · ')}
-              state={l.is_active ? <StatusBadge status="On" tone="green" /> : <StatusBadge status="Off" tone="grey" />}
-              disabled={remove.isPending}
-              onClick={() => open(l)}
+      <QueryView {...read} read={list} loading={<SettingsSkeleton rows={3} />}>
+        {(rows) =>
+          rows.length === 0 ? (
+            <EmptyState
+              title="No locations yet"
+              description="Add each shop or store you sell from, so sales can be reported by location."
+              action={<Button type="button" $variant="secondary" onClick={() => open(null)}>Add a location</Button>}
             />
-          ))}
-        </SettingsList>
-      )}
+          ) : (
+            <SettingsList>
+              {rows.map((l) => (
+                <SettingsListRow
+                  key={l.id}
+                  title={l.name}
+                  meta={[l.address, `Prices in ${l.pricing_currency}`].filter(Boolean).join(' · ')}
+                  state={l.is_active ? <StatusBadge status="On" tone="green" /> : <StatusBadge status="Off" tone="grey" />}
+                  disabled={remove.isPending}
+                  onClick={() => open(l)}
+                />
+              ))}
+            </SettingsList>
+          )
+        }
+      </QueryView>
 
       <Modal
         open={editing !== null}

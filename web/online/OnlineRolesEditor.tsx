@@ -12,7 +12,8 @@ import { Modal } from '../ui/Modal';
 import { SaveBar, SettingsList, SettingsListRow, SettingsRow, SettingsSection, SettingsSkeleton } from '../ui/settings';
 import { EmptyState } from '../ui/status';
 import { useToast } from '../ui/toast';
-import { failureText, FormRow } from './shared';
+import { QueryView } from '../ui/read-view';
+import { failureText, FormRow, useCloudRead } from './shared';
 import { parseRoles, peopleCount, permissionGroups, roleSummary, sameSelection, type CloudRole } from './team-model';
 
 const Grid = styled.div`
@@ -36,6 +37,7 @@ export function OnlineRolesEditor({ newRoleSignal = 0 }: { newRoleSignal?: numbe
   const toast = useToast();
   const roles = useQuery({ queryKey: ['roles'], queryFn: async () => parseRoles(await rolesApi.list()) });
   const catalogue = useQuery({ queryKey: ['permissions'], queryFn: () => rolesApi.permissions() });
+  const read = useCloudRead(roles, 'the roles');
   const [draft, setDraft] = useState<Draft | null>(null);
   const [confirming, setConfirming] = useState(false);
   const firstSignal = useRef(newRoleSignal);
@@ -152,34 +154,35 @@ export function OnlineRolesEditor({ newRoleSignal = 0 }: { newRoleSignal?: numbe
     );
   }
 
-  const list = roles.data ?? [];
-  if (roles.isPending) return <SettingsSkeleton rows={3} />;
-  if (list.length === 0) {
-    return (
-      <EmptyState
-        title="No roles yet"
-        description="Add a role to decide what cashiers and managers can do."
-        action={
-          <Button type="button" $variant="secondary" onClick={() => setDraft({ role: null, ...NEW_ROLE })}>
-            <Plus size={16} /> New role
-          </Button>
-        }
-      />
-    );
-  }
   return (
-    <SettingsList>
-      {list.map((role) => (
-        <SettingsListRow
-          key={role.id}
-          title={role.name}
-          meta={roleSummary(role)}
-          state={peopleCount(role.assigned_operators)}
-          onClick={() =>
-            setDraft({ role, name: role.name, permissions: role.permissions, saved: { name: role.name, permissions: role.permissions } })
-          }
-        />
-      ))}
-    </SettingsList>
+    <QueryView {...read} read={roles} loading={<SettingsSkeleton rows={3} />}>
+      {(list) =>
+        list.length === 0 ? (
+          <EmptyState
+            title="No roles yet"
+            description="Add a role to decide what cashiers and managers can do."
+            action={
+              <Button type="button" $variant="secondary" onClick={() => setDraft({ role: null, ...NEW_ROLE })}>
+                <Plus size={16} /> New role
+              </Button>
+            }
+          />
+        ) : (
+          <SettingsList>
+            {list.map((role) => (
+              <SettingsListRow
+                key={role.id}
+                title={role.name}
+                meta={roleSummary(role)}
+                state={peopleCount(role.assigned_operators)}
+                onClick={() =>
+                  setDraft({ role, name: role.name, permissions: role.permissions, saved: { name: role.name, permissions: role.permissions } })
+                }
+              />
+            ))}
+          </SettingsList>
+        )
+      }
+    </QueryView>
   );
 }

@@ -7,6 +7,7 @@ import { useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import styled from 'styled-components';
 import { ordersApi } from '../cloud/endpoints';
+import { errorStatus } from '../cloud/errors';
 import { Card, CardHeader, PageLayout } from '../frame/page-frame';
 import { ActionButton, Button } from '../ui/buttons';
 import { copyText } from '../ui/copy';
@@ -19,6 +20,7 @@ import { Barcode, Copy, MoreHorizontal, QrCode } from '../ui/icons';
 import { Menu, MenuIconButton, MenuItem, MenuSeparator } from '../ui/menu';
 import { Modal } from '../ui/Modal';
 import { Skeleton } from '../ui/page';
+import { ReadError } from '../ui/read-view';
 import { StatusDot, statusTone } from '../ui/status';
 import { useToast } from '../ui/toast';
 import { Tooltip } from '../ui/tooltip';
@@ -42,7 +44,7 @@ import {
   type CloudOrder,
   type OrderStatus,
 } from './orders-model';
-import { CustomerContact, failureText, FormRow, FormStack, Muted } from './shared';
+import { CustomerContact, failureText, FormRow, FormStack, Muted, useCloudRead } from './shared';
 
 interface HistoryRow {
   status: OrderStatus;
@@ -146,6 +148,15 @@ type Dialog = 'qr' | 'status' | 'due' | 'delete' | null;
 export function OrderScreen() {
   const { id = '' } = useParams();
   const order = useQuery({ queryKey: ['order', id], queryFn: () => ordersApi.get(id) as Promise<CloudOrder | null> });
+  const read = useCloudRead(order, 'this order');
+  // Only the cloud saying it has no such order means "not found"; any other failure is a failed read.
+  if (order.isError && order.data === undefined && errorStatus(order.error) !== 404) {
+    return (
+      <PageLayout title="Order" showBack>
+        <ReadError read={order} options={read} />
+      </PageLayout>
+    );
+  }
   if (order.isPending) {
     return (
       <PageLayout title="Order" showBack>

@@ -10,7 +10,7 @@ import { DataTable, type Column } from '../ui/DataTable';
 import { SearchInput } from '../ui/fields';
 import { formatCount, formatDate, formatMoney } from '../ui/format';
 import { Download, Plus } from '../ui/icons';
-import { EmptyState, OfflineNote, OfflineStamp, StatusBadge, statusTone } from '../ui/status';
+import { EmptyState, OfflineStamp, StatusBadge, statusTone } from '../ui/status';
 import { useToast } from '../ui/toast';
 import { ListFilterMenu } from '../ui/toolbar';
 import { useDebouncedValue } from '../ui/utils';
@@ -29,7 +29,7 @@ import {
   orderTotal,
   type CloudOrder,
 } from './orders-model';
-import { cloudList, Hint, useOnline } from './shared';
+import { cloudList, Hint, useCloudRead, useCloudReach } from './shared';
 
 interface OrdersReply {
   orders?: CloudOrder[];
@@ -58,7 +58,7 @@ const COLUMNS: Column<CloudOrder>[] = [
 ];
 
 export function OrdersScreen() {
-  const online = useOnline();
+  const { online, asks } = useCloudReach();
   const navigate = useNavigate();
   const toast = useToast();
   const [params, setParams] = useSearchParams();
@@ -78,13 +78,14 @@ export function OrdersScreen() {
         page_number: page,
         page_size: ORDERS_PAGE_SIZE,
       }) as Promise<OrdersReply>,
-    ...cloudList(online),
+    ...cloudList(asks),
   });
   const aggregates = useQuery({
     queryKey: ['orders', 'aggregates'],
     queryFn: () => ordersApi.aggregates(false),
-    ...cloudList(online),
+    ...cloudList(asks),
   });
+  const read = useCloudRead(list, 'the orders', 'Orders need the internet');
   const counts = aggregates.data ? orderStatusCounts(aggregates.data) : null;
 
   const chooseStatus = (next: string) => {
@@ -104,9 +105,7 @@ export function OrdersScreen() {
   const orders = list.data?.orders ?? [];
   const cached = list.data !== undefined;
   const filterLabel = status ? ORDER_STATUS_LABELS[status].toLowerCase() : '';
-  const empty = !online ? (
-    <OfflineNote title="Orders need the internet" />
-  ) : (
+  const empty = (
     <EmptyState
       icon="☰"
       title={term ? 'No orders match that search' : status ? `No ${filterLabel} orders` : 'No orders yet'}
@@ -146,7 +145,7 @@ export function OrdersScreen() {
         data={orders}
         rowKey={(o) => o.id}
         onRowClick={online ? (o) => navigate(`/orders/${encodeURIComponent(o.id)}`) : undefined}
-        loading={online && list.isPending}
+        read={read}
         page={page}
         total={list.data?.total_orders ?? 0}
         pageSize={ORDERS_PAGE_SIZE}

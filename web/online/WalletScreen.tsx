@@ -10,18 +10,19 @@ import { queryScopeKey } from '../frame/query';
 import { PageLayout } from '../frame/page-frame';
 import { ActionButton, Button, IconButton } from '../ui/buttons';
 import { copyText, CopyChip } from '../ui/copy';
-import { DataTable, type Column } from '../ui/DataTable';
+import { DataTable, type Column, type DataTableProps } from '../ui/DataTable';
+import { ReadError } from '../ui/read-view';
 import { formatDateTime } from '../ui/format';
 import { Copy, Eye, EyeOff, MoreHorizontal, Plus } from '../ui/icons';
 import { Menu, MenuIconButton, MenuItem } from '../ui/menu';
 import { Modal } from '../ui/Modal';
 import { Skeleton } from '../ui/page';
-import { EmptyState, LoadError, OfflineNote, OfflineStamp, StatusBadge } from '../ui/status';
+import { EmptyState, OfflineStamp, StatusBadge } from '../ui/status';
 import { TabStrip } from '../ui/TabStrip';
 import { useToast } from '../ui/toast';
 import { ListFilterMenu } from '../ui/toolbar';
 import { Tooltip } from '../ui/tooltip';
-import { cloudList, failureText, Muted, Tile, TileLabel, TileNote, Tiles, TileValue, useOnline } from './shared';
+import { cloudList, failureText, Muted, Tile, TileLabel, TileNote, Tiles, TileValue, useCloudRead, useCloudReach } from './shared';
 import { AddAccountDialog, WithdrawDialog } from './wallet-money';
 import {
   depositAccountText,
@@ -122,7 +123,7 @@ function BalanceTile({
 }
 
 export function WalletScreen() {
-  const online = useOnline();
+  const { online, asks } = useCloudReach();
   const client = useQueryClient();
   const toast = useToast();
   const [params, setParams] = useSearchParams();
@@ -143,12 +144,12 @@ export function WalletScreen() {
     queryKey: ['wallet', 'deposit-account'],
     queryFn: () => businessApi.paystackVirtualAccount(),
     retry: false,
-    ...cloudList(online),
+    ...cloudList(asks),
   });
   const accounts = useQuery({
     queryKey: ['wallet', 'accounts', 'all'],
     queryFn: async () => parsePayoutAccounts(await walletApi.payoutDetails({ per_page: 100 })),
-    ...cloudList(online),
+    ...cloudList(asks),
   });
   const list = useQuery({
     queryKey: ['wallet', 'list', view, statusFilter, page],
@@ -158,7 +159,7 @@ export function WalletScreen() {
         per_page: WALLET_PAGE_SIZE,
         ...(view === 'withdrawals' && statusFilter ? { status: statusFilter } : {}),
       }),
-    ...cloudList(online),
+    ...cloudList(asks),
   });
 
   const summary = detail.data !== undefined ? parseWalletSummary(detail.data) : null;
@@ -249,9 +250,10 @@ export function WalletScreen() {
     </>
   ) : null;
 
+  const detailRead = useCloudRead(detail, 'the wallet');
   let balances: ReactNode = null;
   if (detail.isError && !loaded) {
-    balances = <LoadError what="the wallet" retry={() => detail.refetch()} />;
+    balances = <ReadError read={detail} options={detailRead} />;
   } else if (summary) {
     const rows = summary.balances.length ? summary.balances : [{ currency: 'NGN', amount: 0 }];
     balances = (
@@ -321,21 +323,19 @@ export function WalletScreen() {
   const viewLabel = WALLET_VIEWS.find((v) => v.id === view)?.label ?? '';
   const keys = VIEW_LISTS[view].keys;
   const total = list.data !== undefined ? listTotal(list.data, keys) : 0;
-  const empty = !online ? (
-    <OfflineNote title={`${viewLabel} need the internet`} />
-  ) : (
-    emptyFor(view, statusFilter !== '', account !== null, hasPin, () => { setFromWithdraw(false); setDialog('add-account'); })
-  );
-  const table = list.isError && list.data === undefined ? (
-    <LoadError what={viewLabel.toLowerCase()} retry={() => list.refetch()} />
-  ) : (
+  const empty = emptyFor(view, statusFilter !== '', account !== null, hasPin, () => {
+    setFromWithdraw(false);
+    setDialog('add-account');
+  });
+  const listRead = useCloudRead(list, viewLabel.toLowerCase(), `${viewLabel} need the internet`);
+  const table = (
     <WalletTable
       view={view}
       data={list.data}
       total={total}
       page={page}
       onPage={setPage}
-      loading={online && list.isPending}
+      read={listRead}
       offline={!online}
       empty={empty}
       tools={
@@ -372,7 +372,7 @@ export function WalletScreen() {
   const allAccounts = accounts.data ?? [];
   return (
     <PageLayout title="Wallet" actions={header}>
-      {online || loaded ? balances : null}
+      {asks || loaded ? balances : null}
       {payIn}
       <TabStrip label="Wallet lists" tabs={WALLET_VIEWS.map((v) => ({ id: v.id, label: v.label }))} value={view} onChange={chooseView} />
       {table}
@@ -470,7 +470,7 @@ interface TableProps {
   total: number;
   page: number;
   onPage: (page: number) => void;
-  loading: boolean;
+  read: DataTableProps<unknown>['read'];
   offline: boolean;
   empty: ReactNode;
   tools?: ReactNode;
@@ -484,8 +484,8 @@ const cut = (text: string) => (
   </Tooltip>
 );
 
-function WalletTable({ view, data, total, page, onPage, loading, offline, empty, tools, accountMenu }: TableProps) {
-  const common = { total, page, onPageChange: onPage, pageSize: WALLET_PAGE_SIZE, loading, offline, emptyState: empty, tools };
+function WalletTable({ view, data, total, page, onPage, read, offline, empty, tools, accountMenu }: TableProps) {
+  const common = { total, page, onPageChange: onPage, pageSize: WALLET_PAGE_SIZE, read, offline, emptyState: empty, tools };
   if (view === 'deposits') {
     const columns: Column<WalletDeposit>[] = [
       { key: 'date', header: 'Date', width: '11rem', render: (r) => formatDateTime(r.date) },

@@ -5,21 +5,64 @@
 import { keepPreviousData } from '@tanstack/react-query';
 import type { CSSProperties, ReactNode } from 'react';
 import styled from 'styled-components';
-import { apiErrorText, isRequestError } from '../cloud/errors';
+import { connectivity } from '../cloud/connectivity';
+import { apiErrorText, errorStatus, isRequestError, isUnanswered, retryAfterMs, TOO_MANY_REQUESTS_TEXT } from '../cloud/errors';
 import { useStoreSession } from '../frame/contracts/store-session';
 import { DefinitionList } from '../ui/detail';
 import { Field, FieldError, FieldHint, Label } from '../ui/fields';
 import { formatPhone } from '../ui/format';
-import { OFFLINE_CACHE_MS } from '../ui/status';
+import type { LoadFailure, ReadOptions, ReadState } from '../ui/read-view';
+import { OFFLINE_CACHE_MS, OfflineNote } from '../ui/status';
 import { DISPLAY_FONT } from '../ui/theme';
 
 export function useOnline(): boolean {
   return useStoreSession().online;
 }
 
-/** A cloud-only list: asked only while online, the last answer kept for offline display. */
-export function cloudList(online: boolean) {
-  return { enabled: online, gcTime: OFFLINE_CACHE_MS, placeholderData: keepPreviousData } as const;
+/**
+ * Whether the cloud can be asked: `online`, or `silent` when this computer is
+ * online but Kavra's servers did not answer the last request (asking again is
+ * how to find out they are back).
+ */
+export function useCloudReach(): { online: boolean; silent: boolean; asks: boolean } {
+  const { online, cloudSilent } = useStoreSession();
+  const silent = !online && cloudSilent === true;
+  return { online, silent, asks: online || silent };
+}
+
+/** A cloud-only list: asked only while the cloud can be asked, the last answer kept for offline display. */
+export function cloudList(asks: boolean) {
+  return { enabled: asks, gcTime: OFFLINE_CACHE_MS, placeholderData: keepPreviousData } as const;
+}
+
+export const SERVERS_SILENT_TEXT = "Kavra's servers didn't answer. Your data is safe. Try again in a moment.";
+
+/** A failed cloud read in words: a server that did not answer, or one that asked us to wait and for how long. */
+export function cloudLoadFailure(error: unknown, failedAt: number, now: number = Date.now()): LoadFailure {
+  if (errorStatus(error) === 429) {
+    const wait = retryAfterMs(error);
+    if (wait === undefined) return { reason: TOO_MANY_REQUESTS_TEXT };
+    const notBefore = failedAt + wait;
+    const seconds = Math.max(1, Math.ceil((notBefore - now) / 1000));
+    return { reason: `Too many requests. Try again in ${seconds} second${seconds === 1 ? '' : 's'}.`, notBefore };
+  }
+  if (isUnanswered(error) && !connectivity.isDefinitelyOffline()) return { reason: SERVERS_SILENT_TEXT };
+  return {};
+}
+
+/**
+ * How an online screen shows a cloud read (see QueryView and DataTable's
+ * `read`): the offline note titled `offlineTitle` while this computer is
+ * offline with nothing kept, else the load error worded by its cause.
+ */
+export function useCloudRead<T>(
+  query: ReadState<T>,
+  what: string,
+  offlineTitle?: string,
+): ReadOptions & { query: ReadState<T> } {
+  const { online, silent } = useCloudReach();
+  const offline = !online && !silent && offlineTitle ? <OfflineNote title={offlineTitle} /> : undefined;
+  return { query, what, offline, describe: (error, at) => cloudLoadFailure(error, at) };
 }
 
 /** What to tell the user about a failed call: the server's words, the error's own, or the fallback. */

@@ -26,6 +26,8 @@ import { checklistProgress, gettingStartedSteps, type ChecklistStep } from '../u
 import { dayParts, formatCount, formatDateTime, formatMoney, humanize, localOffset, type Zone } from '../ui/format';
 import { ChevronRight } from '../ui/icons';
 import { Skeleton } from '../ui/page';
+import { ReadError, type ReadState } from '../ui/read-view';
+import { cloudLoadFailure } from '../online/shared';
 import { LoadError, OFFLINE_CACHE_MS, OfflineNote, OfflineStamp, StatusBadge, StatusDot } from '../ui/status';
 import { Tooltip } from '../ui/tooltip';
 import {
@@ -272,6 +274,8 @@ export function DashboardView({ api, zone = localOffset }: { api: DashboardApi; 
   const offlineMode = desktop.mode === 'offline';
   const online = session.online;
   const ordersOn = !offlineMode && online;
+  // With only Kavra's servers silent (this computer online), asking again is how to find out they are back.
+  const silent = !online && session.cloudSilent === true;
 
   const week = useQuery({
     queryKey: ['sales', 'dashboard-week', midnight],
@@ -286,7 +290,7 @@ export function DashboardView({ api, zone = localOffset }: { api: DashboardApi; 
   const low = useQuery({ queryKey: ['inventory', 'dashboard-low'], queryFn: () => api.lowStock() });
   const products = useQuery({ queryKey: ['inventory', 'dashboard'], queryFn: () => api.productCount() });
   const customers = useQuery({ queryKey: ['customers', 'dashboard'], queryFn: () => api.customerCount() });
-  const orders = useQuery({ queryKey: ['orders', 'dashboard'], queryFn: () => api.recentOrders(), enabled: ordersOn, gcTime: OFFLINE_CACHE_MS });
+  const orders = useQuery({ queryKey: ['orders', 'dashboard'], queryFn: () => api.recentOrders(), enabled: ordersOn || (!offlineMode && silent), gcTime: OFFLINE_CACHE_MS });
 
   const name = (auth.user?.name ?? desktop.user?.name ?? '').trim().split(/\s+/)[0];
   const title = `${greetingFor(dayParts(now, zone).hour)}${name ? `, ${name}` : ''}`;
@@ -532,7 +536,7 @@ export function DashboardView({ api, zone = localOffset }: { api: DashboardApi; 
           </Card>
         </Lists>
 
-        {!offlineMode ? <RecentOrders online={online} query={orders} info={orderInfo} /> : null}
+        {!offlineMode ? <RecentOrders online={online} silent={silent} query={orders} info={orderInfo} /> : null}
       </Stack>
       <SetPinModal open={pinOpen} onClose={() => setPinOpen(false)} intro="A PIN locks Kavra when you step away from the till." />
     </PageLayout>
@@ -541,11 +545,13 @@ export function DashboardView({ api, zone = localOffset }: { api: DashboardApi; 
 
 function RecentOrders({
   online,
+  silent,
   query,
   info,
 }: {
   online: boolean;
-  query: { isPending: boolean; isSuccess: boolean; data: unknown; dataUpdatedAt: number };
+  silent: boolean;
+  query: ReadState<unknown> & { isPending: boolean; isSuccess: boolean; dataUpdatedAt: number };
   info: { orders: OrderLike[] };
 }) {
   const navigate = useNavigate();
@@ -560,10 +566,12 @@ function RecentOrders({
           </>
         }
       />
-      {!online && !cached ? (
+      {!online && !silent && !cached ? (
         <CardNote>
           <OfflineNote title="Orders need the internet" />
         </CardNote>
+      ) : !cached && query.isError ? (
+        <ReadError read={query} options={{ what: 'the recent orders', describe: cloudLoadFailure }} />
       ) : online && query.isSuccess && info.orders.length === 0 ? (
         <CardNote>No orders yet. New orders show up here.</CardNote>
       ) : (

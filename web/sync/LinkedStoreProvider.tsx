@@ -3,7 +3,7 @@
 
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
-import { connectivity } from '../cloud/connectivity';
+import { connectivity, isCloudSilent } from '../cloud/connectivity';
 import { clientId, getApiBaseUrl } from '../cloud/config';
 import { setLocalStoreApi } from '../cloud/local-store';
 import { DesktopDriver, Engine } from '../engine';
@@ -65,12 +65,22 @@ export function LinkedStoreProvider({ children, deps }: LinkedStoreProviderProps
   const state = useSyncExternalStore(controller.subscribe, controller.getState, controller.getState);
 
   const [online, setOnline] = useState(() => connectivity.isOnline());
+  // Online, or offline for one of two reasons: this computer has no network,
+  // or it has one and Kavra's servers did not answer (the screens say which).
+  const [cloudSilent, setCloudSilent] = useState(false);
   useEffect(() => {
     connectivity.start();
-    setOnline(connectivity.isOnline());
-    const stop = connectivity.subscribe(setOnline);
+    const follow = () => {
+      setOnline(connectivity.isOnline());
+      setCloudSilent(isCloudSilent(connectivity));
+    };
+    follow();
+    const stop = connectivity.subscribe(follow);
+    const events = typeof window === 'undefined' ? [] : (['online', 'offline'] as const);
+    for (const name of events) window.addEventListener(name, follow);
     return () => {
       stop();
+      for (const name of events) window.removeEventListener(name, follow);
       connectivity.stop();
     };
   }, []);
@@ -110,6 +120,7 @@ export function LinkedStoreProvider({ children, deps }: LinkedStoreProviderProps
       status: state.status,
       snapshotProgress: state.snapshotProgress,
       online,
+      cloudSilent,
       syncNow,
       retry,
       useOnlineOnly,
@@ -118,7 +129,7 @@ export function LinkedStoreProvider({ children, deps }: LinkedStoreProviderProps
       storeId: state.storeId,
       mode: 'linked',
     }),
-    [state, online, syncNow, retry, useOnlineOnly, onlineOnly],
+    [state, online, cloudSilent, syncNow, retry, useOnlineOnly, onlineOnly],
   );
   return <StoreSessionContext.Provider value={value}>{children}</StoreSessionContext.Provider>;
 }

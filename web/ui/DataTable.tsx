@@ -2,6 +2,7 @@ import type { KeyboardEvent, ReactNode } from 'react';
 import styled, { css } from 'styled-components';
 import { ArrowDown, ArrowUp, ChevronLeft, ChevronRight } from './icons';
 import { Skeleton } from './page';
+import { ReadError, readView, StaleNotice, type ReadOptions, type ReadState } from './read-view';
 import { EASE } from './theme';
 import { groupCount, ListToolbar, ToolbarButton } from './toolbar';
 import { Tooltip } from './tooltip';
@@ -41,6 +42,12 @@ export interface DataTableProps<Row> {
   sort?: Sort;
   onSort?: (key: string) => void;
   offline?: boolean;
+  /**
+   * The read the rows come from. With it the table shows the read's skeleton,
+   * offline note or load error in its body, and `emptyState` only once an
+   * answer came with no rows.
+   */
+  read?: ReadOptions & { query: ReadState<unknown> };
 }
 
 const Box = styled.div`
@@ -174,6 +181,7 @@ export function DataTable<Row>({
   sort,
   onSort,
   offline = false,
+  read,
 }: DataTableProps<Row>) {
   const fixed = columns.filter((c) => !c.width).length <= 1;
   const showPager = !footer && Boolean(onPageChange) && total > pageSize;
@@ -187,8 +195,21 @@ export function DataTable<Row>({
     }
   };
 
+  const view = read ? readView(read.query, read) : null;
+  const fullRow = (content: ReactNode) => (
+    <Tr $clickable={false} $selected={false}>
+      <Td $align="left" $wrap colSpan={columns.length} style={{ padding: '1rem' }}>
+        {content}
+      </Td>
+    </Tr>
+  );
+
   let body: ReactNode;
-  if (loading) {
+  if (read && view?.kind === 'offline') {
+    body = fullRow(read.offline);
+  } else if (read && view?.kind === 'error') {
+    body = fullRow(<ReadError read={read.query} options={read} />);
+  } else if (loading || view?.kind === 'loading') {
     body = Array.from({ length: Math.min(pageSize, 5) }, (_, i) => (
       <Tr key={`skeleton-${i}`} $clickable={false} $selected={false} aria-hidden="true">
         {columns.map((c) => (
@@ -199,13 +220,7 @@ export function DataTable<Row>({
       </Tr>
     ));
   } else if (data.length === 0) {
-    body = (
-      <Tr $clickable={false} $selected={false}>
-        <Td $align="left" $wrap colSpan={columns.length} style={{ padding: '1rem' }}>
-          {emptyState ?? <EmptyText>No records found.</EmptyText>}
-        </Td>
-      </Tr>
-    );
+    body = fullRow(emptyState ?? <EmptyText>No records found.</EmptyText>);
   } else {
     body = data.map((row, index) => {
       const key = rowKey(row);
@@ -238,6 +253,11 @@ export function DataTable<Row>({
         <Dimmed $off={offline} {...offlineProps}>
           <ListToolbar search={search} tools={tools} actions={actions} />
         </Dimmed>
+      ) : null}
+      {read && view?.kind === 'data' && view.failed ? (
+        <div style={{ margin: '0.75rem 0' }}>
+          <StaleNotice read={read.query} options={read} />
+        </div>
       ) : null}
       <Box>
         <Scroller>

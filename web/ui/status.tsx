@@ -132,40 +132,61 @@ export function EmptyState({ icon, title, description, action }: { icon?: ReactN
 /** The least time "Trying again…" stays, so the button never flickers. */
 export const RETRY_MIN_MS = 600;
 
-/** A screen that could not read its data, with a retry. */
-export function LoadError({ what, retry }: { what: string; retry: () => unknown }) {
+const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, Math.max(0, ms)));
+
+/**
+ * "Try again": busy while the retry runs and for at least RETRY_MIN_MS. With
+ * `notBefore` (a time the server asked us to wait for) a press made earlier
+ * waits until then before asking, so pressing it again and again never asks a
+ * busy server harder.
+ */
+export function RetryButton({ retry, notBefore }: { retry: () => unknown; notBefore?: number }) {
   const [busy, setBusy] = useState(false);
   const alive = useRef(true);
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    alive.current = true;
+    return () => {
       alive.current = false;
-    },
-    [],
-  );
+    };
+  }, []);
   const onRetry = async () => {
     if (busy) return;
     setBusy(true);
+    if (notBefore !== undefined) await wait(notBefore - Date.now());
+    if (!alive.current) return;
+    // A failure is swallowed: the screen's own query shows the new state.
     const run = (async () => retry())().catch(() => undefined);
-    await Promise.all([run, new Promise((r) => setTimeout(r, RETRY_MIN_MS))]);
+    await Promise.all([run, wait(RETRY_MIN_MS)]);
     if (alive.current) setBusy(false);
   };
+  return (
+    <Button type="button" $variant="secondary" disabled={busy} aria-busy={busy} onClick={() => void onRetry()}>
+      {busy ? (
+        <>
+          <Spinner size={16} />
+          Trying again…
+        </>
+      ) : (
+        'Try again'
+      )}
+    </Button>
+  );
+}
+
+export const LOAD_ERROR_TEXT = 'Your data is safe. This is only the screen failing to read it. Try again.';
+
+/**
+ * A screen that could not read its data, with a retry. `reason` replaces the
+ * usual description when the cause is known (a server that did not answer, one
+ * that asked us to wait); `notBefore` is when asking again makes sense.
+ */
+export function LoadError({ what, retry, reason, notBefore }: { what: string; retry: () => unknown; reason?: ReactNode; notBefore?: number }) {
   return (
     <div role="alert">
       <EmptyState
         title={`Could not load ${what}`}
-        description="Your data is safe. This is only the screen failing to read it. Try again."
-        action={
-          <Button type="button" $variant="secondary" disabled={busy} aria-busy={busy} onClick={() => void onRetry()}>
-            {busy ? (
-              <>
-                <Spinner size={16} />
-                Trying again…
-              </>
-            ) : (
-              'Try again'
-            )}
-          </Button>
-        }
+        description={reason ?? LOAD_ERROR_TEXT}
+        action={<RetryButton retry={retry} notBefore={notBefore} />}
       />
     </div>
   );

@@ -192,6 +192,44 @@ describe('restoring the session at start', () => {
   });
 });
 
+describe('a session the cloud stops renewing', () => {
+  it('signs out to the sign-in once a renewal is refused, keeping the chosen business for the next sign-in', async () => {
+    useRecord({ accessToken: 'a', refreshToken: 'r', businessId: 'b2' });
+    answer({ 'GET /users/me': () => json(ADA), 'GET /users/businesses': () => json(BOTH) });
+    const { auth } = await restored();
+    expect(auth().isAuthenticated).toBe(true);
+    // Let the provider start listening for the end of the session.
+    await act(async () => {
+      await import('../client');
+    });
+
+    answer({ 'GET /orders/': () => json({ detail: 'expired' }, 401), 'POST /auth/refresh': () => json({ detail: 'refused' }, 401) });
+    const { api } = await import('../client');
+    await act(async () => {
+      await api.get('/orders/').catch(() => undefined);
+    });
+    await waitFor(() => expect(auth()).toMatchObject({ isAuthenticated: false, user: null, business: null, needsOnlineSignIn: false }));
+    const { accessToken, refreshToken, businessId } = settings.get();
+    expect({ accessToken, refreshToken, businessId }).toEqual({ accessToken: undefined, refreshToken: undefined, businessId: 'b2' });
+  });
+
+  it('stays signed in when the renewal only went unanswered', async () => {
+    useRecord({ accessToken: 'a', refreshToken: 'r' });
+    answer({ 'GET /users/me': () => json(ADA), 'GET /users/businesses': () => json(BOTH) });
+    const { auth } = await restored();
+    await act(async () => {
+      await import('../client');
+    });
+    answer({ 'GET /orders/': () => json({ detail: 'expired' }, 401), 'POST /auth/refresh': unreachable });
+    const { api } = await import('../client');
+    await act(async () => {
+      await api.get('/orders/').catch(() => undefined);
+    });
+    expect(auth()).toMatchObject({ isAuthenticated: true, user: ADA });
+    expect(settings.get()).toMatchObject({ accessToken: 'a', refreshToken: 'r' });
+  });
+});
+
 describe('signing in', () => {
   it('hands back a two-step challenge without storing anything, then signs in with the code', async () => {
     useRecord({});

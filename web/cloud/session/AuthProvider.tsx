@@ -25,6 +25,7 @@ import type { CloudBusiness, SessionDeps } from './session-ops';
 // use: an offline shop, or a start screen with no session kept, never needs them.
 const sessionOps = () => import('./session-ops');
 const accountEndpoints = () => import('../endpoints/account');
+const cloudClient = () => import('../client');
 
 /** Whether the settings record keeps a cloud session to restore. */
 const keepsSession = (record: { accessToken?: string; refreshToken?: string }) => !!(record.accessToken || record.refreshToken);
@@ -148,6 +149,23 @@ export function AuthProvider({ children, hasher, monitor = pageConnectivity }: A
       stop();
     };
   }, [state.sessionOffline, deps, monitor, update]);
+
+  // A renewal the cloud refused has cleared the tokens: the session is over, so
+  // the user lands on the sign-in. Nothing of the store is touched, so the
+  // changes not yet sent stay on this computer for the next sign-in.
+  const cloudSignedIn = state.user !== null;
+  useEffect(() => {
+    if (!cloudSignedIn) return;
+    let stop: (() => void) | null = null;
+    let ended = false;
+    void cloudClient().then(({ onSessionRefused }) => {
+      if (!ended) stop = onSessionRefused(() => update(SIGNED_OUT));
+    });
+    return () => {
+      ended = true;
+      stop?.();
+    };
+  }, [cloudSignedIn, update]);
 
   const login = useCallback(
     async (email: string, password: string, code?: string): Promise<LoginOutcome> => {

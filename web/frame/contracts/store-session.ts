@@ -30,6 +30,8 @@ export interface StoreSessionValue {
   /** First-download progress per collection; total is null while the server has not said how many. */
   snapshotProgress: Record<string, { done: number; total: number | null }>;
   online: boolean;
+  /** This computer is online but Kavra's servers did not answer the last request; false or absent otherwise. */
+  cloudSilent?: boolean;
   syncNow(): Promise<unknown>;
   /** Opens the store again after a failure. */
   retry(): void;

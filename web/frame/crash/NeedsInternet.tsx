@@ -50,10 +50,11 @@ export interface NeedsInternetProps {
   children: ReactNode;
 }
 
-/** Shows its children while the cloud is reachable; otherwise the page with the notice. */
+/** Shows its children while the cloud can be asked; with this computer offline, the page with the notice. */
 export function NeedsInternet({ title, what, children }: NeedsInternetProps) {
-  const { online } = useStoreSession();
-  if (online) return <>{children}</>;
+  const { online, cloudSilent } = useStoreSession();
+  // With the computer online and only Kavra silent, the page itself says so and offers "Try again".
+  if (online || cloudSilent) return <>{children}</>;
   return (
     <PageLayout title={title}>
       <NeedsInternetNotice what={what ?? title} />

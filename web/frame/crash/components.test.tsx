@@ -63,10 +63,10 @@ describe('SupportContacts', () => {
 });
 
 describe('NeedsInternet', () => {
-  function at(online: boolean) {
+  function at(online: boolean, cloudSilent = false) {
     return (
       <FrameHarness values={{ entries: ['/orders/new'] }}>
-        <StoreSessionContext.Provider value={{ ...DEFAULT_STORE_SESSION, online }}>
+        <StoreSessionContext.Provider value={{ ...DEFAULT_STORE_SESSION, online, cloudSilent }}>
           <NeedsInternet title="New order">
             <p>the form</p>
           </NeedsInternet>
@@ -83,5 +83,11 @@ describe('NeedsInternet', () => {
     act(() => rerender(at(true)));
     expect(screen.getByText('the form')).toBeInTheDocument();
     expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('does not call a computer offline when only the servers were silent: the page itself says so and retries', () => {
+    render(at(false, true));
+    expect(screen.getByText('the form')).toBeInTheDocument();
+    expect(screen.queryByText(/needs an internet connection/)).toBeNull();
   });
 });
