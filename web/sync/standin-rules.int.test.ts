@@ -5,6 +5,7 @@
 import { generateKeyPairSync, sign } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startCloudStandin, type CloudStandin } from '../../tools/cloud-standin/standin.mjs';
+import type { CommandVerdict } from '../engine/verdicts';
 import { DeviceTokenSource } from './device-token';
 import { SyncTransport } from './transport';
 
@@ -148,7 +149,9 @@ async function till() {
       seq += 1;
       const command = { command_id: crypto.randomUUID(), device_seq: seq, type, payload, occurred_at: occurredAt, operator };
       const reply = await transport.pushCommands({ device_id: deviceId, commands: [command] });
-      return (reply as { results: Record<string, unknown>[] }).results[0];
+      const verdict = reply.results?.[0];
+      if (!verdict) throw new Error('no verdict');
+      return verdict;
     },
   };
 }
@@ -164,7 +167,7 @@ describe('verdicts', () => {
       items: [{ item_id: 'p-rice', quantity, unit_price: unitPrice }],
       payment: { method: 'cash', amount: paid },
     });
-    const cases: [string, () => Promise<Record<string, unknown>>, Record<string, unknown>[]][] = [
+    const cases: [string, () => Promise<CommandVerdict>, Record<string, unknown>[]][] = [
       ['plain', () => device.push('sale.create', sale('s-plain', 1, 150_000, 150_000)), []],
       ['oversold', () => device.push('sale.create', sale('s-over', 12, 150_000, 1_800_000)), [{ type: 'oversold', short_by: 2 }]],
       ['price', () => device.push('sale.create', sale('s-price', 1, 120_000, 120_000)), [{ type: 'price_differs', item_id: 'p-rice', charged: 120_000, current: 150_000 }]],
