@@ -1,6 +1,27 @@
 // The server's own verdict on a pushed command, and what it writes.
 import { mergeCreate, retargetIds } from './merge.mjs';
+import { applyShiftCommand } from './shifts.mjs';
 import { isObject, isText, kobo, num, without } from './util.mjs';
+
+/** A sale dated further ahead than this is taken as made now: the till's clock was ahead. */
+export const FUTURE_SLACK_MS = 5 * 60_000;
+/** A sale older than this many days keeps today's date instead of its own. */
+export const OLDEST_SALE_DAYS = 365;
+
+/** The time the server books a sale at: its own, with a note, when the till's is in the future or too old. */
+function bookedAt(command, adjustments, now) {
+  const at = Date.parse(command.occurred_at);
+  if (!Number.isFinite(at)) return new Date(now).toISOString();
+  if (at > now + FUTURE_SLACK_MS) {
+    adjustments.push({ type: 'occurred_at_in_future' });
+    return new Date(now).toISOString();
+  }
+  if (at < now - OLDEST_SALE_DAYS * 86_400_000) {
+    adjustments.push({ type: 'occurred_at_too_old' });
+    return new Date(now).toISOString();
+  }
+  return command.occurred_at;
+}
 
 function deviceRef(deviceId) {
   return 'D' + deviceId.replace(/[^A-Za-z0-9]/g, '').slice(0, 4).toUpperCase();
@@ -36,6 +57,10 @@ function saleFromCommand(business, command, adjustments) {
       subtotal: lineSubtotal,
       ...(tax ? { tax } : {}),
     });
+    // A plain line (no variant, no discount) sold at another price than the product's current one.
+    if (product && typeof product.price === 'number' && !isText(line.sku) && discount === 0 && price !== product.price) {
+      adjustments.push({ type: 'price_differs', item_id: itemId, charged: price, current: product.price });
+    }
     if (product && typeof product.quantity_in_stock === 'number') {
       const left = product.quantity_in_stock - quantity;
       if (left < 0) adjustments.push({ type: 'oversold', short_by: -left });
@@ -43,6 +68,10 @@ function saleFromCommand(business, command, adjustments) {
     }
   }
   const payment = isObject(payload.payment) ? payload.payment : {};
+  if (typeof payment.amount === 'number' && payment.amount < total) {
+    adjustments.push({ type: 'underpaid', total, paid: payment.amount });
+  }
+  const createdAt = bookedAt(command, adjustments, Date.now());
   const reference = `${deviceRef(command.device_id)}-${command.device_seq}`;
   const sale = {
     id: payload.sale_id,
@@ -57,12 +86,26 @@ function saleFromCommand(business, command, adjustments) {
     reference,
     local_ref: reference,
     customer_info: payload.customer_data ?? null,
-    created_at: command.occurred_at,
+    created_at: createdAt,
     device_id: command.device_id,
   };
   if (command.operator) sale.operator = command.operator;
   if (isText(payload.shift_id)) sale.shift_id = payload.shift_id;
   return sale;
+}
+
+const digits = (value) => String(value ?? '').replace(/\D/g, '');
+const lower = (value) => String(value ?? '').trim().toLowerCase();
+
+/** The id of a customer already on file with the same e-mail and phone as a new one, else null. */
+function duplicateCustomer(business, payload) {
+  const email = lower(payload.email);
+  const phone = digits(payload.phone_no);
+  if (email === '' || phone === '' || !isText(payload.customer_id)) return null;
+  for (const [id, doc] of business.collection('customers')) {
+    if (id !== payload.customer_id && lower(doc.email) === email && digits(doc.phone_no) === phone) return id;
+  }
+  return null;
 }
 
 const ID_FIELDS = { customer: ['customers', 'customer_id'], category: ['categories', 'category_id'], inventory: ['inventory_items', 'item_id'] };
@@ -79,6 +122,13 @@ export function applyCommand(business, given, link = null) {
   const payload = command.payload;
   const [group, action] = String(command.type).split('.');
   const adjustments = [];
+  const shiftVerdict = applyShiftCommand(business, command);
+  if (shiftVerdict) return shiftVerdict;
+  const duplicate = command.type === 'customer.create' ? duplicateCustomer(business, payload) : null;
+  if (duplicate) {
+    business.idMoves.set(payload.customer_id, duplicate);
+    return { status: 'adjusted', adjustments: [{ type: 'duplicate_customer', client_customer_id: payload.customer_id, existing_customer_id: duplicate }] };
+  }
   if (command.type === 'sale.create') {
     if (!isText(payload.sale_id)) return { status: 'rejected', error: 'sale_id is required.' };
     business.write('sales', payload.sale_id, saleFromCommand(business, { ...command, payload }, adjustments));

@@ -61,6 +61,8 @@ export interface StandinOptions {
   host?: string;
   accounts?: StandinAccount[];
   deviceTokenTtlSeconds?: number;
+  /** How long a user's access token lasts (3600 s when not given). */
+  userTokenTtlSeconds?: number;
   challengePrefix?: string;
   /** How long a device sign-in challenge stays good (120 s when not given). */
   challengeTtlSeconds?: number;
@@ -78,6 +80,8 @@ export interface StandinBusiness {
   record: Record<string, unknown> & { id: string; name: string };
   devices: Map<string, { name: string; platform: string; publicKey: string }>;
   seq: number;
+  /** Ids the cloud merged into records it had: this computer's id -> the business's. */
+  idMoves: Map<string, string>;
 }
 
 export interface StandinRequest {
@@ -98,6 +102,8 @@ export interface CloudStandin {
   docs(businessId: string, collection: string): Record<string, Record<string, unknown>>;
   forgetLog(businessId: string): void;
   forgetDevice(businessId: string, deviceId: string): void;
+  /** Every user access token handed out so far expires now. */
+  expireUserTokens(): void;
   mails: StandinMail[];
   lastMail(email: string, purpose: string): StandinMail | null;
   /** The next `times` requests get this status, body and headers (a 429 with Retry-After, a 5xx). */

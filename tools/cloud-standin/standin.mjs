@@ -25,6 +25,7 @@ export { API_PATH } from './server.mjs';
 /**
  * Starts the stand-in. Options: port (0 for any free one), host (loopback),
  * accounts [{email, password, user?, businesses?}], deviceTokenTtlSeconds,
+ * userTokenTtlSeconds (an hour unless given),
  * challengePrefix, and verdict(command, business) to replace a verdict
  * (return undefined to keep the server's own, null to give none).
  */
@@ -77,6 +78,8 @@ export async function startCloudStandin(options = {}) {
       business(businessId)?.devices.delete(deviceId);
       for (const [key, grant] of state.deviceTokens) if (grant.deviceId === deviceId) state.deviceTokens.delete(key);
     },
+    /** Every user access token handed out so far expires now, as an hour passing would make it. */
+    expireUserTokens: () => state.expireUserTokens(),
     /** The e-mails sent so far: {to, purpose, code?, token?, at}, oldest first. */
     mails: state.mail.sent,
     /** The last e-mail of this purpose to this address ("login", "withdrawal", "confirm", ...), or null. */

@@ -6,6 +6,9 @@ import { Business } from './business.mjs';
 import { createMail } from './mail.mjs';
 import { HttpError, token } from './util.mjs';
 
+/** How long a user's access token lasts unless the stand-in is told otherwise. */
+export const USER_TOKEN_TTL_SECONDS = 3600;
+
 export function createState(options = {}) {
   const state = {
     options,
@@ -54,9 +57,10 @@ export function createState(options = {}) {
 
   state.userOf = (request) => {
     const header = request.headers.authorization ?? '';
-    const account = state.userTokens.get(header.replace(/^Bearer /, ''));
-    if (!header.startsWith('Bearer ') || !account) throw new HttpError(401, 'Not authenticated');
-    return account;
+    const grant = state.userTokens.get(header.replace(/^Bearer /, ''));
+    if (!header.startsWith('Bearer ') || !grant || grant.revoked) throw new HttpError(401, 'Not authenticated');
+    if (grant.expiresAt <= Date.now()) throw new HttpError(401, 'Token has expired');
+    return grant.account;
   };
 
   state.deviceOf = (request) => {
@@ -86,12 +90,40 @@ export function createState(options = {}) {
     return business;
   };
 
+  /**
+   * A fresh pair: the access token lasts userTokenTtlSeconds (an hour unless
+   * told), the refresh token until it is used or its session signs out.
+   */
   state.issueUserTokens = (account) => {
     const access = token();
     const refresh = token();
-    state.userTokens.set(access, account);
-    state.refreshTokens.set(refresh, account);
-    return { access_token: access, refresh_token: refresh, token_type: 'bearer' };
+    const ttl = options.userTokenTtlSeconds ?? USER_TOKEN_TTL_SECONDS;
+    state.userTokens.set(access, { account, refresh, expiresAt: Date.now() + ttl * 1000, revoked: false });
+    state.refreshTokens.set(refresh, { account, access });
+    return { access_token: access, refresh_token: refresh, token_type: 'bearer', expires_in: ttl };
+  };
+
+  /** Ends the session an access token belongs to: it and its refresh token stop working. */
+  state.revokeSession = (access) => {
+    const grant = state.userTokens.get(access);
+    if (!grant) return;
+    grant.revoked = true;
+    state.refreshTokens.delete(grant.refresh);
+  };
+
+  /** A refresh: the refresh token serves once, and the access token it was paired with stops working. */
+  state.refreshSession = (refresh) => {
+    const held = typeof refresh === 'string' ? state.refreshTokens.get(refresh) : undefined;
+    if (!held) return null;
+    state.refreshTokens.delete(refresh);
+    const old = state.userTokens.get(held.access);
+    if (old) old.revoked = true;
+    return state.issueUserTokens(held.account);
+  };
+
+  /** Every access token handed out so far expires now (a test's way to skip an hour). */
+  state.expireUserTokens = () => {
+    for (const grant of state.userTokens.values()) grant.expiresAt = Math.min(grant.expiresAt, Date.now());
   };
 
   for (const given of options.accounts ?? []) state.addAccount(given);

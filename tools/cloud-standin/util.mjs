@@ -26,6 +26,21 @@ export const token = () => randomBytes(24).toString('base64url');
 export const isText = (value) => typeof value === 'string' && value !== '';
 export const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
 export const kobo = (naira) => (typeof naira === 'number' && Number.isFinite(naira) ? Math.floor(naira * 100 + 0.5) : 0);
+/**
+ * A naira amount as whole kobo when it is above 0 with at most two decimals
+ * (19.99 is; 19.999 and 0.1 + 0.2 are not), else null. The check reads the
+ * number as its shortest decimal text, as the JSON it came in.
+ */
+export function koboOfAmount(value) {
+  if (typeof value !== 'number' || !Number.isFinite(value) || value <= 0) return null;
+  const whole = Math.round(value * 100);
+  return Number.isSafeInteger(whole) && whole / 100 === value ? whole : null;
+}
+
+/** Naira held as a number (a balance, a seeded amount) in whole kobo. */
+export const toKobo = (naira) => (typeof naira === 'number' && Number.isFinite(naira) ? Math.round(naira * 100) : 0);
+/** Whole kobo back in naira, for a reply. */
+export const toNaira = (kobo) => kobo / 100;
 export const num = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
 export function without(object, ...keys) {

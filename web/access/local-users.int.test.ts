@@ -8,6 +8,7 @@ import { KavraHost } from '../testing/kavra-host';
 import { AppMeta, ensureAppSchema, META, readIdentity } from '../store/app-schema';
 import { LocalUsers, UserError, type PasswordHasher, type SignInResult } from './local-users';
 import { UsersRepo } from './users-repo';
+import { STAFF_SECRETS_KEY, markAccountsForLinking, needsPin, settleLinkedAccounts } from './linked-staff';
 
 const START = Date.parse('2026-03-09T10:00:00.000Z');
 const GOOD = 'till-day-7';
@@ -430,5 +431,44 @@ describe('resetting secrets', () => {
 
     await users.resetOwnerAfterRecovery(ada.id, 'new-pass-9');
     expect(await users.signIn(ada.id, 'new-pass-9')).toMatchObject({ ok: true, user: { active: true } });
+  });
+});
+
+describe('accounts of an offline store after it is linked', () => {
+  it('keeps no owner, makes the others need a PIN once, and leaves PINs given since alone', async () => {
+    const offline = service();
+    await addOwner(offline);
+    const cashier = await offline.createUser({ name: 'Bayo Cole', username: 'bayo', password: GOOD, role: 'cashier' });
+    const manager = await offline.createUser({ name: 'Chi Eze', username: 'chi', password: GOOD, role: 'manager' });
+    await offline.signIn(cashier.id, BAD);
+    await markAccountsForLinking(driver);
+
+    await settleLinkedAccounts(driver);
+    const linked = service(true);
+    const after = await linked.listAll();
+    expect(after.map((user) => [user.username, user.role, needsPin(user), user.failedCount])).toEqual([
+      ['chi', 'manager', true, 0],
+      ['bayo', 'cashier', true, 0],
+    ]);
+    // Neither the old password nor an empty secret opens an account without a PIN.
+    for (const secret of [GOOD, '']) {
+      expect(await linked.signIn(cashier.id, secret)).toMatchObject({ ok: false, message: 'Bayo Cole has no PIN yet. Give them one in Staff first.' });
+    }
+
+    // Given a PIN, the cashier sells; settling again (every read of the staff does) changes nothing.
+    await linked.resetPassword(cashier.id, '4829');
+    await settleLinkedAccounts(driver);
+    expect((await linked.signIn(cashier.id, '4829')).ok).toBe(true);
+    expect(needsPin((await repo.get(manager.id))!)).toBe(true);
+    expect(await new AppMeta(driver).get(STAFF_SECRETS_KEY)).toBeNull();
+  });
+
+  it('removes an owner account however it got into a linked store, without touching staff PINs', async () => {
+    const linked = service(true);
+    const cashier = await linked.createUser({ name: 'Bayo Cole', username: 'bayo', password: '4829', role: 'cashier' });
+    await repo.insert({ id: 'sneaked', name: 'Old Owner', username: 'boss', role: 'owner', passwordHash: 'x', createdAt: new Date(START).toISOString() });
+    await settleLinkedAccounts(driver);
+    expect((await linked.listAll()).map((user) => user.username)).toEqual(['bayo']);
+    expect((await linked.signIn(cashier.id, '4829')).ok).toBe(true);
   });
 });

@@ -44,6 +44,8 @@ export interface NewUser {
 }
 
 export const USER_NOT_FOUND = 'That user was not found.';
+/** A carried-over account of a linked store that has no PIN yet. */
+export const noPinYetText = (name: string) => `${name} has no PIN yet. Give them one in Staff first.`;
 const NAME_NEEDED = "Enter the person's name.";
 const USERNAME_USED = 'That username is already used.';
 const LAST_OWNER =
@@ -107,6 +109,8 @@ export class LocalUsers {
     if (!user.active) {
       return { ok: false, reason: 'disabled', message: 'This user has been switched off. Ask the owner.' };
     }
+    // A linked-store account carried over without a PIN: nothing can match until it is given one.
+    if (user.passwordHash === '') return { ok: false, reason: 'disabled', message: noPinYetText(user.name) };
     const waitMs = lockRemainingMs(user.lockedUntil, this.now());
     // While locked the secret is not even checked, so guessing gains nothing.
     if (waitMs > 0) return { ok: false, reason: 'locked', waitMs, message: lockedText(waitMs, this.secretWord) };

@@ -102,7 +102,7 @@ describe('account calls', () => {
     const { config } = setup(() => json({ retry_after: 30, message: 'Code sent' }, 202));
     const error = await failureOf(cloudLogin(config, 'e@x.ng', 'pw'));
     expect(error).toBeInstanceOf(TwoFactorRequired);
-    expect(error).toMatchObject({ message: 'Enter the 6-digit code from your authenticator app.' });
+    expect(error).toMatchObject({ message: 'This account uses two-step sign-in. Check your email for the code.' });
   });
 
   it('lists and creates businesses with the given token, new ones in Nigeria', async () => {
@@ -120,7 +120,7 @@ describe('account calls', () => {
 
 describe('signInErrorText', () => {
   it.each([
-    ['two-step sign-in', new TwoFactorRequired(), 'Enter the 6-digit code from your authenticator app.'],
+    ['two-step sign-in', new TwoFactorRequired(), 'This account uses two-step sign-in. Check your email for the code.'],
     ['no answer', new CloudError('x', 0, 'Failed'), 'Signing in needs an internet connection. Check the connection and try again.'],
     ['401 with a detail', new CloudError('Bad', 401, 'Wrong password'), 'Wrong password'],
     ['403 without a detail', new CloudError('The server answered 403.', 403), 'The email or password is not right.'],

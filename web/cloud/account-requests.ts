@@ -15,7 +15,8 @@ export interface CloudConfig {
 }
 
 export const UNREACHABLE_TEXT = 'Could not reach Kavra. Check the internet connection and try again.';
-export const TWO_FACTOR_TEXT = 'Enter the 6-digit code from your authenticator app.';
+/** Where the two-step code goes, in the words of every sign-in: the cloud e-mails it. */
+export const TWO_FACTOR_TEXT = 'This account uses two-step sign-in. Check your email for the code.';
 
 export class CloudError extends Error {
   constructor(
@@ -24,6 +25,8 @@ export class CloudError extends Error {
     readonly status: number,
     /** The server's own message, when one was found. */
     readonly detail?: string,
+    /** Seconds the server asked to wait before trying again (its Retry-After), 0 when it did not say. */
+    readonly retryAfterSeconds: number = 0,
   ) {
     super(message);
     this.name = 'CloudError';
@@ -123,7 +126,9 @@ export async function cloudRequest<T = unknown>(
   const parsed = await readBody(answer);
   if (answer.status < 200 || answer.status > 299) {
     const found = serverMessage(parsed);
-    throw new CloudError(found ?? `The server answered ${answer.status}.`, answer.status, found);
+    const wait = Number(answer.headers?.get('retry-after'));
+    const retryAfter = Number.isFinite(wait) && wait > 0 ? Math.ceil(wait) : 0;
+    throw new CloudError(found ?? `The server answered ${answer.status}.`, answer.status, found, retryAfter);
   }
   return parsed as T;
 }
@@ -177,6 +182,26 @@ export function cloudCreateBusiness<B = Record<string, unknown>>(
   body: Record<string, unknown>,
 ): Promise<B> {
   return cloudRequest(config, 'POST', '/business/', { token, body: { ...body, country: 'NG' } });
+}
+
+/** Confirms a new account's e-mail with the token of the mailed link; the answer is a fresh pair of tokens. */
+export function cloudConfirmEmail(config: CloudConfig, token: string): Promise<Partial<CloudTokens> | null> {
+  return cloudRequest(config, 'GET', `/auth/confirm?token=${encodeURIComponent(token)}`);
+}
+
+/** Sends the confirmation e-mail again. */
+export function cloudResendConfirmation(config: CloudConfig, email: string): Promise<unknown> {
+  return cloudRequest(config, 'POST', '/auth/resend-email', { body: { email } });
+}
+
+/** The signed-in account as the cloud has it now. */
+export function cloudMe(config: CloudConfig, token: string): Promise<{ is_active?: boolean; email?: string } | null> {
+  return cloudRequest(config, 'GET', '/users/me', { token });
+}
+
+/** True when the cloud refused to create a business because the account's e-mail is not confirmed yet. */
+export function isUnconfirmedEmail(error: unknown): boolean {
+  return error instanceof CloudError && error.status === 401 && /verify your email/i.test(error.detail ?? '');
 }
 
 /** The text to show for a sign-in that failed through these calls. */

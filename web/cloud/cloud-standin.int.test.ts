@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startCloudStandin, type CloudStandin } from '../../tools/cloud-standin/standin.mjs';
 import { resetApiBaseUrl, setOfflineOnlyMode, setSettingsService } from './config';
 import { connectivity } from './connectivity';
-import { saveTokens } from './client';
+import { currentAccessToken, saveTokens } from './client';
 import {
   authApi,
   businessApi,
@@ -73,6 +73,16 @@ describe('accounts', () => {
     await authApi.requestPasswordReset('chidi@shop.test');
     expect(standin.lastMail('chidi@shop.test', 'reset')).not.toBeNull();
     await signIn(OWNER.email, OWNER.password);
+  });
+
+  it('renews an expired access token with the refresh token, after which the old one no longer works', async () => {
+    const before = currentAccessToken();
+    standin.expireUserTokens();
+    expect(await authApi.meFresh()).toMatchObject({ email: OWNER.email });
+    const after = currentAccessToken();
+    expect(after).not.toBe(before);
+    const old = await fetch(`${standin.url}/users/me`, { headers: { Authorization: `Bearer ${before}`, 'Client-ID': CLIENT_ID } });
+    expect(old.status).toBe(401);
   });
 
   it('turns two-step sign-in on, then asks for the e-mailed code, which serves one try only', async () => {

@@ -46,7 +46,7 @@ import {
   type PeriodParams,
 } from './ledger-model';
 import { cloudList, failureText, FormRow, FormStack, Muted, Tile, TileLabel, Tiles, TileValue, useCloudRead, useCloudReach } from './shared';
-import { gatherPages, isExportCancelled, progressLabel, unlessCancelled, useCancellableExport, type ExportRun } from './paged-export';
+import { LIST_MOVED_TEXT, gatherPages, isExportCancelled, progressLabel, unlessCancelled, useCancellableExport, type ExportRun } from './paged-export';
 
 const RED = '#B42020';
 const CSV_TYPE = 'text/csv;charset=utf-8;';
@@ -90,10 +90,21 @@ export async function gatherLedger(
   query: PeriodParams & { reference_type?: string },
   fetchPage: (page: number) => Promise<unknown> = (page) => listCall(view)({ ...query, page, per_page: 100 }),
   run: Partial<ExportRun> = {},
-): Promise<{ lines: LedgerLine[]; entries: LedgerEntry[] }> {
+): Promise<{ lines: LedgerLine[]; entries: LedgerEntry[]; moved: boolean }> {
   const common = { fetchPage, totalOf: ledgerTotal, lastPage: LAST_EXPORT_PAGE, signal: run.signal, onProgress: run.onProgress };
-  if (view === 'lines') return { lines: (await gatherPages({ ...common, rowsOf: parseLedgerLines })).rows, entries: [] };
-  return { lines: [], entries: (await gatherPages({ ...common, rowsOf: parseLedgerEntries })).rows };
+  if (view === 'lines') {
+    // A line without an id of its own gets one from its place on the page, which says nothing across pages.
+    const gathered = await gatherPages({ ...common, rowsOf: parseLedgerLines, idOf: (line) => (/^line-\d+$/.test(line.id) ? null : line.id) });
+    return { lines: gathered.rows, entries: [], moved: gathered.moved };
+  }
+  const gathered = await gatherPages({ ...common, rowsOf: parseLedgerEntries, idOf: entryKey });
+  return { lines: [], entries: gathered.rows, moved: gathered.moved };
+}
+
+/** One side of a transaction: the transaction (its id without the place on the page), the account and the amounts; none without a transaction id. */
+function entryKey(entry: LedgerEntry): string | null {
+  if (/^entry-\d+$/.test(entry.id)) return null;
+  return [entry.id.replace(/-\d+$/, ''), entry.account, entry.debit, entry.credit].join('|');
 }
 
 export function LedgerScreen() {
@@ -148,14 +159,15 @@ export function LedgerScreen() {
         }
       }
       try {
-        const { lines, entries } = await gatherLedger(view, { ...period, reference_type: type }, undefined, run);
+        const { lines, entries, moved } = await gatherLedger(view, { ...period, reference_type: type }, undefined, run);
         const count = view === 'lines' ? lines.length : entries.length;
         if (count === 0) {
           toast.error('Nothing to export for this period.');
           return;
         }
         downloadCsv(view === 'lines' ? ledgerLinesCsv(lines) : ledgerEntriesCsv(entries), name, CSV_TYPE);
-        toast.success(`${new Intl.NumberFormat('en-NG').format(count)} entries saved in your Downloads folder.`);
+        const saved = `${new Intl.NumberFormat('en-NG').format(count)} entries saved in your Downloads folder.`;
+        toast.success(moved ? `${saved} ${LIST_MOVED_TEXT}` : saved);
       } catch (error) {
         if (!isExportCancelled(error)) toast.error('Could not export the ledger. Check your connection and try again.');
       }

@@ -34,6 +34,22 @@ describe('ledger', () => {
     expect(fetchPage).toHaveBeenCalledTimes(3);
   });
 
+  it.each([
+    ['lines', (id: string, n: number) => ({ id, label: 'Sale', amount: n })],
+    ['accounts', (id: string, n: number) => ({ transaction_id: id, account_category: 'Cash', debit_amount: n, credit_amount: 0 })],
+  ] as const)('in the %s view keeps a row the list pushed onto the next page once, and says the list moved', async (view, row) => {
+    const pages = [
+      { entries: [row('t1', 1), row('t2', 2)], total: 3 },
+      { entries: [row('t2', 2), row('t3', 3)], total: 4 },
+      { entries: [], total: 4 },
+    ];
+    const result = await gatherLedger(view, {}, async (page: number) => pages[page - 1]);
+    const amounts = view === 'lines' ? result.lines.map((l) => l.amount) : result.entries.map((e) => e.debit);
+    expect([amounts, result.moved]).toEqual([[1, 2, 3], true]);
+    const steady = await gatherLedger(view, {}, async (page: number) => [{ entries: [row('t1', 1)], total: 2 }, { entries: [row('t2', 2)], total: 2 }][page - 1]);
+    expect(steady.moved).toBe(false);
+  });
+
   it('stops against a list that repeats its page, and when cancelled', async () => {
     const same = { entries: [{ id: 'a', label: 'Sale', amount: 5 }], total: 900 };
     const repeating = vi.fn(async () => same);

@@ -6,7 +6,7 @@ import { ordersApi } from '../cloud/endpoints';
 import { downloadBlob, downloadCsv } from '../ui/files';
 import { formatCount } from '../ui/format';
 import { ordersCsv, ordersExportFileName, type CloudOrder } from './orders-model';
-import { gatherPages, isExportCancelled, unlessCancelled, type ExportProgress } from './paged-export';
+import { LIST_MOVED_TEXT, gatherPages, isExportCancelled, unlessCancelled, type ExportProgress } from './paged-export';
 
 export const NO_ORDERS_TO_EXPORT = 'There are no orders to export yet.';
 export const ORDERS_EXPORT_FAILED = 'Could not export the orders. Check your connection and try again.';
@@ -67,9 +67,10 @@ export async function exportOrders(
     // The server's export is a convenience; the list can always be paged instead.
   }
   try {
-    const { rows: orders, total } = await gatherPages({
+    const { rows: orders, total, moved } = await gatherPages({
       fetchPage: deps.listPage,
       rowsOf: ordersOf,
+      idOf: (order) => (typeof order.id === 'string' && order.id !== '' ? order.id : null),
       totalOf: totalOrdersOf,
       lastPage: LAST_EXPORT_PAGE,
       signal: run.signal,
@@ -78,7 +79,8 @@ export async function exportOrders(
     if (orders.length === 0) return { ok: false, message: NO_ORDERS_TO_EXPORT };
     deps.saveText(ordersCsv(orders), name);
     const of = total !== null && total > orders.length ? ` of ${formatCount(total)}` : '';
-    return { ok: true, message: `${formatCount(orders.length)}${of} orders saved to your Downloads folder.` };
+    const saved = `${formatCount(orders.length)}${of} orders saved to your Downloads folder.`;
+    return { ok: true, message: moved ? `${saved} ${LIST_MOVED_TEXT}` : saved };
   } catch (error) {
     if (isExportCancelled(error)) return cancelled;
     return { ok: false, message: ORDERS_EXPORT_FAILED };

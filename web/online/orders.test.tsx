@@ -112,6 +112,24 @@ describe('orders export', () => {
     expect(saved).toEqual(['Orders_2025-03-04.csv:10']);
   });
 
+  it('keeps each order once when an order made during the export shifts the pages, and says the list moved', async () => {
+    // Page 1 is read; then a new order arrives at the top, so page 2 starts with page 1's last order.
+    const ids = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => ({ id: `o${from + i}` }));
+    const pages = [
+      { orders: ids(0, 100), total_orders: 150 },
+      { orders: [{ id: 'o99' }, ...ids(100, 149)], total_orders: 151 },
+      { orders: [{ id: 'o149' }], total_orders: 151 },
+    ];
+    const { d, saved } = deps(pages);
+    const outcome = await exportOrders(d, now);
+    expect(saved).toEqual(['Orders_2025-03-04.csv:150']);
+    expect(outcome).toEqual({
+      ok: true,
+      message:
+        '150 of 151 orders saved to your Downloads folder. The list changed while it was being saved: each entry is in the file once, but one added meanwhile may be missing. Export again to be sure.',
+    });
+  });
+
   it('reads no more than the last page allowed, reporting progress as it goes', async () => {
     const { d, listPage } = deps([]);
     d.listPage = listPage.mockImplementation(async (n: number) => ({ orders: [{ id: `o${n}` }], total_orders: 1_000_000 }));

@@ -47,6 +47,8 @@ export interface GatherOptions<Row> {
   /** The list's own total; null stops after the page that lacks it. */
   totalOf(reply: unknown): number | null;
   lastPage: number;
+  /** The row's id; a row whose id was gathered already is left out. */
+  idOf?(row: Row): string | null;
   signal?: AbortSignal;
   onProgress?(progress: ExportProgress): void;
 }
@@ -55,16 +57,27 @@ export interface Gathered<Row> {
   rows: Row[];
   /** The last total the list reported. */
   total: number | null;
+  /**
+   * The list changed while it was read: a row came again on a later page, or
+   * the total changed. Each row is still in `rows` once, but a row added or
+   * removed meanwhile may be missing.
+   */
+  moved: boolean;
 }
 
 /**
  * Pages 1, 2, 3 and on until a page brings nothing, the rows reach the
  * list's total, the list answers the very page it gave before, or the last
- * page allowed. Fails with ExportCancelled when the signal fires.
+ * page allowed. A row whose id came before is left out (a record made while
+ * exporting pushes older ones onto the next page), and the result says when
+ * the list moved under the export. Fails with ExportCancelled when the signal
+ * fires.
  */
 export async function gatherPages<Row>(options: GatherOptions<Row>): Promise<Gathered<Row>> {
   const rows: Row[] = [];
+  const seen = new Set<string>();
   let total: number | null = null;
+  let moved = false;
   let previous = '';
   for (let page = 1; page <= options.lastPage; page += 1) {
     const reply = await unlessCancelled(options.fetchPage(page), options.signal);
@@ -73,13 +86,26 @@ export async function gatherPages<Row>(options: GatherOptions<Row>): Promise<Gat
     const signature = JSON.stringify(found);
     if (signature === previous) break;
     previous = signature;
-    rows.push(...found);
-    total = options.totalOf(reply);
+    for (const row of found) {
+      const id = options.idOf?.(row) ?? null;
+      if (id !== null && seen.has(id)) {
+        moved = true;
+        continue;
+      }
+      if (id !== null) seen.add(id);
+      rows.push(row);
+    }
+    const reported = options.totalOf(reply);
+    if (page > 1 && reported !== total) moved = true;
+    total = reported;
     options.onProgress?.({ count: rows.length, total });
     if (total === null || rows.length >= total) break;
   }
-  return { rows, total };
+  return { rows, total, moved };
 }
+
+/** Said beside an export whose list changed while it was read. */
+export const LIST_MOVED_TEXT = 'The list changed while it was being saved: each entry is in the file once, but one added meanwhile may be missing. Export again to be sure.';
 
 /** "Exporting... 300 of 1,200" while pages come in. */
 export function progressLabel(busy: string, progress: ExportProgress | null): string {

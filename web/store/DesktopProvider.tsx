@@ -40,6 +40,7 @@ import { KEYRING_PROMPT_EVENT } from './secret-store-help';
 import { bindEngineOperator, installMode, isSetUp, type StoreProblem } from './runtime';
 import { patchInstall, settingsStore, type InstallRecord, type SettingsLoadProblem, type StoreProfile } from './settings';
 import { signInOwnerByUsername } from '../access/setup/wizard';
+import { markAccountsForLinking } from '../access/linked-staff';
 import { DEFAULT_STORE_SESSION, type StoreSessionValue } from '../frame/contracts/store-session';
 
 const native = nativeCommands(invokeNative);
@@ -265,6 +266,8 @@ export function DesktopProvider({ children }: { children: ReactNode }) {
     async (businessId: string) => {
       const deviceId = store?.engine.deviceId ?? settingsStore.get().install?.deviceId;
       if (!deviceId) throw new Error('This store is not open.');
+      // Its accounts hold offline passwords and an owner: the linked store settles them on first use.
+      if (store) await markAccountsForLinking(store.driver);
       await closeOfflineStore();
       // Linking runs once in a store's life, so its code loads only then.
       const { markLinked } = await import('../sync/link');

@@ -6,14 +6,20 @@
 import { useEffect, useState, useSyncExternalStore, type FormEvent, type ReactElement } from 'react';
 import styled from 'styled-components';
 import {
+  CloudError,
   TwoFactorRequired,
   cloudBusinesses,
   cloudConfig,
+  cloudConfirmEmail,
   cloudCreateBusiness,
   cloudLogin,
+  cloudMe,
+  cloudResendConfirmation,
   cloudSignUp,
+  isUnconfirmedEmail,
   signInErrorText,
 } from '../cloud/account-requests';
+import { CONFIRM_EMAIL_TITLE, confirmEmailText, resendLabel, useEmailConfirmation } from '../cloud/screens/email-confirmation';
 import { shellFetch } from '../cloud/transport';
 import { useAuth } from '../frame/contracts/auth';
 import { PageLayout } from '../frame/page-frame/PageLayout';
@@ -70,6 +76,8 @@ export function LinkToCloudScreen() {
   const [typedName, setTypedName] = useState('');
   const [backedUp, setBackedUp] = useState(false);
   const [pending, setPending] = useState<PendingLink | null>(null);
+  // The cloud refused the new business until the account's e-mail is confirmed.
+  const [confirming, setConfirming] = useState(false);
 
   // An unfinished link of this store goes straight to sign-in, to continue it.
   useEffect(() => {
@@ -121,6 +129,7 @@ export function LinkToCloudScreen() {
       setCode('');
       setNeedsCode(false);
       setCreating(false);
+      setConfirming(false);
       const businesses = list.business ?? [];
       linkFlow.dispatch({ type: 'signedIn', email: email.trim(), businesses });
       // A link started before carries on with its own business, when this account holds it.
@@ -159,8 +168,8 @@ export function LinkToCloudScreen() {
     }
   };
 
-  const createBusiness = async (event: FormEvent) => {
-    event.preventDefault();
+  /** Creates the business named in the form and chooses it; an unconfirmed e-mail asks for the confirmation first. */
+  const createAndChoose = async () => {
     const tokens = linkFlow.tokens.current;
     if (!tokens) return;
     setBusy(true);
@@ -174,13 +183,45 @@ export function LinkToCloudScreen() {
         phone_no: profile?.phone ?? '',
         address: profile?.address ?? '',
       });
+      setConfirming(false);
       await choose(created, true);
     } catch (failure) {
-      setError(signInErrorText(failure));
+      if (isUnconfirmedEmail(failure)) setConfirming(true);
+      else setError(signInErrorText(failure));
     } finally {
       setBusy(false);
     }
   };
+
+  const createBusiness = async (event: FormEvent) => {
+    event.preventDefault();
+    await createAndChoose();
+  };
+
+  const confirmation = useEmailConfirmation({
+    email: state.email ?? '',
+    isConfirmed: async () => {
+      const me = await cloudMe(cloudConfig(), linkFlow.tokens.current?.access_token ?? '');
+      return me?.is_active !== false;
+    },
+    confirm: async (token) => {
+      const fresh = await cloudConfirmEmail(cloudConfig(), token);
+      if (typeof fresh?.access_token === 'string' && fresh.access_token !== '') {
+        linkFlow.tokens.current = { access_token: fresh.access_token, refresh_token: fresh.refresh_token ?? '' };
+      }
+    },
+    resend: async (address) => {
+      await cloudResendConfirmation(cloudConfig(), address);
+    },
+    // Confirmed: carry on with the business the owner was creating.
+    onConfirmed: createAndChoose,
+    statusOf: (failure) => (failure instanceof CloudError && !failure.network ? failure.status : undefined),
+    retryAfterOf: (failure) => (failure instanceof CloudError ? failure.retryAfterSeconds : 0),
+    textOf: (failure, fallback) => {
+      if (failure instanceof CloudError && (failure.network || !failure.detail) && fallback) return fallback;
+      return signInErrorText(failure);
+    },
+  });
 
   const linkDeps = (businessId: string, merge?: MergeOptions, registered?: boolean): RegisterAndLinkDeps | null => {
     const tokens = linkFlow.tokens.current;
@@ -399,6 +440,54 @@ export function LinkToCloudScreen() {
           <p>{`Signed in as ${state.email ?? ''}. If the business already has products, customers or sales, you will see what matches before anything is merged.`}</p>
           {state.resuming && pending && pending.name && !state.businesses.some((business) => business.id === pending.businessId) ? (
             <Notice $tone="info">{notHeldText(pending.name)}</Notice>
+          ) : null}
+          {confirming ? (
+            <Stack aria-label={CONFIRM_EMAIL_TITLE} role="group">
+              <h3>{CONFIRM_EMAIL_TITLE}</h3>
+              <Notice $tone="info">{`Kavra needs your email confirmed before it creates a business. ${confirmEmailText(state.email ?? '')}`}</Notice>
+              {confirmation.info ? <Notice $tone="info" role="status">{confirmation.info}</Notice> : null}
+              {confirmation.error ? (
+                <Notice $tone="error" role="alert">
+                  {confirmation.error}
+                </Notice>
+              ) : null}
+              <Actions>
+                <Button type="button" disabled={confirmation.busy || busy} onClick={() => void confirmation.checkConfirmed()}>
+                  {confirmation.busy || busy ? 'Checking…' : 'I have confirmed, continue'}
+                </Button>
+                <Button
+                  type="button"
+                  $variant="secondary"
+                  disabled={confirmation.busy || confirmation.countdown > 0}
+                  onClick={() => void confirmation.resend()}
+                >
+                  {resendLabel(confirmation.countdown)}
+                </Button>
+              </Actions>
+              <Stack
+                as="form"
+                onSubmit={(event: FormEvent) => {
+                  event.preventDefault();
+                  void confirmation.confirmPasted();
+                }}
+              >
+                <Field>
+                  <Label htmlFor="link-confirm-token">Or paste the link or code from the email</Label>
+                  <Input
+                    id="link-confirm-token"
+                    autoComplete="off"
+                    spellCheck={false}
+                    value={confirmation.pasted}
+                    onChange={(e) => confirmation.setPasted(e.target.value)}
+                  />
+                </Field>
+                <Actions>
+                  <Button type="submit" $variant="secondary" disabled={confirmation.busy || confirmation.pasted.trim() === ''}>
+                    Confirm
+                  </Button>
+                </Actions>
+              </Stack>
+            </Stack>
           ) : null}
           {state.businesses.map((business) => (
             <ChoiceButton key={business.id} onClick={() => void choose(business, false)}>

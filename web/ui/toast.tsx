@@ -49,6 +49,14 @@ export function showToast(message: string, type: ToastType = 'info'): void {
   else sonner[type](message, options);
 }
 
+/** Takes a notice of this type and text off the screen, if it is there. */
+export function dismissToast(message: string, type: ToastType = 'info'): void {
+  const id = `${type}:${message}`;
+  if (!onScreen.has(id)) return;
+  sonner.dismiss(id);
+  leave(id);
+}
+
 const api: ToastApi = {
   toast: showToast,
   success: (m) => showToast(m, 'success'),

@@ -80,13 +80,12 @@ export function accountRoutes(state) {
       return state.issueUserTokens(account);
     },
     'POST /auth/refresh': ({ body }) => {
-      const account = state.refreshTokens.get(body.refresh_token);
-      if (!account) throw new HttpError(401, 'Invalid refresh token');
-      state.refreshTokens.delete(body.refresh_token);
-      return state.issueUserTokens(account);
+      const tokens = state.refreshSession(body.refresh_token);
+      if (!tokens) throw new HttpError(401, 'Invalid refresh token');
+      return tokens;
     },
     'POST /auth/logout': ({ request }) => {
-      state.userTokens.delete(bearer(request));
+      state.revokeSession(bearer(request));
       return { message: 'Signed out' };
     },
     'GET /users/me': ({ request }) => me(state.userOf(request)),

@@ -1,7 +1,7 @@
 // Custom orders: requests for something made for a customer, their comments
 // and status, and the invoice e-mailed to the customer with a payment link.
 import { pageOf } from '../paging.mjs';
-import { HttpError, findIn, isObject, isText, recordId, reply } from '../util.mjs';
+import { HttpError, findIn, isObject, isText, recordId, reply, toKobo, toNaira } from '../util.mjs';
 
 export const CUSTOM_ORDER_STATUSES = ['pending', 'reviewing', 'settled', 'archived'];
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -84,7 +84,7 @@ export function customOrderRoutes(state) {
         id: recordId(),
         number: `INV-${String(found.invoices.length + 1).padStart(4, '0')}`,
         items,
-        total: items.reduce((sum, item) => sum + item.price * item.quantity, 0),
+        total: toNaira(items.reduce((sum, item) => sum + toKobo(item.price) * item.quantity, 0)),
         memo: body.memo ?? null,
         payment_link: `https://pay.kavra.example/${recordId()}`,
         created_at: new Date().toISOString(),

@@ -3,7 +3,7 @@
 // updates, deleting, its barcode and the CSV export.
 import { csv, isInstant, pageOf } from '../paging.mjs';
 import { barsPng } from '../png.mjs';
-import { HttpError, findIn, isObject, isText, recordId, removeFrom, reply } from '../util.mjs';
+import { HttpError, findIn, isObject, isText, recordId, removeFrom, reply, toKobo, toNaira } from '../util.mjs';
 
 export const ORDER_STATUSES = ['created', 'processing', 'in transit', 'delayed', 'delivered', 'cancelled'];
 const TARGETS = ORDER_STATUSES.slice(1);
@@ -68,7 +68,7 @@ export function orderRoutes(state) {
         order.reference,
         order.owner?.name ?? '',
         order.owner?.phone_no ?? '',
-        order.items.reduce((sum, item) => sum + item.price * item.quantity, 0),
+        toNaira(order.items.reduce((sum, item) => sum + toKobo(item.price) * item.quantity, 0)),
         currentStatus(order),
         order.eta ?? '',
         order.created_at,

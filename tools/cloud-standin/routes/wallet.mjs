@@ -2,7 +2,7 @@
 // the wallet PIN, payout bank accounts checked with the bank, fee quotes and
 // withdrawals, each confirmed with the PIN and then a code sent by e-mail.
 import { pageOf } from '../paging.mjs';
-import { HttpError, fieldError, isText, recordId, reply } from '../util.mjs';
+import { HttpError, fieldError, isText, koboOfAmount, recordId, reply, toKobo, toNaira } from '../util.mjs';
 
 export const BANKS = [
   { code: '044', name: 'Access Bank' },
@@ -18,14 +18,13 @@ const HOLDERS = ['ADEBAYO OLUWASEUN', 'CHIOMA NWOSU', 'IBRAHIM MUSA', 'NGOZI OKA
 export const UNKNOWN_ACCOUNT = '0000000000';
 
 const isPin = (value) => typeof value === 'string' && /^\d{6}$/.test(value);
-const isAmount = (value) => typeof value === 'number' && Number.isFinite(value) && value > 0 && Math.round(value * 100) === value * 100;
-const cents = (value) => Math.round(value * 100) / 100;
+const AMOUNT_RULE = 'amount must be above 0, with at most 2 decimals';
 
-/** The transfer fee the payment provider charges on a bank withdrawal, in naira. */
-export function withdrawalFee(amount) {
-  if (amount <= 5_000) return 10;
-  if (amount <= 50_000) return 25;
-  return 50;
+/** The transfer fee the payment provider charges on a bank withdrawal, both in kobo. */
+export function withdrawalFeeKobo(amountKobo) {
+  if (amountKobo <= 500_000) return 1_000;
+  if (amountKobo <= 5_000_000) return 2_500;
+  return 5_000;
 }
 
 function holderOf(bankCode, accountNumber) {
@@ -45,7 +44,8 @@ function checkWithdrawal(wallet, body) {
   if (!wallet.pin) throw new HttpError(400, 'Create a wallet PIN before withdrawing');
   const currency = typeof body.currency === 'string' ? body.currency.toUpperCase() : '';
   if (!(currency in wallet.balances)) throw new HttpError(422, 'The wallet holds no balance in this currency');
-  if (!isAmount(body.amount)) throw new HttpError(422, 'amount must be above 0, with at most 2 decimals');
+  const amountKobo = koboOfAmount(body.amount);
+  if (amountKobo === null) throw new HttpError(422, AMOUNT_RULE);
   if (!isText(body.reason)) throw new HttpError(422, 'reason is required');
   let destination;
   let fee = 0;
@@ -57,11 +57,11 @@ function checkWithdrawal(wallet, body) {
     const account = wallet.payoutAccounts.find((entry) => entry.account_number === body.account_number && entry.currency === currency);
     if (!account) throw new HttpError(404, 'Add this bank account before sending money to it');
     destination = { account_number: account.account_number, account_name: account.account_name, bank_name: account.bank_name };
-    fee = withdrawalFee(body.amount);
+    fee = withdrawalFeeKobo(amountKobo);
   }
   if (!isPin(body.pin) || body.pin !== wallet.pin) throw new HttpError(400, 'The wallet PIN is not right');
-  if (body.amount + fee > wallet.balances[currency]) throw new HttpError(400, 'The wallet does not hold enough for this withdrawal and its fee');
-  return { currency, amount: body.amount, fee, destination };
+  if (amountKobo + fee > toKobo(wallet.balances[currency])) throw new HttpError(400, 'The wallet does not hold enough for this withdrawal and its fee');
+  return { currency, amountKobo, feeKobo: fee, destination };
 }
 
 export function walletRoutes(state) {
@@ -153,10 +153,11 @@ export function walletRoutes(state) {
       state.userOf(request);
       const amount = Number(query.get('amount'));
       const currency = (query.get('currency') ?? '').toUpperCase();
-      if (!isAmount(amount)) throw new HttpError(422, 'amount must be above 0, with at most 2 decimals');
+      const amountKobo = koboOfAmount(amount);
+      if (amountKobo === null) throw new HttpError(422, AMOUNT_RULE);
       if (currency === '' || CRYPTO.includes(currency)) throw new HttpError(422, 'Fees are quoted for bank currencies');
-      const fee = withdrawalFee(amount);
-      return { currency, amount, total_fee: fee, total_deduction: cents(amount + fee) };
+      const fee = withdrawalFeeKobo(amountKobo);
+      return { currency, amount, total_fee: toNaira(fee), total_deduction: toNaira(amountKobo + fee) };
     },
     'POST /wallet/withdrawals': ({ request, body }) => {
       const { account, business } = scoped(request);
@@ -167,11 +168,11 @@ export function walletRoutes(state) {
         return reply(202, { ...challenge, message: `We emailed a code to ${account.email}.` });
       }
       if (!state.mail.takeCode(account.email, 'withdrawal', body.two_factor_code)) throw new HttpError(400, 'Invalid or expired code');
-      held.balances[checked.currency] = cents(held.balances[checked.currency] - checked.amount - checked.fee);
+      held.balances[checked.currency] = toNaira(toKobo(held.balances[checked.currency]) - checked.amountKobo - checked.feeKobo);
       const withdrawal = {
         _id: recordId(),
-        amount: checked.amount,
-        fees: checked.fee,
+        amount: toNaira(checked.amountKobo),
+        fees: toNaira(checked.feeKobo),
         currency: checked.currency,
         status: 'pending',
         reason: body.reason,

@@ -14,6 +14,7 @@ import { useStoreSession } from '../../frame/contracts/store-session';
 import { hasPermission, type Role } from '../../frame/permissions';
 import { bindEngineOperator } from '../../store/runtime';
 import { ensureAppSchema, type AccountsDriver } from '../../store/app-schema';
+import { settleLinkedAccounts } from '../linked-staff';
 import { checkHolderPin, hasPinHash } from '../lock/pin-lock';
 import { LocalUsers } from '../local-users';
 import { UsersRepo, type LocalUser } from '../users-repo';
@@ -99,6 +100,7 @@ export function useLinkedOperator({ enabled, deps, readBusiness = readCloudBusin
     if (!accounts || !driver) return;
     try {
       await ensureAppSchema(driver);
+      await settleLinkedAccounts(driver);
       const list = await accounts.listAll();
       if (accountsRef.current === accounts) setLocals({ list, loaded: true });
     } catch {

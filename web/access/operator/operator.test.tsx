@@ -249,12 +249,24 @@ describe('the role in effect', () => {
     ['manager', 'shifts:close_any', true],
     ['manager', 'inventory:delete', false],
     ['manager', 'users:manage', false],
-    ['owner', 'users:manage', true],
-    ['owner', 'link:manage', true],
   ])('%s: %s is %s', async (role, permission, allowed) => {
     await setup({ rows: [staffRow('pat', role as UserRow['role'], '1357')], stored: 'pat' });
     await waitFor(() => expect(op().operator?.id).toBe('pat'));
     expect(op().can(permission)).toBe(allowed);
+  });
+
+  it('a local account with the owner role is no door in a linked store: it goes, and the holder keeps the owner rights', async () => {
+    const { driver } = await setup({ rows: [staffRow('pat', 'owner', '1357'), staffRow('chi', 'cashier', '2580')], stored: 'pat' });
+    await waitFor(() => expect(op().locals.map((user) => user.id)).toEqual(['chi']));
+    expect(driver.rows.has('pat')).toBe(false);
+    expect(op().operator?.id).toBe('u1');
+    expect(op().can('users:manage')).toBe(true);
+    expect(op().can('link:manage')).toBe(true);
+    let result;
+    await act(async () => {
+      result = await op().switchTo('pat', '1357');
+    });
+    expect(result).toMatchObject({ ok: false });
   });
 });
 

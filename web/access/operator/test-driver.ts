@@ -23,6 +23,7 @@ const ORDER: Record<string, number> = { owner: 0, manager: 1, cashier: 2 };
 
 export class MemoryUsersDriver implements AccountsDriver {
   readonly rows = new Map<string, UserRow>();
+  readonly meta = new Map<string, string>();
   statements: string[] = [];
 
   constructor(rows: UserRow[] = []) {
@@ -32,6 +33,18 @@ export class MemoryUsersDriver implements AccountsDriver {
   async run(sql: string, params: Params = []): Promise<void> {
     this.statements.push(sql);
     if (/^\s*CREATE/i.test(sql)) return;
+    if (/^DELETE FROM app_users WHERE role = 'owner'$/.test(sql)) {
+      for (const [id, row] of this.rows) if (row.role === 'owner') this.rows.delete(id);
+      return;
+    }
+    if (/^UPDATE app_users SET password_hash = '', failed_count = 0, locked_until = NULL$/.test(sql)) {
+      for (const row of this.rows.values()) Object.assign(row, { password_hash: '', failed_count: 0, locked_until: null });
+      return;
+    }
+    if (/^DELETE FROM app_meta WHERE key = \?$/.test(sql)) {
+      this.meta.delete(String(params[0]));
+      return;
+    }
     const row = this.rows.get(String(params[params.length - 1]));
     if (!row) return;
     if (/SET password_hash = \?, failed_count = 0, locked_until = NULL/.test(sql)) {
@@ -45,6 +58,10 @@ export class MemoryUsersDriver implements AccountsDriver {
 
   async all<T>(sql: string, params: Params = []): Promise<T[]> {
     this.statements.push(sql);
+    if (/FROM app_meta WHERE key = \?/.test(sql)) {
+      const value = this.meta.get(String(params[0]));
+      return (value === undefined ? [] : [{ value }]) as T[];
+    }
     if (/WHERE id = \?/.test(sql)) {
       const row = this.rows.get(String(params[0]));
       return (row ? [{ ...row }] : []) as T[];

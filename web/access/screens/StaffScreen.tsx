@@ -11,8 +11,9 @@ import { formatDate } from '../../ui/format';
 import { Plus } from '../../ui/icons';
 import { Modal } from '../../ui/Modal';
 import { SettingsList, SettingsListRow, SettingsPage, SettingsRow, SettingsSection, SettingsSkeleton } from '../../ui/settings';
-import { LoadError, StatusBadge } from '../../ui/status';
+import { EmptyState, LoadError, StatusBadge } from '../../ui/status';
 import { useToast } from '../../ui/toast';
+import { needsPin } from '../linked-staff';
 import type { LocalUser } from '../users-repo';
 import { StaffEditor, type EditorMode, type StaffAccounts } from './StaffEditor';
 
@@ -23,6 +24,18 @@ function asStaffAccounts(value: unknown): StaffAccounts | null {
 
 export function staffMeta(user: Pick<LocalUser, 'role' | 'username' | 'createdAt'>): string {
   return `${ROLE_LABELS[user.role]} · signs in as ${user.username} · added ${formatDate(user.createdAt)}`;
+}
+
+/** Said on a linked computer with no staff yet: local staff belong to one computer each. */
+export const NO_STAFF_HERE_TITLE = 'No staff on this computer yet';
+export const NO_STAFF_HERE_TEXT =
+  'Staff are added on each computer: people added on another till do not show here. Add the people who sell on this computer, each with their own PIN.';
+
+function accessBadge(user: LocalUser, linked: boolean) {
+  if (!user.active) return <StatusBadge status="Off" tone="grey" />;
+  // Spelled out as children: the badge would lower-case "PIN" in a status word.
+  if (linked && needsPin(user)) return <StatusBadge status="" tone="yellow">Needs a PIN</StatusBadge>;
+  return <StatusBadge status="Can sign in" tone="green" />;
 }
 
 export function StaffScreen() {
@@ -78,7 +91,19 @@ export function StaffScreen() {
   let list;
   if (loadFailed && !users) list = <LoadError what="your staff" retry={load} />;
   else if (!users) list = <SettingsSkeleton rows={3} />;
-  else {
+  else if (linked && users.length === 0) {
+    list = (
+      <EmptyState
+        title={NO_STAFF_HERE_TITLE}
+        description={NO_STAFF_HERE_TEXT}
+        action={
+          <Button type="button" onClick={() => setEditor({ kind: 'new' })} disabled={!accounts}>
+            Add staff member
+          </Button>
+        }
+      />
+    );
+  } else {
     list = (
       <SettingsList>
         {users.map((user) => (
@@ -86,7 +111,7 @@ export function StaffScreen() {
             key={user.id}
             title={operator?.id === user.id ? `${user.name} (you)` : user.name}
             meta={staffMeta(user)}
-            state={user.active ? <StatusBadge status="Can sign in" tone="green" /> : <StatusBadge status="Off" tone="grey" />}
+            state={accessBadge(user, linked)}
             action="Open"
             onClick={() => setEditor({ kind: 'edit', user })}
           />

@@ -141,6 +141,24 @@ describe('StaffScreen', () => {
     expect(row).toHaveTextContent('Can sign in');
   });
 
+  it('on a linked computer with no staff says staff are added on each computer and offers to add one', async () => {
+    const accounts = fakeAccounts([]);
+    show(accounts, { mode: 'linked', operator: { id: 'holder', name: 'Holder', role: 'owner' } });
+    expect(await screen.findByText('No staff on this computer yet')).toBeInTheDocument();
+    expect(screen.getByText(/^Staff are added on each computer: people added on another till do not show here\./)).toBeInTheDocument();
+    const adds = screen.getAllByRole('button', { name: /Add staff member/ });
+    expect(adds).toHaveLength(2);
+    await userEvent.click(adds[1]);
+    expect(within(dialog()).getByLabelText('PIN')).toBeInTheDocument();
+  });
+
+  it('shows staff carried over from the offline store as needing a PIN until they get one', async () => {
+    const carried = person('bayo', 'manager', { passwordHash: '' });
+    show(fakeAccounts([carried, person('dami', 'cashier')]), { mode: 'linked', operator: { id: 'holder', name: 'Holder', role: 'owner' } });
+    expect(await screen.findByRole('button', { name: /^Open Bayo\b/ })).toHaveTextContent('Needs a PIN');
+    expect(screen.getByRole('button', { name: /^Open Dami\b/ })).toHaveTextContent('Can sign in');
+  });
+
   it('gives a new secret from the edit dialog', async () => {
     const accounts = fakeAccounts([ada, bayo]);
     show(accounts);

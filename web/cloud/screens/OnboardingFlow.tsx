@@ -21,12 +21,8 @@ import { saveTokens } from '../client';
 import { authApi, businessApi } from '../endpoints';
 import { apiErrorText, errorStatus, isRequestError } from '../errors';
 import { useAuth } from '../session/AuthProvider';
-import { useCountdown } from './hooks';
-import { CONFIRM_EMAIL_FIRST, businessCreateErrorText, minutesAndSeconds, tokenFromLink } from './texts';
-
-export const NOT_CONFIRMED_YET = 'We have not seen your confirmation yet. Open the link in the email, then press Continue again.';
-export const PASTE_WHOLE_LINK = 'Paste the whole link from the email, or the code in it.';
-export const RESEND_WAIT_SECONDS = 300;
+import { CONFIRM_EMAIL_TITLE, confirmEmailText, resendLabel, useEmailConfirmation } from './email-confirmation';
+import { CONFIRM_EMAIL_FIRST, businessCreateErrorText } from './texts';
 
 function retryAfterHeader(error: unknown): number {
   if (!isRequestError(error)) return 0;
@@ -41,9 +37,6 @@ export function OnboardingFlow() {
   const [verified, setVerified] = useState(() => user?.is_active !== false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [info, setInfo] = useState<string | null>(null);
-  const [pasted, setPasted] = useState('');
-  const [countdown, setCountdown] = useCountdown();
   const [form, setForm] = useState<StoreProfileDraft>(() => ({
     name: '',
     email: typeof user?.email === 'string' ? user.email : '',
@@ -53,75 +46,37 @@ export function OnboardingFlow() {
   const [fieldErrors, setFieldErrors] = useState<FieldErrors<keyof StoreProfileDraft>>({});
   const formRef = useRef<HTMLFormElement>(null);
 
-  const run = async (work: () => Promise<void>) => {
-    if (busy) return;
-    setBusy(true);
-    setError(null);
-    setInfo(null);
-    try {
-      await work();
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const toBusinessStep = async () => {
-    await auth.refreshUser().catch(() => undefined);
-    setVerified(true);
-  };
-
-  const checkConfirmed = async () => {
-    try {
-      const fresh = await authApi.meFresh();
-      if (fresh.is_active === false) {
-        setError(NOT_CONFIRMED_YET);
-        return;
-      }
-      await toBusinessStep();
-    } catch (failure) {
-      setError(apiErrorText(failure, 'Could not check your email confirmation.'));
-    }
-  };
-
-  const confirmPasted = async () => {
-    const token = tokenFromLink(pasted);
-    if (token === '') {
-      setError(PASTE_WHOLE_LINK);
-      return;
-    }
-    try {
+  const confirmation = useEmailConfirmation({
+    email: typeof user?.email === 'string' ? user.email : '',
+    isConfirmed: async () => (await authApi.meFresh()).is_active !== false,
+    confirm: async (token) => {
       const tokens = await authApi.confirmEmail(token);
       if (tokens && typeof tokens.access_token === 'string') {
         await saveTokens(tokens.access_token, tokens.refresh_token ?? '');
       }
-      await toBusinessStep();
-      showToast('Email confirmed', 'success');
-    } catch (failure) {
-      const status = errorStatus(failure);
-      if (status === 409) await checkConfirmed();
-      else if (status === 400) setError('That link or code is not right. Copy it again from the email.');
-      else setError(apiErrorText(failure, 'Could not confirm the email.'));
-    }
-  };
-
-  const resend = async () => {
-    const email = typeof user?.email === 'string' ? user.email : '';
-    if (email === '') return;
-    try {
+    },
+    resend: async (email) => {
       await authApi.resendConfirmation(email);
-      setInfo('We sent the email again. Check your inbox and spam folder.');
-      setCountdown(RESEND_WAIT_SECONDS);
-    } catch (failure) {
-      const status = errorStatus(failure);
-      if (status === 429) {
-        const wait = retryAfterHeader(failure);
-        if (wait > 0) setCountdown(wait);
-        setError(apiErrorText(failure));
-      } else if (status === 409) {
-        await checkConfirmed();
-      } else {
-        setError(apiErrorText(failure, 'Could not send the email.'));
-      }
+    },
+    onConfirmed: async (how) => {
+      await auth.refreshUser().catch(() => undefined);
+      setError(null);
+      setVerified(true);
+      if (how === 'pasted') showToast('Email confirmed', 'success');
+    },
+    statusOf: errorStatus,
+    retryAfterOf: retryAfterHeader,
+    textOf: (failure, fallback) => apiErrorText(failure, fallback),
+  });
+
+  const run = async (work: () => Promise<void>) => {
+    if (busy) return;
+    setBusy(true);
+    setError(null);
+    try {
+      await work();
+    } finally {
+      setBusy(false);
     }
   };
 
@@ -146,13 +101,15 @@ export function OnboardingFlow() {
         await auth.completeBusinessSetup();
       } catch (failure) {
         const text = businessCreateErrorText(failure);
-        setError(text);
-        if (text === CONFIRM_EMAIL_FIRST) setVerified(false);
+        if (text === CONFIRM_EMAIL_FIRST) {
+          confirmation.setError(text);
+          setVerified(false);
+        } else setError(text);
       }
     });
   };
 
-  const notices = <StartNotices info={info} error={error} />;
+  const notices = <StartNotices info={null} error={error} />;
   const wrongAccount = (
     <StartFooter>
       <span>Wrong account?</span>
@@ -181,39 +138,40 @@ export function OnboardingFlow() {
     );
   }
 
+  const checking = confirmation.busy;
   return (
-    <StartScreen view="onboarding-verify" step="Step 1 of 2" busy={busy}>
+    <StartScreen view="onboarding-verify" step="Step 1 of 2" busy={checking}>
       <StartStack>
         <div>
-          <StartTitle>Confirm your email</StartTitle>
-          <StartLede>{`We sent a link to ${user?.email ?? ''}. Open it, then come back here and press Continue.`}</StartLede>
+          <StartTitle>{CONFIRM_EMAIL_TITLE}</StartTitle>
+          <StartLede>{confirmEmailText(user?.email ?? '')}</StartLede>
         </div>
-        {notices}
-        <StartButton type="button" $kind="primary" $size="l" disabled={busy} onClick={() => void run(checkConfirmed)}>
-          {busy ? 'Checking…' : 'I have confirmed, continue'}
+        <StartNotices info={confirmation.info} error={confirmation.error} />
+        <StartButton type="button" $kind="primary" $size="l" disabled={checking} onClick={() => void confirmation.checkConfirmed()}>
+          {checking ? 'Checking…' : 'I have confirmed, continue'}
         </StartButton>
         <StartForm
           onSubmit={(e) => {
             e.preventDefault();
-            void run(confirmPasted);
+            void confirmation.confirmPasted();
           }}
           noValidate
         >
           <StartLabel htmlFor="onboarding-link">Or paste the link or code from the email</StartLabel>
           <StartInput
             id="onboarding-link"
-            value={pasted}
+            value={confirmation.pasted}
             autoComplete="off"
             spellCheck={false}
-            disabled={busy}
-            onChange={(e) => setPasted(e.target.value)}
+            disabled={checking}
+            onChange={(e) => confirmation.setPasted(e.target.value)}
           />
-          <StartButton type="submit" disabled={busy || pasted.trim() === ''}>
+          <StartButton type="submit" disabled={checking || confirmation.pasted.trim() === ''}>
             Confirm
           </StartButton>
         </StartForm>
-        <StartButton type="button" disabled={busy || countdown > 0} onClick={() => void run(resend)}>
-          {countdown > 0 ? `Send the email again in ${minutesAndSeconds(countdown)}` : 'Send the email again'}
+        <StartButton type="button" disabled={checking || confirmation.countdown > 0} onClick={() => void confirmation.resend()}>
+          {resendLabel(confirmation.countdown)}
         </StartButton>
         {wrongAccount}
       </StartStack>

@@ -18,6 +18,7 @@ import {
 } from '../../ui/start';
 import { showToast } from '../../ui/toast';
 import { authApi } from '../endpoints';
+import { TWO_FACTOR_TEXT } from '../account-requests';
 import { apiErrorText } from '../errors';
 import { useAuth } from '../session/AuthProvider';
 import { ForgotPassword } from './ForgotPassword';
@@ -175,7 +176,7 @@ export function SignInScreen() {
   let lede = 'Sign in to open your store and start selling.';
   if (twoStep) {
     title = 'Enter your code';
-    lede = 'This account uses two-step sign-in. Check your email for the code.';
+    lede = TWO_FACTOR_TEXT;
   } else if (registering) {
     title = 'Create your account';
     lede = 'Set up Kavra for your store. It takes a few minutes.';

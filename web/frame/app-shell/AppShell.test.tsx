@@ -7,6 +7,7 @@ import type { FrameScreens } from '../contracts/screens';
 import type { Role } from '../permissions';
 import { AppShell, LINK_WARNING } from './AppShell';
 import { SIDEBAR_KEY } from './sidebarState';
+import { ToastProvider } from '../../ui/toast';
 
 const stub = (name: string) => () => <p>screen:{name}</p>;
 const SCREENS: Partial<FrameScreens> = {
@@ -321,6 +322,22 @@ describe('switching account (linked)', () => {
     await user.click(within(step).getByRole('button', { name: 'Switch' }));
     await waitFor(() => expect(field).toHaveValue(''));
     expect(screen.getByRole('dialog', { name: 'Switch account' })).toBeInTheDocument();
+  });
+
+  it('takes the wrong-PIN notice away once a later PIN switches', async () => {
+    const user = userEvent.setup();
+    let tries = 0;
+    const switchTo = vi.fn(async () => (++tries > 1 ? { ok: true } : { ok: false, message: 'Wrong PIN.' }));
+    render(<ToastProvider>{null}</ToastProvider>);
+    atTill({ ...staff }, true, switchTo);
+    const dialog = await openSwitch(user);
+    await user.click(within(dialog).getByRole('button', { name: /Bola Ade/ }));
+    const step = await screen.findByRole('dialog', { name: 'Switch account' });
+    await user.type(within(step).getByLabelText('PIN'), '9999{Enter}');
+    expect(await screen.findByText('Wrong PIN.')).toBeInTheDocument();
+    await user.type(within(step).getByLabelText('PIN'), '2580{Enter}');
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    await waitFor(() => expect(screen.queryByText('Wrong PIN.')).toBeNull());
   });
 
   it('offers no switch without active staff', async () => {

@@ -7,7 +7,7 @@ import styled from 'styled-components';
 import { Button } from '../../ui/buttons';
 import { Input } from '../../ui/fields';
 import { Modal } from '../../ui/Modal';
-import { showToast } from '../../ui/toast';
+import { dismissToast, showToast } from '../../ui/toast';
 import { useAppLock } from '../contracts/app-lock';
 import { useOperator } from '../contracts/operator';
 import { useScreens } from '../contracts/screens';
@@ -37,7 +37,8 @@ const PersonButton = styled.button`
   padding: 0.5rem 0.75rem;
   border-radius: 0.625rem;
   text-align: left;
-  &:hover { background: #edebe4; }
+  &:hover:not(:disabled) { background: #edebe4; }
+  &:disabled { cursor: default; opacity: 0.6; }
   &:focus-visible { outline: 2px solid #1a56db; outline-offset: -2px; }
 `;
 
@@ -79,6 +80,8 @@ function PinStep({ person, onBack, onDone }: { person: SwitchCandidate; onBack: 
   const [pin, setPin] = useState('');
   const [busy, setBusy] = useState(false);
   const field = useRef<HTMLInputElement>(null);
+  // The refusal on screen, taken away once the switch succeeds.
+  const refusal = useRef<string | null>(null);
   useEffect(() => field.current?.focus(), []);
 
   const submit = async (event: FormEvent) => {
@@ -91,10 +94,13 @@ function PinStep({ person, onBack, onDone }: { person: SwitchCandidate; onBack: 
     }));
     setBusy(false);
     if (result.ok) {
+      if (refusal.current) dismissToast(refusal.current, 'error');
+      refusal.current = null;
       onDone();
       return;
     }
-    showToast(result.message ?? 'Wrong PIN.', 'error');
+    refusal.current = result.message ?? 'Wrong PIN.';
+    showToast(refusal.current, 'error');
     setPin('');
     field.current?.focus();
   };
@@ -160,11 +166,11 @@ export function useSwitchAccount(): SwitchAccountFlow {
         <List>
           {candidates.map((person) => (
             <li key={person.id}>
-              <PersonButton type="button" onClick={() => choose(person)}>
+              <PersonButton type="button" disabled={person.needsPin} onClick={() => choose(person)}>
                 <Initials>{accountInitials(person.name)}</Initials>
                 <Who>
                   <span>{person.name}</span>
-                  <small>{ROLE_LABELS[person.role] + (person.isHolder ? ' · account holder' : '')}</small>
+                  <small>{ROLE_LABELS[person.role] + (person.isHolder ? ' · account holder' : person.needsPin ? ' · needs a PIN' : '')}</small>
                 </Who>
               </PersonButton>
             </li>

@@ -21,6 +21,8 @@ export function unsyncedText(pending: number): string {
 
 export interface SwitchCandidate extends Person {
   isHolder: boolean;
+  /** Staff carried over from the offline store without a PIN: shown, but nobody can switch to them yet. */
+  needsPin: boolean;
 }
 
 /** Everyone the till can be handed to: the account holder first, then active staff, never the current operator. */
@@ -30,10 +32,10 @@ export function switchCandidates(
   current: Person | null,
 ): SwitchCandidate[] {
   const out: SwitchCandidate[] = [];
-  if (holder && holder.id !== current?.id) out.push({ ...holder, isHolder: true });
+  if (holder && holder.id !== current?.id) out.push({ ...holder, isHolder: true, needsPin: false });
   for (const staff of locals) {
     if (!staff.active || staff.id === current?.id || staff.id === holder?.id) continue;
-    out.push({ id: staff.id, name: staff.name, role: staff.role, isHolder: false });
+    out.push({ id: staff.id, name: staff.name, role: staff.role, isHolder: false, needsPin: staff.passwordHash === '' });
   }
   return out;
 }

@@ -13,6 +13,8 @@ export interface Person {
 
 export interface LocalStaff extends Person {
   active: boolean;
+  /** Empty for an account that has no PIN yet (carried over from an offline store). */
+  passwordHash?: string;
 }
 
 export interface SwitchResult {
