@@ -75,20 +75,24 @@ const MEASURE = String.raw`
     if (r.width < 1 || r.height < 1) continue;
     if (r.right <= W + 1 && r.bottom <= H + 1 && r.left >= -1 && r.top >= -1) continue;
     if (!shown(el) || past.some((p) => p.contains(el))) continue;
+    // Within reach when a box that scrolls holds it, or out of sight when a
+    // box that clips it lies wholly inside the window and it lies wholly outside that box.
     let ok = false;
-    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
-      if (scrolls(a)) { ok = true; break; }
-      if (clips(a)) {
+    let fixed = getComputedStyle(el).position === 'fixed';
+    for (let a = el.parentElement; a && a !== document.body && !ok && !fixed; a = a.parentElement) {
+      if (scrolls(a)) ok = true;
+      else if (clips(a)) {
         const c = a.getBoundingClientRect();
-        ok = c.right <= W + 1 && c.bottom <= H + 1 && c.left >= -1 && c.top >= -1;
-        break;
+        const hidden = r.left >= c.right || r.right <= c.left || r.top >= c.bottom || r.bottom <= c.top;
+        const within = r.left >= c.left - 1 && r.right <= c.right + 1 && r.top >= c.top - 1 && r.bottom <= c.bottom + 1;
+        if (hidden || within) ok = c.right <= W + 1 && c.bottom <= H + 1 && c.left >= -1 && c.top >= -1;
       }
-      if (getComputedStyle(a).position === 'fixed') break;
+      if (getComputedStyle(a).position === 'fixed') fixed = true;
     }
     if (!ok) {
       const root = document.scrollingElement;
       const pageScrolls = getComputedStyle(document.body).overflow !== 'hidden' && getComputedStyle(document.documentElement).overflow !== 'hidden';
-      ok = pageScrolls && r.right <= root.scrollWidth - root.scrollLeft + 1 && r.bottom <= root.scrollHeight - root.scrollTop + 1 && r.left >= -1 && r.top >= -1 && getComputedStyle(el).position !== 'fixed';
+      ok = !fixed && pageScrolls && r.right <= root.scrollWidth - root.scrollLeft + 1 && r.bottom <= root.scrollHeight - root.scrollTop + 1 && r.left >= -1 && r.top >= -1 && getComputedStyle(el).position !== 'fixed';
     }
     if (!ok) {
       past.push(el);
@@ -98,8 +102,12 @@ const MEASURE = String.raw`
 
   // 4. Texts drawn over each other: every line of text as the clipping lets
   // it show, and the typed text of fields that show one.
+  // With a dialog open, what lies under it is covered: only the dialog's texts count.
+  const dialogs = [...document.querySelectorAll('[role="dialog"][aria-modal="true"]')].filter(shown);
+  const front = dialogs[dialogs.length - 1] ?? document.body;
   const boxes = [];
   for (const node of texts) {
+    if (!front.contains(node)) continue;
     const range = document.createRange();
     range.selectNodeContents(node);
     const c = clipOf(node.parentElement);
@@ -112,7 +120,7 @@ const MEASURE = String.raw`
   for (const input of document.querySelectorAll('input:not([type=hidden]):not([type=checkbox]):not([type=radio]), textarea')) {
     const s = getComputedStyle(input);
     const shownText = input.value || input.placeholder || (input.type === 'date' ? 'mm/dd/yyyy' : '');
-    if (!shownText || !shown(input) || s.color === 'rgba(0, 0, 0, 0)' || input.type === 'password') continue;
+    if (!front.contains(input) || !shownText || !shown(input) || s.color === 'rgba(0, 0, 0, 0)' || input.type === 'password') continue;
     pen.font = s.fontWeight + ' ' + s.fontSize + ' ' + s.fontFamily;
     const r = input.getBoundingClientRect();
     const left = r.left + parseFloat(s.borderLeftWidth) + parseFloat(s.paddingLeft);

@@ -23,7 +23,7 @@ const SIZES = [
 
 // The dearest product the store takes, in the largest stock it takes, with a
 // long name; and one sold by the loaf.
-const DEAR = { name: 'Adunni family-size sliced agege bread with butter', category: 'Bakery', price: '100000000', stock: '100000' };
+const DEAR = { name: 'Adunni family-size sliced agege bread with butter', category: 'Bakery', price: '99999999.99', stock: '100000' };
 const LOAF = { name: 'Agege bread', category: 'Bakery', price: '850', stock: '15', unit: 'loaf' };
 
 /** Each path a role lands on once, with a text its screen shows. */
@@ -50,10 +50,12 @@ export async function layoutSuite(t, h) {
     await addLoaf(ui);
     await startShift(ui);
     await putInCart(ui, 'family-size', DEAR.name);
-    await ui.see('₦100,000,000');
+    await ui.see('₦99,999,999.99');
     await ui.click('Transfer', { startsWith: true });
     await ui.click('Complete sale', { startsWith: true });
     await ui.see('Scan the next item to start a new sale', 20_000);
+    // The owner's till keeps the dearest product in its cart for the walk.
+    await putInCart(ui, 'family-size', DEAR.name);
     await ui.go('/inventory');
     await ui.see('15 loaves', 15_000);
     await ui.session.execute(`[...document.querySelectorAll('tr')].find((r) => r.innerText.includes(arguments[0])).click()`, DEAR.name);
@@ -92,17 +94,33 @@ export async function layoutSuite(t, h) {
     assertEqual(await walk('owner', [...landings(OWNER_OFFLINE), [productPath, 'Stock history']]), [], 'layout faults');
   });
 
+  await t.test('every form dialog opened from the keyboard hands focus back to its opener when it closes', async () => {
+    assert(productPath, 'the set-up made no product page');
+    await setViewport(app.session, 1024, 768);
+    const missed = [];
+    for (const [path, opener, item] of keyboardDialogs(productPath)) {
+      const what = `${path} ${opener}${item ? ` › ${item}` : ''}`;
+      try {
+        const landed = await openAndCloseByKeyboard(ui, path, opener, item);
+        if (landed !== 'opener') missed.push(`${what}: focus went to ${landed}`);
+      } catch (error) {
+        missed.push(`${what}: ${error.message}`);
+        await ui.go('/');
+      }
+    }
+    assertEqual(missed, [], 'dialogs that left focus elsewhere');
+  });
+
   await t.test("a manager's screens are whole at both sizes", async () => {
+    await ui.go('/');
     await switchUser(ui);
     await signIn(ui, MANAGER);
     await ui.waitForPath('/', 'the manager on the dashboard', 20_000);
-    const owners = new Set(landings(OWNER_OFFLINE).map(([path]) => path));
-    // The screens the owner's walk has not seen, as the manager sees them.
-    const own = landings(MANAGER_OFFLINE).filter(([path]) => ['/', '/pos', '/my-sales', '/shifts', '/inventory'].includes(path) || !owners.has(path));
-    assertEqual(await walk('manager', own), [], 'layout faults');
+    assertEqual(await walk('manager', landings(MANAGER_OFFLINE)), [], 'layout faults');
   });
 
   await t.test("a cashier's screens are whole at both sizes", async () => {
+    await ui.go('/');
     await switchUser(ui);
     await signIn(ui, CASHIER);
     await ui.waitForPath('/pos', 'the cashier on the till', 20_000);
@@ -110,6 +128,95 @@ export async function layoutSuite(t, h) {
   });
 
   await app.closeButton();
+}
+
+const ACCOUNT = 'the account menu';
+
+/** [path, the control that opens the dialog, the menu item when the control opens a menu]. */
+const keyboardDialogs = (productPath) => [
+  ['/inventory', 'New product'],
+  ['/inventory', 'Import'],
+  ['/inventory', 'Categories'],
+  ['/customers', 'New customer'],
+  ['/settings/users', 'Add staff member'],
+  [productPath, 'Edit product'],
+  [productPath, 'More', 'Add stock'],
+  [productPath, 'More', 'Count stock'],
+  [productPath, 'More', 'Show barcode'],
+  [productPath, 'More', 'Delete product'],
+  ['/pos', 'Type a code'],
+  ['/pos', 'Add'],
+  ['/pos', 'Discount'],
+  ['/pos', 'Clear'],
+  ['/pos', 'Cash', 'Add cash'],
+  ['/pos', 'Cash', 'Pay cash out'],
+  ['/', ACCOUNT, 'Keyboard shortcuts'],
+  ['/', ACCOUNT, 'Switch user'],
+  ['/', ACCOUNT, 'Sign out'],
+];
+
+const ENTER = '\uE007';
+const ESCAPE = '\uE00C';
+
+async function press(ui, key) {
+  await ui.session.call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }] });
+  await ui.session.call('DELETE', '/actions').catch(() => {});
+}
+
+const dialogOpen = (ui) => ui.session.execute(`return [...document.querySelectorAll('[role="dialog"][aria-modal="true"]')].some((d) => d.checkVisibility())`);
+
+/**
+ * On `path`, focuses the control named `opener` and presses Enter (then, for
+ * a menu, Enter on `item`), waits for the dialog, presses Escape and says
+ * where focus went: "opener", or what has it.
+ */
+async function openAndCloseByKeyboard(ui, path, opener, item) {
+  await ui.go(path);
+  await ui.waitForPath(path, path, 15_000);
+  await ui.dismissToasts().catch(() => {});
+  await waitFor(
+    () =>
+      ui.session.execute(
+        `const [text, account] = arguments;
+         document.querySelectorAll('[data-walk-opener]').forEach((e) => e.removeAttribute('data-walk-opener'));
+         const own = (b) => [...b.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim();
+         const button = account
+           ? document.querySelector('button[aria-label^="Signed in:"]')
+           : [...document.querySelectorAll('button, a')].find((b) => b.checkVisibility() && !b.disabled && (own(b) === text || b.innerText.trim() === text || b.innerText.trim().split(/\s+/).slice(0, -1).join(' ') === text));
+         if (!button) return false;
+         button.setAttribute('data-walk-opener', '');
+         button.focus();
+         return document.activeElement === button;`,
+        opener,
+        opener === ACCOUNT,
+      ),
+    { timeout: 15_000, what: `the control "${opener}" focused` },
+  );
+  await press(ui, ENTER);
+  if (item) {
+    await waitFor(
+      () =>
+        ui.session.execute(
+          `const item = [...document.querySelectorAll('[role="menuitem"]')].find((i) => i.innerText.trim().split('\n')[0].trim() === arguments[0]);
+           if (!item) return false;
+           item.focus();
+           return document.activeElement === item;`,
+          item,
+        ),
+      { what: `the menu item "${item}" focused` },
+    );
+    await press(ui, ENTER);
+  }
+  await waitFor(() => dialogOpen(ui), { what: 'the dialog open' });
+  // A dialog gives its first field the focus as it opens.
+  await waitFor(() => ui.session.execute(`return document.querySelector('[role="dialog"][aria-modal="true"]')?.contains(document.activeElement) ?? false`), { what: 'focus inside the dialog' });
+  await press(ui, ESCAPE);
+  await waitFor(async () => !(await dialogOpen(ui)), { what: 'the dialog closed by Escape' });
+  await sleep(100);
+  return ui.session.execute(`
+    const active = document.activeElement;
+    if (active?.hasAttribute('data-walk-opener')) return 'opener';
+    return active ? active.tagName.toLowerCase() + ' "' + (active.getAttribute('aria-label') || active.innerText || '').trim().slice(0, 40) + '"' : 'nothing';`);
 }
 
 /** Adds the product sold by the loaf, with its unit. */
