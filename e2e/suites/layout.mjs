@@ -10,9 +10,10 @@ import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+import { appShown, saveCloudSettings, startOwnStandin } from '../lib/cloud.mjs';
 import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
 import { layoutProblems, setViewport } from '../lib/layout.mjs';
-import { CASHIER_OFFLINE, MANAGER_OFFLINE, OWNER_OFFLINE, takeErrors, watchErrors } from '../lib/routes.mjs';
+import { CASHIER_OFFLINE, MANAGER_OFFLINE, OWNER_IN_BOTH_MODES, OWNER_OFFLINE, takeErrors, watchErrors } from '../lib/routes.mjs';
 import { addProduct, addStaff, CASHIER, MANAGER, putInCart, setUpStore, signIn, startShift, switchUser } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
@@ -26,17 +27,54 @@ const SIZES = [
 const DEAR = { name: 'Adunni family-size sliced agege bread with butter', category: 'Bakery', price: '99999999.99', stock: '100000' };
 const LOAF = { name: 'Agege bread', category: 'Bakery', price: '850', stock: '15', unit: 'loaf' };
 
-/** Each path a role lands on once, with a text its screen shows. */
-const landings = (table) => [...new Map(table.map(([, lands, shows]) => [lands, shows])).entries()];
+/**
+ * Each path a role lands on once, with a text its screen shows (the home
+ * screen's "Dashboard" is the sidebar's, which a collapsed sidebar hides).
+ */
+const landings = (table) => [...new Map(table.map(([, lands, shows]) => [lands, lands === '/' ? '' : shows])).entries()];
 
 const slug = (path) => path.replace(/^\//, '').replace(/[^a-z0-9]+/gi, '-') || 'home';
 
-export async function layoutSuite(t, h) {
-  const shots = process.env.KAVRA_E2E_SHOTS ?? mkdtempSync(join(tmpdir(), 'kavra-layout-'));
-  mkdirSync(shots, { recursive: true });
-  console.log(`# layout screenshots in ${shots}`);
-  const shoot = async (name) => writeFileSync(join(shots, `${name}.png`), Buffer.from(await app.session.call('GET', '/screenshot'), 'base64'));
+/** The folder the screenshots of the walks go to, named once per run. */
+let shotFolder = null;
+function shots() {
+  if (!shotFolder) {
+    shotFolder = process.env.KAVRA_E2E_SHOTS ?? mkdtempSync(join(tmpdir(), 'kavra-layout-'));
+    mkdirSync(shotFolder, { recursive: true });
+    console.log(`# layout screenshots in ${shotFolder}`);
+  }
+  return shotFolder;
+}
 
+/**
+ * Opens each [path, text shown] at both sizes as `role`, shoots it and gives
+ * its layout faults, one line each.
+ */
+async function walkLayouts(ui, role, table) {
+  const problems = [];
+  for (const [width, height] of SIZES) {
+    await setViewport(ui.session, width, height);
+    for (const [path, shows] of table) {
+      await ui.go(path);
+      try {
+        await ui.waitForPath(path, path, 15_000);
+        await ui.see(shows, 15_000);
+        await waitFor(() => ui.session.execute(`return !document.querySelector('[aria-busy="true"]')`), { timeout: 15_000, what: 'the screen loaded' });
+      } catch (error) {
+        problems.push(`${width}x${height} ${path}: ${error.message}`);
+        continue;
+      }
+      await ui.dismissToasts().catch(() => {});
+      // The screen's figures and fonts settle a moment after it first draws.
+      await sleep(400);
+      writeFileSync(join(shots(), `${role}-${width}-${slug(path)}.png`), Buffer.from(await ui.session.call('GET', '/screenshot'), 'base64'));
+      for (const problem of await layoutProblems(ui.session)) problems.push(`${width}x${height} ${path}: ${problem}`);
+    }
+  }
+  return problems;
+}
+
+export async function layoutSuite(t, h) {
   const app = await h.launch();
   const ui = new Ui(app.session);
   await setViewport(app.session, 1280, 800);
@@ -66,28 +104,7 @@ export async function layoutSuite(t, h) {
     assertEqual(await takeErrors(ui), [], 'console errors');
   });
 
-  const walk = async (role, table) => {
-    const problems = [];
-    for (const [width, height] of SIZES) {
-      await setViewport(app.session, width, height);
-      for (const [path, shows] of table) {
-        await ui.go(path);
-        try {
-          await ui.waitForPath(path, path, 15_000);
-          await ui.see(shows, 15_000);
-        } catch (error) {
-          problems.push(`${width}x${height} ${path}: ${error.message}`);
-          continue;
-        }
-        await ui.dismissToasts().catch(() => {});
-        // The screen's figures and fonts settle a moment after it first draws.
-        await sleep(400);
-        await shoot(`${role}-${width}-${slug(path)}`);
-        for (const problem of await layoutProblems(app.session)) problems.push(`${width}x${height} ${path}: ${problem}`);
-      }
-    }
-    return problems;
-  };
+  const walk = (role, table) => walkLayouts(ui, role, table);
 
   await t.test("the owner's screens are whole at both sizes", async () => {
     assert(productPath, 'the set-up made no product page');
@@ -102,7 +119,9 @@ export async function layoutSuite(t, h) {
       const what = `${path} ${opener}${item ? ` › ${item}` : ''}`;
       try {
         const landed = await openAndCloseByKeyboard(ui, path, opener, item);
-        if (landed !== 'opener') missed.push(`${what}: focus went to ${landed}`);
+        // The till hands focus to its scan field when its own dialogs close, ready for the next scan.
+        const fine = landed === 'opener' || (path === '/pos' && !item && landed === 'home');
+        if (!fine) missed.push(`${what}: focus went to ${landed}`);
       } catch (error) {
         missed.push(`${what}: ${error.message}`);
         await ui.go('/');
@@ -128,6 +147,70 @@ export async function layoutSuite(t, h) {
   });
 
   await app.closeButton();
+}
+
+// A linked owner's online screens, with an order for a customer of a long
+// name and the largest amounts.
+const CLIENT_ID = 'kavra-desktop-e2e';
+const ONLINE_OWNER = { email: 'ada@suya.example', password: 'Suya-Spot-2026', user: { name: 'Ada Eze' } };
+const CUSTOMER = { id: 'c-adunni', name: 'Adunni Oluwaseun Bakare-Williams', phone_no: '08031234567', email: 'adunni@mail.example' };
+const SUYA = { id: 'p-suya', name: 'Beef suya family tray', price: 9_999_999_999, cost_price: 0, quantity_in_stock: 100_000, SKU: 'SKU-SUYA' };
+const ORDER = {
+  id: 'o-adunni',
+  reference: 'ORD-1001',
+  items: [{ item_id: SUYA.id, name: SUYA.name, quantity: 100, price: SUYA.price / 100 }],
+  owner: { name: CUSTOMER.name, phone_no: CUSTOMER.phone_no, email: CUSTOMER.email },
+  customer_id: CUSTOMER.id,
+  eta: '2026-12-24T12:00:00.000Z',
+  location: 'Lekki Phase 1',
+  timeline: [{ date: '2026-12-01T09:00:00.000Z', status: 'created', note: null, location: null }],
+  created_at: '2026-12-01T09:00:00.000Z',
+};
+const BUSINESS = { id: 'b-suya-layout', name: 'Suya Spot Lekki', seed: { orders: [ORDER] } };
+const ONLINE_ONLY = [
+  ['/orders', 'ORD-1001'],
+  [`/orders/${ORDER.id}`, 'Lekki Phase 1'],
+  ['/orders/new', 'Choose a customer'],
+  ['/custom-orders', ''],
+  ['/wallet', ''],
+  ['/ledger', ''],
+  ['/sync', ''],
+  ['/settings/locations', ''],
+  ['/settings/team', ''],
+  ['/settings/roles', ''],
+];
+
+export async function layoutOnlineSuite(t, h) {
+  const standin = await startOwnStandin({ clientId: CLIENT_ID, accounts: [{ ...ONLINE_OWNER, businesses: [BUSINESS] }] });
+  standin.putDoc(BUSINESS.id, 'customers', CUSTOMER.id, CUSTOMER);
+  standin.putDoc(BUSINESS.id, 'inventory_items', SUYA.id, SUYA);
+  try {
+    saveCloudSettings(h, { apiBaseUrl: standin.address, clientId: CLIENT_ID });
+    const app = await h.launch();
+    const ui = new Ui(app.session);
+    await setViewport(app.session, 1280, 800);
+    let signedIn = false;
+    await t.test('a linked owner signs in', async () => {
+      await ui.see('How do you want to run kavra?', 20_000);
+      await ui.clickText('Use my Kavra online account');
+      await ui.fill('Email', ONLINE_OWNER.email);
+      await ui.fill('Password', ONLINE_OWNER.password);
+      await ui.click('Sign in');
+      await appShown(app, 'the application after signing in');
+      signedIn = true;
+    });
+    if (!signedIn) {
+      t.skip("the linked owner's screens", 'the sign-in did not land');
+      return;
+    }
+    await t.test("a linked owner's screens are whole at both sizes, the online ones with the largest amounts", async () => {
+      const table = [...landings(OWNER_IN_BOTH_MODES), ...ONLINE_ONLY];
+      assertEqual(await walkLayouts(ui, 'linked', table), [], 'layout faults');
+    });
+    await app.closeButton();
+  } finally {
+    await standin.close?.();
+  }
 }
 
 const ACCOUNT = 'the account menu';
@@ -182,7 +265,7 @@ async function openAndCloseByKeyboard(ui, path, opener, item) {
          const own = (b) => [...b.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim();
          const button = account
            ? document.querySelector('button[aria-label^="Signed in:"]')
-           : [...document.querySelectorAll('button, a')].find((b) => b.checkVisibility() && !b.disabled && (own(b) === text || b.innerText.trim() === text || b.innerText.trim().split(/\s+/).slice(0, -1).join(' ') === text));
+           : [...document.querySelectorAll('button, a')].find((b) => b.checkVisibility() && !b.disabled && (own(b) === text || b.innerText.trim() === text || b.innerText.trim().split(/\\s+/).slice(0, -1).join(' ') === text));
          if (!button) return false;
          button.setAttribute('data-walk-opener', '');
          button.focus();
@@ -197,7 +280,7 @@ async function openAndCloseByKeyboard(ui, path, opener, item) {
     await waitFor(
       () =>
         ui.session.execute(
-          `const item = [...document.querySelectorAll('[role="menuitem"]')].find((i) => i.innerText.trim().split('\n')[0].trim() === arguments[0]);
+          `const item = [...document.querySelectorAll('[role="menuitem"]')].find((i) => i.innerText.trim().startsWith(arguments[0]));
            if (!item) return false;
            item.focus();
            return document.activeElement === item;`,
@@ -216,6 +299,7 @@ async function openAndCloseByKeyboard(ui, path, opener, item) {
   return ui.session.execute(`
     const active = document.activeElement;
     if (active?.hasAttribute('data-walk-opener')) return 'opener';
+    if (active?.hasAttribute('data-focus-home')) return 'home';
     return active ? active.tagName.toLowerCase() + ' "' + (active.getAttribute('aria-label') || active.innerText || '').trim().slice(0, 40) + '"' : 'nothing';`);
 }
 

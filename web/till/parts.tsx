@@ -60,6 +60,7 @@ export const Columns = styled.div`
   gap: 1rem;
   padding: 0 1rem 1rem;
   @media (max-width: 1180px) { grid-template-columns: minmax(0, 1fr) 340px; }
+  @media (max-width: 1100px) { grid-template-columns: minmax(0, 1fr) 310px; }
   @media (max-width: 899px) { grid-template-columns: 1fr; }
 `;
 
@@ -364,6 +365,11 @@ const LineRowLook = styled.li<{ $flash: boolean }>`
   @media (max-width: 1440px) {
     grid-template-columns: 2rem minmax(0, 1fr) 7rem var(--line-total, 7rem) 3rem;
     & > .price { display: none; }
+  }
+  /* A narrow cart keeps room for the name beside the whole amount. */
+  @media (max-width: 1180px) {
+    grid-template-columns: 1.25rem minmax(0, 1fr) 5.5rem var(--line-total, 7rem) 2.5rem;
+    padding-inline: 0.75rem;
   }
 `;
 

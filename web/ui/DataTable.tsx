@@ -56,7 +56,6 @@ const Box = styled.div`
   border: 1px solid #DFDED8;
   border-radius: 0.75rem;
   overflow: hidden;
-  container: data-table / inline-size;
 `;
 
 const Scroller = styled.div`
@@ -64,9 +63,9 @@ const Scroller = styled.div`
 `;
 
 /**
- * Cells keep 1.125rem at their sides; in a narrow box (a small window, a list
- * beside a side column) they keep 0.625rem, and every fixed width gives up the
- * same 1rem, so the room for the text is unchanged and the naming column gains.
+ * Cells keep 1.125rem at their sides; in a small window they keep 0.625rem,
+ * and every fixed width gives up the same 1rem, so the room for the text is
+ * unchanged and the naming column gains.
  */
 const CELL_SIDE = '--cell-side';
 const WIDTH_CUT = '--width-cut';
@@ -78,7 +77,7 @@ const Table = styled.table`
   table-layout: auto;
   ${CELL_SIDE}: 1.125rem;
   ${WIDTH_CUT}: 0rem;
-  @container data-table (max-width: 56rem) {
+  @media (max-width: 1100px) {
     ${CELL_SIDE}: 0.625rem;
     ${WIDTH_CUT}: 1rem;
   }
@@ -311,7 +310,14 @@ export function DataTable<Row>({
                   );
                   return (
                     <Th key={c.key} $align={alignOf(c)} style={c.width ? { width: widthOf(c.width) } : undefined} aria-sort={ariaSort}>
-                      {oneFlexible && !c.width ? <HeadRoom $min={c.minWidth ?? NAME_MIN_WIDTH}>{title}</HeadRoom> : title}
+                      {oneFlexible && !c.width ? (
+                        <HeadRoom $min={c.minWidth ?? NAME_MIN_WIDTH}>{title}</HeadRoom>
+                      ) : oneFlexible && c.wrap && c.width ? (
+                        // A wrapping column keeps its width: squeezed, it would stand one word a line.
+                        <HeadRoom $min={`calc(${widthOf(c.width)} - 2 * var(${CELL_SIDE}))`}>{title}</HeadRoom>
+                      ) : (
+                        title
+                      )}
                     </Th>
                   );
                 })}
