@@ -87,6 +87,14 @@ export async function layoutSuite(t, h) {
     await addProduct(ui, DEAR);
     await addLoaf(ui);
     await startShift(ui);
+    // The notice that the shift started leaves the customer's "Add" uncovered.
+    const covered = await ui.session.execute(`
+      const add = [...document.querySelectorAll('[aria-label="Payment"] button')].find((b) => b.innerText.trim().startsWith('Add'));
+      const a = add.getBoundingClientRect();
+      const toasts = [...document.querySelectorAll('.kavra-toast')];
+      return { shown: toasts.map((t) => t.innerText.trim()), over: toasts.some((t) => { const r = t.getBoundingClientRect(); return r.left < a.right && r.right > a.left && r.top < a.bottom && r.bottom > a.top; }) };`);
+    assert(covered.shown.some((text) => text.includes('Your shift has started.')), `the shift's notice did not show: ${JSON.stringify(covered.shown)}`);
+    assertEqual(covered.over, false, "a notice over the customer's Add");
     await putInCart(ui, 'family-size', DEAR.name);
     await ui.see('₦99,999,999.99');
     await ui.click('Transfer', { startsWith: true });
@@ -108,6 +116,12 @@ export async function layoutSuite(t, h) {
 
   await t.test("the owner's screens are whole at both sizes", async () => {
     assert(productPath, 'the set-up made no product page');
+    await setViewport(app.session, 1280, 800);
+    await ui.go('/');
+    const name = await ui.session.execute(`
+      const name = document.querySelector('aside[aria-label="Sidebar"] span[title]');
+      return { text: name?.innerText.replace(/\\s+/g, ' '), cut: !name || name.scrollHeight > name.clientHeight + 1 || name.scrollWidth > name.clientWidth + 1 };`);
+    assertEqual(name, { text: 'Mama Put Provisions', cut: false }, "the sidebar's store name at 1280 x 800");
     assertEqual(await walk('owner', [...landings(OWNER_OFFLINE), [productPath, 'Stock history']]), [], 'layout faults');
   });
 
@@ -124,6 +138,8 @@ export async function layoutSuite(t, h) {
         if (!fine) missed.push(`${what}: focus went to ${landed}`);
       } catch (error) {
         missed.push(`${what}: ${error.message}`);
+        // Whatever stayed open closes, so the next step starts clean.
+        for (let i = 0; i < 3 && (await dialogOpen(ui)); i += 1) await press(ui, ESCAPE);
         await ui.go('/');
       }
     }
