@@ -60,7 +60,6 @@ export const Columns = styled.div`
   gap: 1rem;
   padding: 0 1rem 1rem;
   @media (max-width: 1180px) { grid-template-columns: minmax(0, 1fr) 340px; }
-  @media (max-width: 1100px) { grid-template-columns: minmax(0, 1fr) 310px; }
   @media (max-width: 899px) { grid-template-columns: 1fr; }
 `;
 
