@@ -13,6 +13,7 @@ import { gateSuite } from './suites/gate.mjs';
 import { keyringSuite } from './suites/keyring.mjs';
 import { linkSuite } from './suites/link.mjs';
 import { linkedSuite } from './suites/linked.mjs';
+import { layoutOnlineSuite, layoutSuite } from './suites/layout.mjs';
 import { lockSuite } from './suites/lock.mjs';
 import { onlineSuite } from './suites/online.mjs';
 import { restoreSuite } from './suites/restore.mjs';
@@ -24,7 +25,7 @@ import { walkSuite } from './suites/walk.mjs';
 // Each suite starts from an empty data folder of its own. KAVRA_E2E_SUITES
 // ("gate" or "shell,gate") runs only those.
 const only = process.env.KAVRA_E2E_SUITES?.split(',').map((name) => `${name.trim()}Suite`);
-const suites = [shellSuite, gateSuite, keyringSuite, tillSuite, walkSuite, backupSuite, restoreSuite, displaySuite, linkedSuite, linkSuite, tillsSuite, lockSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
+const suites = [shellSuite, gateSuite, keyringSuite, tillSuite, walkSuite, layoutSuite, layoutOnlineSuite, backupSuite, restoreSuite, displaySuite, linkedSuite, linkSuite, tillsSuite, lockSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
 
 const runner = new Runner();
 

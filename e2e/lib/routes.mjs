@@ -109,3 +109,27 @@ export const homeFor = (table, refused) => [
   ...table.map(([path, lands, shows]) => (refused.includes(path) ? [path, '/', 'Dashboard'] : [path, lands, shows])),
   ...refused.filter((path) => !table.some(([p]) => p === path)).map((path) => [path, '/', 'Dashboard']),
 ];
+
+// Path, where an offline owner lands, and a text the screen shows there.
+export const OWNER_OFFLINE = [
+  ...OWNER_IN_BOTH_MODES,
+  ['/orders', '/orders', 'Orders is not available without a Kavra account'],
+  ['/orders/new', '/orders/new', 'Orders is not available without a Kavra account'],
+  ['/orders/o1', '/orders/o1', 'Orders is not available without a Kavra account'],
+  ['/custom-orders', '/custom-orders', 'Custom orders is not available without a Kavra account'],
+  ['/wallet', '/wallet', 'Wallet is not available without a Kavra account'],
+  ['/ledger', '/ledger', 'Ledger is not available without a Kavra account'],
+  ['/sync', '/sync', 'Sending to Kavra is not available without a Kavra account'],
+  ['/settings/business', '/settings/business', 'Store name'],
+  ['/settings/account', '/settings/account', 'Switch user'],
+  ['/settings/security', '/settings/security', 'Password and recovery'],
+  ['/settings/lock', '/settings/lock', 'Password and recovery'],
+  ['/settings/backup', '/settings/backup', 'Backup'],
+  ['/settings/link', '/settings/link', 'Link to cloud'],
+  ['/settings/locations', '/settings/locations', 'Locations is not available without a Kavra account'],
+  ['/settings', '/settings/account', 'Switch user'],
+];
+
+// A manager is sent home from the owner's own pages; a cashier has the till and their own sales.
+export const MANAGER_OFFLINE = homeFor(OWNER_OFFLINE, OWNER_ONLY);
+export const CASHIER_OFFLINE = cashierLandings(MANAGER_OFFLINE);

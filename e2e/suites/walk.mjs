@@ -6,33 +6,9 @@
 // ids for the roles that may see them. Screenshots go to KAVRA_E2E_SHOTS when it names a folder.
 import { assert, assertEqual, sleep, waitFor } from '../lib/harness.mjs';
 import { endShift, openSaleAndShift } from '../lib/details.mjs';
-import { cashierLandings, homeFor, OWNER_IN_BOTH_MODES, OWNER_ONLY, shoot, STAND_IN, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
+import { CASHIER_OFFLINE, MANAGER_OFFLINE, OWNER_OFFLINE, shoot, STAND_IN, takeErrors, walkRoutes, watchErrors } from '../lib/routes.mjs';
 import { addProduct, addStaff, CASHIER, MANAGER, putInCart, setUpStore, signIn, startShift, switchUser } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
-
-// Path, where an offline owner lands, and a text the screen shows there.
-const OWNER_OFFLINE = [
-  ...OWNER_IN_BOTH_MODES,
-  ['/orders', '/orders', 'Orders is not available without a Kavra account'],
-  ['/orders/new', '/orders/new', 'Orders is not available without a Kavra account'],
-  ['/orders/o1', '/orders/o1', 'Orders is not available without a Kavra account'],
-  ['/custom-orders', '/custom-orders', 'Custom orders is not available without a Kavra account'],
-  ['/wallet', '/wallet', 'Wallet is not available without a Kavra account'],
-  ['/ledger', '/ledger', 'Ledger is not available without a Kavra account'],
-  ['/sync', '/sync', 'Sending to Kavra is not available without a Kavra account'],
-  ['/settings/business', '/settings/business', 'Store name'],
-  ['/settings/account', '/settings/account', 'Switch user'],
-  ['/settings/security', '/settings/security', 'Password and recovery'],
-  ['/settings/lock', '/settings/lock', 'Password and recovery'],
-  ['/settings/backup', '/settings/backup', 'Backup'],
-  ['/settings/link', '/settings/link', 'Link to cloud'],
-  ['/settings/locations', '/settings/locations', 'Locations is not available without a Kavra account'],
-  ['/settings', '/settings/account', 'Switch user'],
-];
-
-// A manager is sent home from the owner's own pages; a cashier has the till and their own sales.
-const MANAGER_OFFLINE = homeFor(OWNER_OFFLINE, OWNER_ONLY);
-const CASHIER_OFFLINE = cashierLandings(MANAGER_OFFLINE);
 
 // What the day's sale and the shift it was made in show on their own pages.
 const SALE_PAGE = { shows: ['Zobo 50cl'], matches: [/Sale #\S+/, /Total\s+₦250\b/] };

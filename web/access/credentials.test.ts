@@ -58,6 +58,16 @@ describe('passwordStrength', () => {
     expect(passwordStrength(password)).toEqual({ score, label, hint });
   });
 
+  it.each([
+    ['Tunde-Till-2026!', 'tunde', 1, 'The password should not contain the username.'],
+    ['TUNDE-Till-2026!', 'Tunde', 1, 'The password should not contain the username.'],
+    ['Tunde-Till-2026!', 'ngozi', 4, 'Strong password.'],
+    ['Tunde-Till-2026!', 'tu', 4, 'Strong password.'],
+  ])('%j for the sign-in name %j scores %i, as saving it would say', (password, username, score, hint) => {
+    expect(passwordStrength(password, { username })).toMatchObject({ score, hint });
+    expect(passwordProblem(password, { username }) === hint).toBe(score === 1);
+  });
+
   it('keeps every listed password at Weak or below, whatever its capitals', () => {
     for (const entry of COMMON_PASSWORDS) {
       expect(passwordStrength(entry).score).toBeLessThanOrEqual(1);

@@ -80,6 +80,13 @@ function oneCharRepeated(text: string): boolean {
   return chars.length >= 2 && chars.every((c) => c === chars[0]);
 }
 
+const USERNAME_IN_PASSWORD = 'The password should not contain the username.';
+
+function holdsUsername(password: string, username: string | undefined): boolean {
+  const name = (username ?? '').trim().toLowerCase();
+  return name.length >= 3 && password.toLowerCase().includes(name);
+}
+
 export function passwordProblem(password: string, { username }: SecretContext = {}): Problem {
   if (password.length < PASSWORD_MIN_LENGTH) return 'Use at least 8 characters.';
   if (password.length > PASSWORD_MAX_LENGTH) return 'Use at most 128 characters.';
@@ -87,8 +94,7 @@ export function passwordProblem(password: string, { username }: SecretContext = 
   if (COMMON_PASSWORDS.has(lower) || oneCharRepeated(password)) {
     return 'That password is too easy to guess. Choose something else.';
   }
-  const name = (username ?? '').trim().toLowerCase();
-  if (name.length >= 3 && lower.includes(name)) return 'The password should not contain the username.';
+  if (holdsUsername(password, username)) return USERNAME_IN_PASSWORD;
   if (LETTERS_ONLY.test(password)) return 'Add a number or a symbol so the password is harder to guess.';
   return null;
 }
@@ -108,8 +114,13 @@ const STRENGTH_HINTS = [
   'Strong password.',
 ] as const;
 
-export function passwordStrength(password: string): PasswordStrength {
+/**
+ * How strong a new password reads. Given the sign-in name, a password that
+ * holds it reads weak with the rule's own words, as saving it would fail.
+ */
+export function passwordStrength(password: string, { username }: SecretContext = {}): PasswordStrength {
   if (password === '') return { score: 0, label: '', hint: 'At least 8 characters.' };
+  if (password.length >= PASSWORD_MIN_LENGTH && holdsUsername(password, username)) return { score: 1, label: STRENGTH_LABELS[1], hint: USERNAME_IN_PASSWORD };
   let sum = 0;
   if (password.length >= 8) sum += 1;
   if (password.length >= 12) sum += 1;

@@ -54,7 +54,7 @@ const COLUMNS: Column<CloudOrder>[] = [
       );
     },
   },
-  { key: 'due', header: 'Due', width: '9rem', render: (o) => (o.eta ? formatDate(o.eta) : '—') },
+  { key: 'due', header: 'Due', width: '9rem', whole: true, render: (o) => (o.eta ? formatDate(o.eta) : '—') },
 ];
 
 export function OrdersScreen() {

@@ -232,6 +232,7 @@ export function InventoryScreen() {
       key: 'stock',
       header: 'Quantity',
       width: '9rem',
+      whole: true,
       sortable: true,
       render: (p) => <StockBadge quantity={p.quantity_in_stock} reorderPoint={p.reorder_point} unit={p.unit_of_measure} />,
     },

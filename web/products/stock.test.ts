@@ -31,6 +31,11 @@ describe('stock rules', () => {
     [2, 'yd', 'yd'],
     [2, 'can', 'cans'],
     [2, 'ok', 'ok'],
+    [15, 'loaf', 'loaves'],
+    [15, 'Loaf of bread', 'Loaves of bread'],
+    [2, 'LOAF', 'LOAVES'],
+    [2, 'knife', 'knives'],
+    [1, 'loaf', 'loaf'],
     [2, '', ''],
   ])('pluralUnit(%j, %j) is %j', (quantity, unit, text) => {
     expect(pluralUnit(quantity, unit)).toBe(text);

@@ -20,7 +20,18 @@ export function stockLevel(quantity: unknown, reorderPoint?: number | null): Sto
   return 'in';
 }
 
+/** Units whose plural the ending rules would get wrong ("loafs"). */
+const IRREGULAR_PLURALS: ReadonlyMap<string, string> = new Map([
+  ['loaf', 'loaves'],
+  ['half', 'halves'],
+  ['leaf', 'leaves'],
+  ['knife', 'knives'],
+  ['shelf', 'shelves'],
+]);
+
 function pluralWord(word: string): string {
+  const irregular = IRREGULAR_PLURALS.get(word.toLowerCase());
+  if (irregular) return word === word.toUpperCase() ? irregular.toUpperCase() : word[0] + irregular.slice(1);
   if (word.length < 3 || UNPLURALISED_UNITS.has(word.toLowerCase()) || /[\d.]/.test(word) || /s$/i.test(word)) return word;
   if (/(x|z|ch|sh)$/i.test(word)) return `${word}es`;
   if (/[^aeiou]y$/i.test(word) && /[a-z]y$/i.test(word)) return `${word.slice(0, -1)}ies`;

@@ -41,7 +41,8 @@ export const ReportTiles = styled(ReportPanel)`
     flex-direction: column;
     gap: 0.5rem;
     padding: 1.25rem 1.375rem;
-    min-width: 0;
+    /* A tile is never narrower than its figure: the others give it room. */
+    min-width: min-content;
   }
   & > * + * { border-left: 1px solid ${REPORT_LINE}; }
   @media (max-width: 1100px) {
@@ -65,7 +66,7 @@ export const TileValue = styled.div<{ $tone?: string }>`
   letter-spacing: -0.02em;
   font-variant-numeric: tabular-nums;
   color: ${(p) => p.$tone ?? '#000'};
-  overflow-wrap: anywhere;
+  white-space: nowrap;
 `;
 
 export const TileNote = styled.div`

@@ -201,13 +201,14 @@ function MySalesList({ name, start, inShift }: { name: string | null; start: Dat
     { key: 'time', header: 'Time', width: '5.5rem', render: (sale) => <Muted>{TIME.format(new Date(sale.created_at))}</Muted> },
     { key: 'customer', header: 'Customer', render: (sale) => saleCustomerName(sale) || 'Walk-in customer' },
     { key: 'items', header: 'Items', width: '5rem', align: 'right', render: (sale) => saleUnits(sale) },
-    { key: 'paid', header: 'Paid by', width: '7rem', render: (sale) => PAID_BY[sale.payment?.method ?? 'cash'] ?? 'Paid' },
+    { key: 'paid', header: 'Paid by', width: '7rem', whole: true, render: (sale) => PAID_BY[sale.payment?.method ?? 'cash'] ?? 'Paid' },
     ...(anyReturn
       ? [
           {
             key: 'status',
             header: 'Status',
             width: '10rem',
+            whole: true,
             render: (sale: SaleView) => (saleReturnState(sale) === 'none' ? null : <StatusBadge status={saleDisplayStatus(sale)} />),
           },
         ]

@@ -110,11 +110,19 @@ const RefundBox = styled.div`
   font-size: 0.9375rem;
   & b { font-size: 1.25rem; font-weight: 500; }
 `;
+/**
+ * The approver beside their secret. The approver's box is as wide as its
+ * longest name, so "Adunni Bakare (Owner)" is never cut; when that leaves the
+ * secret too little room the secret goes on the next line.
+ */
 const Row = styled.div`
   display: flex;
+  flex-wrap: wrap;
   gap: 0.75rem;
   align-items: flex-end;
-  & > * { flex: 1; }
+  & > * { flex: 1 1 10rem; min-width: 0; }
+  & > :first-child { flex: 1 1 auto; max-width: 100%; }
+  & > :first-child select { width: auto; min-width: 100%; max-width: 100%; }
 `;
 const PinButton = styled.button.attrs({ type: 'button' })`
   width: 100%;

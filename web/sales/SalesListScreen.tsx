@@ -72,7 +72,8 @@ const statusLabel = (key: string) => SALES_STATUS_LABELS.find((s) => s.key === k
 
 const SummaryCard = styled.section`
   display: grid;
-  grid-template-columns: minmax(0, 1.1fr) minmax(0, 1fr);
+  /* Neither half is narrower than its figures, so an amount stays whole. */
+  grid-template-columns: minmax(min-content, 1.1fr) minmax(min-content, 1fr);
   background: #faf9f6;
   border: 1px solid #dfded8;
   border-radius: 0.75rem;
@@ -93,6 +94,7 @@ const Hero = styled.div`
   font-weight: 500;
   font-size: 2.25rem;
   letter-spacing: -0.025em;
+  white-space: nowrap;
 `;
 const Chip = styled.span<{ $tone: 'good' | 'bad' | 'neutral' }>`
   display: inline-flex;
@@ -102,11 +104,12 @@ const Chip = styled.span<{ $tone: 'good' | 'bad' | 'neutral' }>`
   color: ${(p) => (p.$tone === 'good' ? '#1F7A45' : p.$tone === 'bad' ? '#C42020' : '#625849')};
 `;
 const Stats = styled.div`
-  display: grid;
-  grid-template-columns: repeat(3, minmax(0, 1fr));
-  gap: 1rem;
+  display: flex;
+  flex-wrap: wrap;
+  gap: 0.75rem 2rem;
+  & > div { flex: 1 0 auto; }
   & dt { font-size: 0.875rem; color: #625849; }
-  & dd { margin: 0.25rem 0 0; font-size: 1.25rem; font-weight: 500; font-variant-numeric: tabular-nums; }
+  & dd { margin: 0.25rem 0 0; font-size: 1.25rem; font-weight: 500; font-variant-numeric: tabular-nums; white-space: nowrap; }
 `;
 const Extras = styled.div`
   margin-top: 0.875rem;

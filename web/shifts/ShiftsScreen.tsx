@@ -218,7 +218,7 @@ function ShiftsList({ engine }: { engine: ShiftEngine }) {
 
   const columns: Column<ShiftRecord>[] = [
     { key: 'who', header: 'Person', render: (shift) => personText(shift) },
-    { key: 'when', header: 'When', width: '15rem', render: (shift) => shiftSpanText(shift) },
+    { key: 'when', header: 'When', width: '15rem', whole: true, render: (shift) => shiftSpanText(shift) },
     { key: 'expected', header: 'Should be', width: '8.5rem', align: 'right', render: (shift) => formatNaira(shiftExpectedCash(shift)) },
     {
       key: 'counted',

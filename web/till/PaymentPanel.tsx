@@ -2,12 +2,13 @@
 // transfer that pays the sale, the card slip, the sums and Complete.
 
 import type { UseQueryResult } from '@tanstack/react-query';
-import type { Dispatch, RefObject, SetStateAction } from 'react';
+import { useRef, type Dispatch, type RefObject, type SetStateAction } from 'react';
 import { taxLineLabel } from '../engine/tax';
 import { KeyCap } from '../ui/heldKeys';
 import { RefreshCw } from '../ui/icons';
 import { Field, Input, Label, Select } from '../ui/fields';
 import { LabelledSwitch } from '../ui/Switch';
+import { useToastClearance } from '../ui/toast';
 import { Tooltip } from '../ui/tooltip';
 import { quickCashAmounts, type Cart, type CartTotals, type CashChange } from './cart';
 import { discountLabel, formatNaira, formatNairaAmount, groupNaira } from './money';
@@ -67,9 +68,12 @@ export function PaymentPanel(props: PaymentPanelProps) {
   const { deposits, depositList, offeredDeposits, depositNote, normalisedRef, refUsed, statusMessage, canComplete, saving } = props;
   const { cashRef, completeRef } = props;
   const online = props.online;
+  // Notices start below the customer row, so they never cover its "Add".
+  const customerRow = useRef<HTMLDivElement>(null);
+  useToastClearance(customerRow);
   return (
     <Panel aria-label="Payment">
-      <SumRow>
+      <SumRow ref={customerRow}>
         <span>
           <Hint>Customer</Hint>
           {draft.customer?.name ?? 'Walk-in customer'}

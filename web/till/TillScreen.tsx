@@ -66,6 +66,7 @@ import {
   Footer,
   Hint,
   LineList,
+  lineTotalsStyle,
   LineRow,
   Muted,
   Page,
@@ -774,7 +775,7 @@ export function TillScreen() {
           ) : null}
           <Card $squareCorner={open.sales.length >= 2 && open.sales[0].id === open.currentId}>
             {draft.lines.length > 0 ? (
-              <LineList aria-label="Items in this sale">
+              <LineList aria-label="Items in this sale" style={lineTotalsStyle(draft.lines)}>
                 {draft.lines.map((line, i) => {
                   const key = lineKey(line.item);
                   return (

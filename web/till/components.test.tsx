@@ -10,6 +10,7 @@ vi.mock('../cloud/endpoints', () => ({ customersApi: customers }));
 
 import { CustomerPicker, DiscountDialog, heldSaleTotal, HeldSalesDialog } from './dialogs';
 import { Keypad } from './Keypad';
+import { ClearDialog } from './parts';
 import { TillHeader } from './TillHeader';
 import { pickCartItem } from './cart';
 import type { HeldCart } from './open-sales';
@@ -258,5 +259,15 @@ describe('TillHeader', () => {
     await user.click(screen.getByRole('button', { name: 'My sales' }));
     expect(screen.getByRole('button', { name: 'My sales' })).toHaveAttribute('aria-current', 'page');
     expect(screen.queryByText('Press C, T or K with Alt held to pick how they pay')).toBeNull();
+  });
+});
+
+describe('ClearDialog', () => {
+  it.each([
+    [1, 'The 1 item comes off the sale.'],
+    [3, 'All 3 items come off the sale.'],
+  ])('words %i line(s) as one would say it', (lines, text) => {
+    render(<ClearDialog open lines={lines} onKeep={() => undefined} onClear={() => undefined} />);
+    expect(within(screen.getByRole('dialog', { name: 'Clear this sale?' })).getByText(`${text} Use "Hold" instead if you want to come back to it.`)).toBeInTheDocument();
   });
 });

@@ -2,7 +2,7 @@
 // the variant chooser and the small confirmation dialogs. The behaviour lives
 // in TillScreen; these only draw what they are given.
 
-import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, type CSSProperties, type KeyboardEvent, type ReactNode } from 'react';
 import styled, { css } from 'styled-components';
 import type { TaxConfig } from '../engine/tax';
 import { taxLineLabel } from '../engine/tax';
@@ -339,9 +339,21 @@ export const LineList = styled.ol`
   overflow-y: auto;
 `;
 
+/** A line's amount as the cart shows it. */
+const lineTotalText = (line: CartLine): string => formatNaira(toKobo(line.item.price) * line.quantity);
+
+/**
+ * The cart's amount column, as wide as its longest amount (at least 7rem), the
+ * same on every line so the amounts stay in one column and none is broken.
+ */
+export function lineTotalsStyle(lines: readonly CartLine[]): CSSProperties {
+  const longest = lines.reduce((most, line) => Math.max(most, lineTotalText(line).length), 0);
+  return { ['--line-total' as string]: `max(7rem, calc(${longest}ch + 0.5rem))` };
+}
+
 const LineRowLook = styled.li<{ $flash: boolean }>`
   display: grid;
-  grid-template-columns: 2rem minmax(0, 1fr) 7rem 6rem 7rem 3rem;
+  grid-template-columns: 2rem minmax(0, 1fr) 7rem 6rem var(--line-total, 7rem) 3rem;
   align-items: center;
   gap: 0.5rem;
   min-height: 44px;
@@ -350,8 +362,13 @@ const LineRowLook = styled.li<{ $flash: boolean }>`
   background: ${(p) => (p.$flash ? TILL.flash : 'transparent')};
   transition: background-color 600ms ${EASE};
   @media (max-width: 1440px) {
-    grid-template-columns: 2rem minmax(0, 1fr) 7rem 7rem 3rem;
+    grid-template-columns: 2rem minmax(0, 1fr) 7rem var(--line-total, 7rem) 3rem;
     & > .price { display: none; }
+  }
+  /* A narrow cart keeps room for the name beside the whole amount. */
+  @media (max-width: 1180px) {
+    grid-template-columns: 1.25rem minmax(0, 1fr) 5.5rem var(--line-total, 7rem) 2.5rem;
+    padding-inline: 0.75rem;
   }
 `;
 
@@ -417,7 +434,7 @@ export function LineRow({ line, index, flash, qtyRef, onQtyPress, onQtyKey, onQt
         <ChevronDown size={16} />
       </Qty>
       <span className="price">{formatNairaAmount(line.item.price)}</span>
-      <span>{formatNaira(toKobo(line.item.price) * line.quantity)}</span>
+      <span style={{ whiteSpace: 'nowrap', fontVariantNumeric: 'tabular-nums' }}>{lineTotalText(line)}</span>
       <Tooltip label="Remove">
         <button type="button" aria-label={`Remove ${line.item.name}`} onClick={onRemove} style={{ border: 0, background: 'transparent' }}>
           <X size={18} />
@@ -500,7 +517,7 @@ export function ClearDialog({ open, lines, onKeep, onClear }: { open: boolean; l
         </>
       }
     >
-      <p>{`All ${lines} items come off the sale. Use "Hold" instead if you want to come back to it.`}</p>
+      <p>{`${lines === 1 ? 'The 1 item comes' : `All ${lines} items come`} off the sale. Use "Hold" instead if you want to come back to it.`}</p>
     </Modal>
   );
 }

@@ -14,6 +14,14 @@ export interface Column<Row> {
   align?: 'left' | 'right' | 'center';
   sortable?: boolean;
   wrap?: boolean;
+  /**
+   * Shown whole: the column grows to fit its widest cell and never cuts it
+   * (`width` is then its least width). Amounts and counts are aligned right,
+   * and a right-aligned column is whole unless it says otherwise.
+   */
+  whole?: boolean;
+  /** The least width of the table's one flexible column, so its names stay readable. */
+  minWidth?: string;
   render: (row: Row, index: number) => ReactNode;
 }
 
@@ -61,16 +69,52 @@ const Scroller = styled.div`
   overflow-x: auto;
 `;
 
-const Table = styled.table<{ $fixed: boolean }>`
+/**
+ * Cells keep 1.125rem at their sides; in a small window they keep 0.625rem,
+ * and every fixed width gives up the same 1rem, so the room for the text is
+ * unchanged and the naming column gains.
+ */
+const CELL_SIDE = '--cell-side';
+const WIDTH_CUT = '--width-cut';
+
+const Table = styled.table`
   width: 100%;
   border-collapse: collapse;
   font-size: 0.875rem;
-  table-layout: ${(p) => (p.$fixed ? 'fixed' : 'auto')};
+  table-layout: auto;
+  ${CELL_SIDE}: 1.125rem;
+  ${WIDTH_CUT}: 0rem;
+  @media (max-width: 1100px) {
+    ${CELL_SIDE}: 0.625rem;
+    ${WIDTH_CUT}: 1rem;
+  }
 `;
+
+/**
+ * The content of a cell that may be cut: it adds nothing to its column's
+ * width (so a long name never widens the column) and ends in an ellipsis.
+ */
+const Cut = styled.div`
+  width: 0;
+  min-width: 100%;
+  overflow: hidden;
+  text-overflow: ellipsis;
+  white-space: nowrap;
+`;
+
+/** Holds the flexible column open at its least width. */
+const HeadRoom = styled.div<{ $min: string }>`
+  min-width: ${(p) => p.$min};
+`;
+
+/** The least width of the naming column when the column does not say. */
+const NAME_MIN_WIDTH = '8.5rem';
+
+const widthOf = (width: string) => `calc(${width} - var(${WIDTH_CUT}))`;
 
 const Th = styled.th<{ $align: string }>`
   text-align: ${(p) => p.$align};
-  padding: 0.75rem 1.125rem;
+  padding: 0.75rem var(${CELL_SIDE});
   font-size: 0.8125rem;
   font-weight: 450;
   color: #625849;
@@ -93,7 +137,7 @@ const SortButton = styled.button<{ $active: boolean; $right: boolean }>`
 
 const Td = styled.td<{ $align: string; $wrap?: boolean }>`
   height: max(44px, 2.5rem);
-  padding: 0.25rem 1.125rem;
+  padding: 0.25rem var(${CELL_SIDE});
   border-bottom: 1px solid #DFDED8;
   color: #000;
   vertical-align: middle;
@@ -101,7 +145,8 @@ const Td = styled.td<{ $align: string; $wrap?: boolean }>`
   ${(p) =>
     p.$wrap
       ? 'white-space: normal; overflow-wrap: anywhere;'
-      : 'white-space: nowrap; overflow: hidden; text-overflow: ellipsis;'}
+      : 'white-space: nowrap;'}
+  font-variant-numeric: ${(p) => (p.$align === 'right' ? 'tabular-nums' : 'normal')};
 `;
 
 const Tr = styled.tr<{ $clickable: boolean; $selected: boolean }>`
@@ -159,6 +204,7 @@ export function pagerText(page: number, pageSize: number, total: number, noun?: 
 }
 
 const alignOf = (c: { align?: string }) => c.align ?? 'left';
+const isWhole = (c: { align?: string; whole?: boolean }) => c.whole ?? c.align === 'right';
 
 /** The controlled list table of every list screen, with its toolbar and pager. */
 export function DataTable<Row>({
@@ -183,7 +229,12 @@ export function DataTable<Row>({
   offline = false,
   read,
 }: DataTableProps<Row>) {
-  const fixed = columns.filter((c) => !c.width).length <= 1;
+  // With one flexible column the others keep their widths (amounts grow to
+  // fit) and the flexible one takes the rest, never less than its least
+  // width: when the box is narrower than that, the table scrolls sideways.
+  // With several, the widths follow the content.
+  const oneFlexible = columns.filter((c) => !c.width).length <= 1;
+  const cutCell = (c: Column<Row>) => oneFlexible && !c.wrap && !isWhole(c);
   const showPager = !footer && Boolean(onPageChange) && total > pageSize;
   const text = pagerText(page, pageSize, total, noun);
 
@@ -236,8 +287,8 @@ export function DataTable<Row>({
           onKeyDown={onRowClick ? onRowKey(row) : undefined}
         >
           {columns.map((c) => (
-            <Td key={c.key} $align={alignOf(c)} $wrap={c.wrap} style={c.width ? { width: c.width } : undefined}>
-              {c.render(row, index)}
+            <Td key={c.key} $align={alignOf(c)} $wrap={c.wrap}>
+              {cutCell(c) ? <Cut>{c.render(row, index)}</Cut> : c.render(row, index)}
             </Td>
           ))}
         </Tr>
@@ -261,7 +312,7 @@ export function DataTable<Row>({
       ) : null}
       <Box>
         <Scroller>
-          <Table $fixed={fixed}>
+          <Table>
             <thead>
               <tr>
                 {columns.map((c) => {
@@ -269,15 +320,23 @@ export function DataTable<Row>({
                   const active = sort?.key === c.key;
                   const ariaSort = sort && sortable ? (active ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none') : undefined;
                   const arrow = active && sortable ? sort?.dir === 'asc' ? <ArrowUp size={16} /> : <ArrowDown size={16} /> : null;
+                  const title = sortable ? (
+                    <SortButton type="button" $active={active} $right={c.align === 'right'} onClick={() => onSort?.(c.key)}>
+                      <span>{c.header}</span>
+                      {arrow}
+                    </SortButton>
+                  ) : (
+                    c.header
+                  );
                   return (
-                    <Th key={c.key} $align={alignOf(c)} style={c.width ? { width: c.width } : undefined} aria-sort={ariaSort}>
-                      {sortable ? (
-                        <SortButton type="button" $active={active} $right={c.align === 'right'} onClick={() => onSort?.(c.key)}>
-                          <span>{c.header}</span>
-                          {arrow}
-                        </SortButton>
+                    <Th key={c.key} $align={alignOf(c)} style={c.width ? { width: widthOf(c.width) } : undefined} aria-sort={ariaSort}>
+                      {oneFlexible && !c.width ? (
+                        <HeadRoom $min={c.minWidth ?? NAME_MIN_WIDTH}>{title}</HeadRoom>
+                      ) : oneFlexible && c.wrap && c.width ? (
+                        // A wrapping column keeps its width: squeezed, it would stand one word a line.
+                        <HeadRoom $min={`calc(${widthOf(c.width)} - 2 * var(${CELL_SIDE}))`}>{title}</HeadRoom>
                       ) : (
-                        c.header
+                        title
                       )}
                     </Th>
                   );

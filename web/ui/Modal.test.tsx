@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { usePopupLayer } from './layers';
+import { Menu, MenuItem } from './menu';
 import { Modal, shouldDismissOnBackdrop } from './Modal';
 import { modalStack } from './modalStack';
 import { nextFocusIndex } from './useFocusTrap';
@@ -196,6 +197,58 @@ describe('Modal focus', () => {
     expect(screen.getByRole('textbox', { name: 'Cash' })).toHaveFocus();
     await user.keyboard('{Escape}');
     expect(screen.getByRole(back === 'Open' ? 'button' : 'textbox', { name: back })).toHaveFocus();
+  });
+
+  it.each<[string, boolean]>([
+    ['a field that takes focus by itself', true],
+    ['its first field', false],
+  ])('gives focus back to the button it was opened from by Enter, past %s', async (_, autoFocus) => {
+    const user = userEvent.setup();
+    function Screen() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <button type="button" onClick={() => setOpen(true)}>
+            New product
+          </button>
+          <Modal open={open} onClose={() => setOpen(false)} title="New product">
+            <input aria-label="Name" autoFocus={autoFocus} />
+          </Modal>
+        </>
+      );
+    }
+    render(<Screen />);
+    const opener = screen.getByRole('button', { name: 'New product' });
+    opener.focus();
+    await user.keyboard('{Enter}');
+    expect(screen.getByRole('textbox', { name: 'Name' })).toHaveFocus();
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(opener).toHaveFocus();
+  });
+
+  it("gives focus back to a menu's button when the dialog was opened from the menu", async () => {
+    const user = userEvent.setup();
+    function Account() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <Menu trigger={<button type="button">Signed in: Amaka</button>}>
+            <MenuItem onSelect={() => setOpen(true)}>Sign out</MenuItem>
+          </Menu>
+          <Modal open={open} onClose={() => setOpen(false)} title="Sign out?" footer={<button type="button">Sign out</button>} />
+        </>
+      );
+    }
+    render(<Account />);
+    const trigger = screen.getByRole('button', { name: 'Signed in: Amaka' });
+    trigger.focus();
+    await user.keyboard('{Enter}');
+    await user.keyboard('{Enter}');
+    expect(await screen.findByRole('dialog', { name: 'Sign out?' })).toBeInTheDocument();
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(trigger).toHaveFocus();
   });
 
   it('keeps focus on the only control, the close button', async () => {

@@ -59,6 +59,9 @@ const DateInput = styled.input<{ $error?: boolean }>`
   color: #000;
   accent-color: #000;
   position: relative;
+  /* One date text at a time: the label below shows the day while the field
+     rests, the input's own day, month and year parts while it is typed in. */
+  &:not(:focus) { color: transparent; }
   &:hover { border-color: ${(p) => (p.$error ? '#EE2C2C' : '#C9C4B8')}; }
   &:focus { outline: none; border-color: ${(p) => (p.$error ? '#EE2C2C' : 'rgba(0, 0, 0, 0.6)')}; box-shadow: 0 0 0 3px rgba(0, 0, 0, 0.06); }
   &::-webkit-datetime-edit-day-field:focus,
@@ -90,6 +93,7 @@ const DateLabel = styled.span`
   color: #625849;
   pointer-events: none;
   ${DateWrap}:focus-within & { color: #000; }
+  ${DateWrap}:focus-within & > span { visibility: hidden; }
 `;
 
 export interface DateFieldProps {
@@ -121,7 +125,7 @@ export function DateField({ value, onChange, min, max, required, error, id, ...r
         onChange={(e) => onChange(e.target.value)}
       />
       <DateLabel aria-hidden="true">
-        {date ? formatDate(date) : 'Select date...'}
+        <span>{date ? formatDate(date) : 'Select date...'}</span>
         <CalendarIcon size={16} />
       </DateLabel>
     </DateWrap>

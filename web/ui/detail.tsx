@@ -4,7 +4,8 @@ import { DISPLAY_FONT } from './theme';
 
 export const SummaryBand = styled(Card)`
   display: grid;
-  grid-template-columns: 1.4fr 1fr;
+  /* A cell is never narrower than its figure, so an amount stays on one line. */
+  grid-template-columns: minmax(min-content, 1.4fr) minmax(min-content, 1fr);
   margin-bottom: 2.25rem;
   @media (max-width: 900px) { grid-template-columns: 1fr; }
 `;
@@ -26,6 +27,8 @@ export const SummaryLabel = styled.div`
 
 export const SummaryFigure = styled.div`
   display: flex;
+  flex-wrap: wrap;
+  white-space: nowrap;
   align-items: center;
   gap: 0.625rem;
   margin-top: 0.375rem;

@@ -266,6 +266,15 @@ export function menuTip(trigger: ReactElement, tip: string | undefined): string 
 }
 
 /** A drop-down menu opened by its trigger, drawn above whatever opened it. */
+/**
+ * A closing menu hands focus back to its button, unless an item opened a
+ * dialog that has already taken focus: the dialog keeps it (and gives it
+ * back to the button when it closes).
+ */
+export function keepFocusInDialog(event: Event): void {
+  if (document.activeElement?.closest('[role="dialog"][aria-modal="true"]')) event.preventDefault();
+}
+
 export function Menu({ trigger, tip, align = 'end', children, open, onOpenChange }: MenuProps) {
   const layer = usePopupLayer();
   return (
@@ -281,6 +290,7 @@ export function Menu({ trigger, tip, align = 'end', children, open, onOpenChange
           sideOffset={6}
           collisionPadding={12}
           style={{ zIndex: layer }}
+          onCloseAutoFocus={keepFocusInDialog}
         >
           <ScrollArea
             viewportStyle={{

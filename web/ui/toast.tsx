@@ -179,23 +179,33 @@ const icons = {
 const HEADER_BOTTOM = '--kavra-header-bottom';
 const TOASTER_OFFSET = { top: `max(16px, calc(var(${HEADER_BOTTOM}, 0px) + 8px))`, right: 16 };
 
-/** Keeps the notices below this header while it is shown. */
+// Every band the notices keep below, while it is shown: the page's header,
+// and on the till the customer row under it, whose "Add" a notice would cover.
+const bands = new Set<HTMLElement>();
+
+function placeNotices(): void {
+  let bottom = 0;
+  for (const band of bands) bottom = Math.max(bottom, Math.round(band.getBoundingClientRect().bottom));
+  document.documentElement.style.setProperty(HEADER_BOTTOM, `${bottom}px`);
+}
+
+/** Keeps the notices below this band (a header, a row of controls) while it is shown. */
 export function useToastClearance(header: RefObject<HTMLElement | null>): void {
   useEffect(() => {
     const element = header.current;
     if (!element) return undefined;
-    const root = document.documentElement;
-    const place = () => root.style.setProperty(HEADER_BOTTOM, `${Math.max(0, Math.round(element.getBoundingClientRect().bottom))}px`);
-    place();
-    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(place) : null;
+    bands.add(element);
+    placeNotices();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(placeNotices) : null;
     observer?.observe(element);
-    window.addEventListener('resize', place);
+    window.addEventListener('resize', placeNotices);
     // The edge stays when the header goes: the next screen's header is often
     // a moment behind (its code loads first), and dropping the edge meanwhile
     // would move the notices up over where that header's actions appear.
     return () => {
+      bands.delete(element);
       observer?.disconnect();
-      window.removeEventListener('resize', place);
+      window.removeEventListener('resize', placeNotices);
     };
   }, [header]);
 }

@@ -65,7 +65,10 @@ export interface TooltipProps {
 /** True when an element's content overflows its box (an ellipsis is showing). */
 export function isCut(el: Element | null): boolean {
   if (!el) return false;
-  return el.scrollWidth > el.clientWidth || el.scrollHeight > el.clientHeight;
+  // A text inside a line has no box of its own to measure: the block that
+  // holds it (a list cell's) is what cuts it.
+  const box = el.clientWidth === 0 && el.clientHeight === 0 && el.parentElement ? el.parentElement : el;
+  return box.scrollWidth > box.clientWidth || box.scrollHeight > box.clientHeight;
 }
 
 function TooltipInner({ label, shortcut, side = 'top', align = 'center', disabled, whenCut, children }: TooltipProps) {

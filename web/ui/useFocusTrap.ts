@@ -34,6 +34,22 @@ export function returnFocus(opener: HTMLElement | null): void {
 }
 
 /**
+ * What a dialog opening now should hand focus back to: the focused control,
+ * or, for an item of a menu (which is gone by the time the dialog closes),
+ * the button that opened the outermost menu.
+ */
+export function openerOf(active: Element | null): HTMLElement | null {
+  let opener = active instanceof HTMLElement ? active : null;
+  for (let menu = opener?.closest('[role="menu"]'); menu; menu = opener?.closest('[role="menu"]')) {
+    const id = menu.getAttribute('aria-labelledby');
+    const trigger = id ? document.getElementById(id) : null;
+    if (!trigger || trigger === opener) break;
+    opener = trigger;
+  }
+  return opener;
+}
+
+/**
  * The key and focus rules of a dialog: while open and in front, Escape
  * closes it and Tab wraps inside it; focus goes back to the opener on close.
  */
@@ -43,11 +59,18 @@ export function useFocusTrap(open: boolean, container: RefObject<HTMLElement | n
     latestClose.current = onClose;
   });
 
+  // The opener is taken while the opening renders: by the time any effect
+  // runs, a field of the dialog marked to take focus already has it.
+  // (undefined: not taken yet for this opening).
+  const opener = useRef<HTMLElement | null | undefined>(undefined);
+  if (!open) opener.current = undefined;
+  else if (opener.current === undefined) opener.current = openerOf(document.activeElement);
+
   useEffect(() => {
     if (!open) return;
     const token = newModalToken();
     modalStack.push(token);
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const openedFrom = opener.current ?? null;
 
     const box = container.current;
     if (box && !box.contains(document.activeElement)) {
@@ -84,7 +107,7 @@ export function useFocusTrap(open: boolean, container: RefObject<HTMLElement | n
     return () => {
       document.removeEventListener('keydown', onKeyDown, true);
       modalStack.remove(token);
-      returnFocus(opener);
+      returnFocus(openedFrom);
     };
   }, [open, container]);
 }

@@ -20,8 +20,8 @@ function mount(overrides: Partial<PinLockScreenProps>) {
     signOutForgotPin: () => undefined,
     ...overrides,
   };
-  render(<PinLockScreen {...props} />);
-  return props;
+  const { rerender } = render(<PinLockScreen {...props} />);
+  return { ...props, rerender: (changes: Partial<PinLockScreenProps>) => rerender(<PinLockScreen {...props} {...changes} />) };
 }
 
 describe('taking the till back at the PIN lock', () => {
@@ -76,5 +76,22 @@ describe('whose wrong PINs count', () => {
     for (let i = 0; i < 5; i += 1) await unlock('9999');
     expect(saved).toMatchObject({ failures: 5 });
     expect(screen.getByRole('button', { name: 'Unlock' })).toBeDisabled();
+  });
+});
+
+describe('the PIN lock as the people arrive', () => {
+  it('keeps the PIN field and Unlock ahead of the people, and choosing someone leads on to the PIN', () => {
+    const lock = mount({ locals: [] });
+    expect(screen.queryByText('Who is selling?')).toBeNull();
+    const field = screen.getByLabelText('Your PIN');
+    const unlock = screen.getByRole('button', { name: 'Unlock' });
+    // The people come in a moment later: nothing may land above the field or the button.
+    lock.rerender({ locals: [{ id: 'c', name: 'Chi', role: 'cashier', active: true }] });
+    const people = screen.getByText('Who is selling?');
+    for (const control of [field, unlock]) {
+      expect(control.compareDocumentPosition(people) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    }
+    fireEvent.click(screen.getByLabelText('Chi (Cashier)'));
+    expect(field).toHaveFocus();
   });
 });

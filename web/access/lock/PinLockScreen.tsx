@@ -146,6 +146,12 @@ function PinEntry(props: PinEntryProps) {
   const staff = useMemo(() => props.locals.filter((l) => l.active), [props.locals]);
   // null: nobody picked, so the holder's PIN is checked without handing the till over.
   const [chosen, setChosen] = useState<string | null>(null);
+  const pinField = useRef<HTMLInputElement>(null);
+  // Choosing who is selling leads straight on to their PIN.
+  const choose = (id: string) => {
+    setChosen(id);
+    pinField.current?.focus();
+  };
   const [pin, setPin] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -203,24 +209,10 @@ function PinEntry(props: PinEntryProps) {
         {props.businessName || 'Your store'} · {props.cloudUserName}
       </StartLede>
       <StartForm onSubmit={submit} style={{ marginTop: '2rem' }}>
-        {staff.length > 0 ? (
-          <fieldset style={{ border: 0, padding: 0, margin: 0 }}>
-            <legend>
-              <StartLabel as="span">Who is selling?</StartLabel>
-            </legend>
-            <StartStack $gap={0.25} style={{ marginTop: '0.5rem' }}>
-              {holder ? (
-                <Choice id={holder.id} label={`${holder.name} (account holder)`} chosen={chosen} onChoose={setChosen} />
-              ) : null}
-              {staff.map((s) => (
-                <Choice key={s.id} id={s.id} label={userChoiceLabel(s)} chosen={chosen} onChoose={setChosen} />
-              ))}
-            </StartStack>
-          </fieldset>
-        ) : null}
         <StartField>
           <StartLabel htmlFor="lock-pin">Your PIN</StartLabel>
           <StartInput
+            ref={pinField}
             id="lock-pin"
             type="password"
             autoFocus
@@ -241,6 +233,24 @@ function PinEntry(props: PinEntryProps) {
         <StartButton type="submit" $kind="primary" disabled={busy || waitMs > 0 || pin.length < PIN_MIN_LENGTH}>
           {busy ? 'Checking…' : 'Unlock'}
         </StartButton>
+        {/* Who is selling comes under the button: the people arrive a moment
+            after the lock shows, and above the field they would push the field
+            and the button down under a click already on its way. */}
+        {staff.length > 0 ? (
+          <fieldset style={{ border: 0, padding: 0, margin: 0 }}>
+            <legend>
+              <StartLabel as="span">Who is selling?</StartLabel>
+            </legend>
+            <StartStack $gap={0.25} style={{ marginTop: '0.5rem' }}>
+              {holder ? (
+                <Choice id={holder.id} label={`${holder.name} (account holder)`} chosen={chosen} onChoose={choose} />
+              ) : null}
+              {staff.map((s) => (
+                <Choice key={s.id} id={s.id} label={userChoiceLabel(s)} chosen={chosen} onChoose={choose} />
+              ))}
+            </StartStack>
+          </fieldset>
+        ) : null}
       </StartForm>
       <StartFooter>
         <StartTextButton onClick={props.onForgot}>Forgot the PIN?</StartTextButton>

@@ -145,7 +145,18 @@ function EditorDialog({ mode, linked, accounts, selfId, onClose, onSaved, onAcce
           </>
         ) : null}
         {mode.kind !== 'edit' ? (
-          <SecretField linked={linked} isNew={mode.kind === 'new'} value={secret} onChange={setSecret} autoFocus={mode.kind === 'reset'} />
+          <SecretField
+            linked={linked}
+            isNew={mode.kind === 'new'}
+            value={secret}
+            username={username}
+            onChange={(next) => {
+              setSecret(next);
+              // A refusal of the last secret no longer holds for a new one.
+              setError(null);
+            }}
+            autoFocus={mode.kind === 'reset'}
+          />
         ) : null}
         {mode.kind === 'edit' ? (
           <div>
@@ -183,12 +194,14 @@ function SecretField({
   linked,
   isNew,
   value,
+  username,
   onChange,
   autoFocus,
 }: {
   linked: boolean;
   isNew: boolean;
   value: string;
+  username: string;
   onChange: (value: string) => void;
   autoFocus: boolean;
 }) {
@@ -218,7 +231,7 @@ function SecretField({
         />
       )}
       <FieldHint id="staff-secret-hint" aria-live="polite">
-        {linked ? '4 to 8 digits.' : strengthText(value)}
+        {linked ? '4 to 8 digits.' : strengthText(value, username)}
       </FieldHint>
     </Field>
   );

@@ -118,6 +118,24 @@ describe('StaffScreen', () => {
     expect(within(dialog()).getByText('Fair Add a few more characters or a symbol.')).toBeInTheDocument();
   });
 
+  it('reads a password holding the sign-in name as weak, and drops the refusal once the password changes', async () => {
+    const accounts = fakeAccounts([ada]);
+    show(accounts);
+    await userEvent.click(await screen.findByRole('button', { name: /Add staff member/ }));
+    await userEvent.type(within(dialog()).getByLabelText('Name'), 'Tunde Bello');
+    await userEvent.type(within(dialog()).getByLabelText('Sign-in name'), 'tunde');
+    const password = within(dialog()).getByLabelText('Password');
+    await userEvent.type(password, 'Tunde-Till-2026!');
+    expect(within(dialog()).getByText('Weak The password should not contain the username.')).toBeInTheDocument();
+    accounts.createUser.mockRejectedValueOnce(new UserError('The password should not contain the username.'));
+    await userEvent.click(within(dialog()).getByRole('button', { name: 'Save' }));
+    expect(await within(dialog()).findByRole('alert')).toHaveTextContent('The password should not contain the username.');
+    await userEvent.clear(password);
+    await userEvent.type(password, 'Groundnut-Till-2026');
+    expect(within(dialog()).queryByRole('alert')).toBeNull();
+    expect(within(dialog()).getByText('Strong Strong password.')).toBeInTheDocument();
+  });
+
   it('in linked mode refuses an easy PIN before storing anything, and adds one that passes', async () => {
     const accounts = fakeAccounts([bayo]);
     show(accounts, { mode: 'linked', operator: { id: 'holder', name: 'Holder', role: 'owner' } });

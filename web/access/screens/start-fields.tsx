@@ -62,8 +62,8 @@ export function SignInField({ id, label, hint, error, password, ...input }: Sign
 }
 
 /** "Good Good. A longer password is even better."; the bare hint before anything is typed. */
-export function strengthText(password: string): string {
-  const { label, hint } = passwordStrength(password);
+export function strengthText(password: string, username?: string): string {
+  const { label, hint } = passwordStrength(password, { username });
   return `${label} ${hint}`.trim();
 }
 

@@ -5,7 +5,7 @@ import * as DM from '@radix-ui/react-dropdown-menu';
 import { useNavigate } from 'react-router-dom';
 import styled from 'styled-components';
 import { usePopupLayer } from '../../ui/layers';
-import { MenuItem, MenuSeparator, popupLook } from '../../ui/menu';
+import { keepFocusInDialog, MenuItem, MenuSeparator, popupLook } from '../../ui/menu';
 import { Tooltip } from '../../ui/tooltip';
 import { useDesktop } from '../contracts/desktop';
 import { useOperator } from '../contracts/operator';
@@ -138,7 +138,7 @@ export function AccountMenu({ collapsed, onSignOut, businessName, settings, tool
           </DM.Trigger>
         </Tooltip>
         <DM.Portal>
-          <Content side="right" align="end" sideOffset={8} collisionPadding={12} style={{ zIndex: layer }}>
+          <Content side="right" align="end" sideOffset={8} collisionPadding={12} style={{ zIndex: layer }} onCloseAutoFocus={keepFocusInDialog}>
             <Head>
               <Initials aria-hidden>{initials}</Initials>
               <Who>

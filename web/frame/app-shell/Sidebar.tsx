@@ -60,14 +60,18 @@ const LogoButton = styled.button`
   &:focus-visible { outline: 2px solid #1a56db; outline-offset: 2px; }
 `;
 
+/** The store's name, on two lines when it needs them, so a usual name is never cut. */
 const Name = styled.span`
   flex: 1;
   min-width: 0;
   font-size: 0.9375rem;
   font-weight: 500;
+  line-height: 1.25;
   overflow: hidden;
-  text-overflow: ellipsis;
-  white-space: nowrap;
+  display: -webkit-box;
+  -webkit-box-orient: vertical;
+  -webkit-line-clamp: 2;
+  overflow-wrap: anywhere;
 `;
 
 const CollapseButton = styled.button`
