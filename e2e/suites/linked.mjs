@@ -36,8 +36,7 @@ const snapshotStarts = (standin) => callsTo(standin, 'GET', '/sync/v2/snapshot/s
 const commandsPushed = (standin) => callsTo(standin, 'POST', '/sync/v2/commands');
 
 export async function linkedSuite(t, h) {
-  const deposit = { ...DEPOSIT, created_at: new Date().toISOString() };
-  const standin = await startOwnStandin({ accounts: [{ ...ACCOUNT, businesses: [{ ...BUSINESS, seed: { wallet: { deposits: [deposit] } } }] }] });
+  const standin = await startOwnStandin({ accounts: [{ ...ACCOUNT, businesses: [BUSINESS] }] });
   try {
     saveCloudSettings(h, { apiBaseUrl: standin.address });
     let app = await h.launch();
@@ -166,7 +165,12 @@ export async function linkedSuite(t, h) {
 
     if (cloudSale) {
       await t.test('a transfer received is matched to one sale, and not offered for the next', async () => {
-        await ui.session.execute(`localStorage.setItem('kavra.till', JSON.stringify({ ...JSON.parse(localStorage.getItem('kavra.till') ?? '{}'), matchTransfers: true }))`);
+        // The owner turns on matching transfers to sales in the till's settings.
+        await ui.go('/settings/till');
+        const matchSwitch = await ui.findXPath(`//*[@role='switch' and @aria-labelledby='till-match-title']`, 'the "Match transfers" switch', 15_000);
+        const isOn = () => ui.session.execute(`return document.querySelector('[aria-labelledby="till-match-title"]')?.getAttribute('aria-checked') === 'true'`);
+        if (!(await isOn())) await ui.session.click(matchSwitch);
+        await waitFor(isOn, { what: 'matching transfers turned on' });
         await ui.go('/pos');
         // The shift the walk ended before is gone; one is started for these sales.
         const needsShift = await waitFor(() => ui.session.execute(`return document.body.innerText.includes('Start your shift')`), {
@@ -174,23 +178,28 @@ export async function linkedSuite(t, h) {
           what: 'the till asking for a shift',
         }).catch(() => false);
         if (needsShift) await startShift(ui);
+        // The customer's transfer lands in the business's account just before the sale.
+        standin.business(BUSINESS.id).online.wallet.deposits.push({ _id: 'dep-e2e-1', currency: 'NGN', ...DEPOSIT, created_at: new Date().toISOString() });
         const payByTransfer = async () => {
           await putInCart(ui, 'Chapman', PRODUCT.name);
           await ui.see('₦400');
-          await ui.click('Transfer');
+          await ui.click('Transfer', { startsWith: true });
         };
         const depositChoice = () =>
           ui.session.execute(`const s = document.querySelector('#deposit'); return s ? [s.value, s.selectedOptions[0]?.textContent ?? '', s.options.length] : null`);
 
         await payByTransfer();
         // The transfer of the same amount is found and chosen by itself.
+        let seen = null;
         const chosen = await waitFor(
           async () => {
-            const choice = await depositChoice();
-            return choice && choice[0] !== '' ? choice : null;
+            seen = await depositChoice();
+            return seen && seen[0] !== '' ? seen : null;
           },
           { timeout: 30_000, what: 'the received transfer chosen for the sale' },
-        );
+        ).catch((error) => {
+          throw new Error(`${error.message}; the transfer field shows ${JSON.stringify(seen)}`);
+        });
         assert(chosen[1].includes('₦400') && chosen[1].includes(DEPOSIT.sender_name), `the transfer chosen: ${chosen[1]}`);
         await ui.click('Complete sale', { startsWith: true });
         await ui.see('Scan the next item to start a new sale', 20_000);
@@ -205,11 +214,14 @@ export async function linkedSuite(t, h) {
         await payByTransfer();
         const next = await waitFor(
           async () => {
-            const choice = await depositChoice();
-            return choice && choice[1] === 'None yet' ? choice : null;
+            seen = await depositChoice();
+            return seen && seen[1] === 'None yet' ? seen : null;
           },
           { timeout: 30_000, what: 'no transfer offered for the next sale' },
-        );
+        ).catch((error) => {
+          throw new Error(`${error.message}; the transfer field shows ${JSON.stringify(seen)}`);
+        });
+        assertEqual(paid.deposit_reference, DEPOSIT.reference, 'the transfer the cloud keeps on the sale');
         assertEqual(next[2], 1, 'choices offered for the next sale (the empty one only)');
       });
     }
