@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { appShown, callsTo, saveCloudSettings, startOwnStandin } from '../lib/cloud.mjs';
 import { endShift, openSaleAndShift } from '../lib/details.mjs';
 import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
-import { restart } from '../lib/store.mjs';
+import { putInCart, restart, startShift } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const ACCOUNT = { email: 'ada@kavra.example', password: 'Suya-Spot-2026', user: { name: 'Ada Eze' } };
@@ -18,6 +18,8 @@ const BUSINESS = { id: 'b-suya-spot', name: 'Suya Spot Ikeja' };
 const PRODUCT_ID = 'p-chapman-35cl';
 // Documents keep money in kobo, as the stand-in writes them itself.
 const PRODUCT = { name: 'Chapman 35cl', price: 40_000, cost_price: 25_000, quantity_in_stock: 12, SKU: 'SKU-CHAP35' };
+// A bank transfer the business's account received, for exactly one Chapman (the wallet keeps naira).
+const DEPOSIT = { reference: 'TRF-E2E-0001', amount: 400, sender_name: 'Bola Ade' };
 
 /** Whether the keyring has an entry of this name; its value is never read out. */
 function keyringHolds(name) {
@@ -158,6 +160,69 @@ export async function linkedSuite(t, h) {
             matches: [/Counted ₦5,400 · should be ₦5,400/, /Taken\s+₦400\b/, /1 sale · cash ₦400\b/],
           },
         });
+      });
+    }
+
+    if (cloudSale) {
+      await t.test('a transfer received is matched to one sale, and not offered for the next', async () => {
+        // The owner turns on matching transfers to sales in the till's settings.
+        await ui.go('/settings/till');
+        const matchSwitch = await ui.findXPath(`//*[@role='switch' and @aria-labelledby='till-match-title']`, 'the "Match transfers" switch', 15_000);
+        const isOn = () => ui.session.execute(`return document.querySelector('[aria-labelledby="till-match-title"]')?.getAttribute('aria-checked') === 'true'`);
+        if (!(await isOn())) await ui.session.click(matchSwitch);
+        await waitFor(isOn, { what: 'matching transfers turned on' });
+        await ui.go('/pos');
+        // The shift the walk ended before is gone; one is started for these sales.
+        const needsShift = await waitFor(() => ui.session.execute(`return document.body.innerText.includes('Start your shift')`), {
+          timeout: 10_000,
+          what: 'the till asking for a shift',
+        }).catch(() => false);
+        if (needsShift) await startShift(ui);
+        // The customer's transfer lands in the business's account just before the sale.
+        standin.business(BUSINESS.id).online.wallet.deposits.push({ _id: 'dep-e2e-1', currency: 'NGN', ...DEPOSIT, created_at: new Date().toISOString() });
+        const payByTransfer = async () => {
+          await putInCart(ui, 'Chapman', PRODUCT.name);
+          await ui.see('₦400');
+          await ui.click('Transfer', { startsWith: true });
+        };
+        const depositChoice = () =>
+          ui.session.execute(`const s = document.querySelector('#deposit'); return s ? [s.value, s.selectedOptions[0]?.textContent ?? '', s.options.length] : null`);
+
+        await payByTransfer();
+        // The transfer of the same amount is found and chosen by itself.
+        let seen = null;
+        const chosen = await waitFor(
+          async () => {
+            seen = await depositChoice();
+            return seen && seen[0] !== '' ? seen : null;
+          },
+          { timeout: 30_000, what: 'the received transfer chosen for the sale' },
+        ).catch((error) => {
+          throw new Error(`${error.message}; the transfer field shows ${JSON.stringify(seen)}`);
+        });
+        assert(chosen[1].includes('₦400') && chosen[1].includes(DEPOSIT.sender_name), `the transfer chosen: ${chosen[1]}`);
+        await ui.click('Complete sale', { startsWith: true });
+        await ui.see('Scan the next item to start a new sale', 20_000);
+        await app.closeWhenShown('Print');
+        const paid = await waitFor(
+          () => Object.values(standin.docs(BUSINESS.id, 'sales')).find((sale) => sale.payment?.method === 'transfer'),
+          { timeout: 90_000, interval: 250, what: 'the sale paid by the transfer at the stand-in' },
+        );
+        assertEqual(paid.total, PRODUCT.price, 'the total of the sale the transfer paid');
+
+        // The next sale by transfer is offered nothing: the only transfer has paid a sale.
+        await payByTransfer();
+        const next = await waitFor(
+          async () => {
+            seen = await depositChoice();
+            return seen && seen[1] === 'None yet' ? seen : null;
+          },
+          { timeout: 30_000, what: 'no transfer offered for the next sale' },
+        ).catch((error) => {
+          throw new Error(`${error.message}; the transfer field shows ${JSON.stringify(seen)}`);
+        });
+        assertEqual(paid.deposit_reference, DEPOSIT.reference, 'the transfer the cloud keeps on the sale');
+        assertEqual(next[2], 1, 'choices offered for the next sale (the empty one only)');
       });
     }
 

@@ -85,6 +85,38 @@ export async function tillSuite(t, h) {
     await ui.session.execute('document.querySelector(\'[role="dialog"] button[aria-label="Close"]\')?.click()');
   });
 
+  await t.test('End of day opens by its address and shows the cash sale, the cash given back and the drawer', async () => {
+    // The sale goes back whole, for cash.
+    await ui.go('/my-sales');
+    await ui.waitForPath('/my-sales', 'My sales');
+    await ui.clickText('Walk-in customer');
+    await ui.click('More');
+    await ui.click('Take goods back');
+    await ui.click('Continue');
+    await ui.click('Yes, take it back');
+    await waitFor(() => ui.session.execute('return !document.querySelector(\'[role="dialog"]\')'), { timeout: 15_000, what: 'the return saved' });
+
+    // Straight to its address: nothing from the reports is in hand to borrow.
+    await ui.go('/reports/end-of-day');
+    await ui.see('Cash given back for returns', 20_000);
+    const rows = await ui.session.execute(`return [...document.querySelectorAll('tr')].map((row) => row.innerText.replace(/\\s+/g, ' ').trim())`);
+    const shown = rows.join(' | ');
+    assert(rows.includes('Cash sales (1) ₦250'), `the cash sales: ${shown}`);
+    assert(rows.includes('Cash given back for returns \u2212₦250'), `the cash given back: ${shown}`);
+    assert(rows.includes('Returns made today ₦250 · 1 return'), `the returns: ${shown}`);
+    // The open shift's drawer: ₦5,000 to start, ₦250 in and ₦250 back out.
+    assert(rows.some((row) => row.startsWith(OWNER.name) && row.includes('₦5,000') && row.includes('Not yet')), `the shift's drawer: ${shown}`);
+    const tiles = await ui.session.execute(`return document.querySelector('[aria-label="The day at a glance"]')?.innerText.replace(/\\s+/g, ' ') ?? ''`);
+    assert(/Sales for the day ₦0(\.00)? /.test(tiles), `the day's net sales: ${tiles}`);
+    for (const action of ['Export', 'Print']) {
+      const enabled = await ui.session.execute(
+        `return [...document.querySelectorAll('button')].some((b) => b.innerText.trim() === arguments[0] && !b.disabled)`,
+        action,
+      );
+      assert(enabled, `${action} is not offered for the loaded day`);
+    }
+  });
+
   await t.test('when the web process dies the window loads the page again, and the open sale is still in the till', async () => {
     await ui.go('/pos');
     await putInCart(ui, 'Zobo', PRODUCT.name);

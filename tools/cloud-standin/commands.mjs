@@ -91,6 +91,8 @@ function saleFromCommand(business, command, adjustments) {
   };
   if (command.operator) sale.operator = command.operator;
   if (isText(payload.shift_id)) sale.shift_id = payload.shift_id;
+  // The bank transfer that paid the sale stays on its record, so no till offers it for another sale.
+  if (isText(payload.deposit_reference)) sale.deposit_reference = payload.deposit_reference;
   return sale;
 }
 

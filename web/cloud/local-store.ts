@@ -4,12 +4,12 @@
 // store or account is shown.
 
 import { setStoreOpening } from '../frame/native';
-import { guardLocalStoreApi, isGuardedStoreApi, type GuardedStoreApi, type PermissionCheck } from '../frame/permissions';
+import { guardLocalStoreApi, needsGuard, type GuardedStoreApi, type PermissionCheck } from '../frame/permissions';
 import { bumpQueryScope } from '../frame/query';
 import type { LocalStoreApi } from '../store-api/types';
 
 /** The local store API as the endpoint groups see it: guarded, without the engine. */
-export type InstalledStoreApi = GuardedStoreApi<LocalStoreApi>;
+export type InstalledStoreApi = GuardedStoreApi;
 
 // Until an operator is acting, the store may be read but not changed.
 const readsOnly: PermissionCheck = () => false;
@@ -28,8 +28,8 @@ export function setLocalStoreApi(api: LocalStoreApi | InstalledStoreApi | null):
   const changed = api !== given;
   given = api;
   if (api === null) installed = null;
-  else if (isGuardedStoreApi(api)) installed = api;
-  else installed = guardLocalStoreApi(api as LocalStoreApi, (permission) => permissionCheck(permission));
+  else if (needsGuard(api)) installed = guardLocalStoreApi(api, (permission) => permissionCheck(permission));
+  else installed = api;
   if (changed) bumpQueryScope();
   if (api !== null) setStoreOpening(false);
 }

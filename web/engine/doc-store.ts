@@ -202,31 +202,77 @@ export async function rebaseCollection(tx: TxHandle, collection: string): Promis
   return report;
 }
 
-async function replayEffects(tx: TxHandle, keys: DocKey[]): Promise<RebuildReport['written']> {
+/** Server states by document, in the form ReplayInputs keeps them. */
+export function basesByKey(entries: readonly { key: DocKey; doc: Doc | null }[]): Map<string, Doc | null> {
+  return new Map(entries.map((entry) => [keyText(entry.key.collection, entry.key.id), entry.doc]));
+}
+
+/** `rebase` of documents that all have pending effects, from inputs read already: no read of its own. */
+export async function rebaseFrom(tx: TxHandle, keys: readonly DocKey[], inputs: ReplayInputs): Promise<RebuildReport> {
+  const unique = dedupe(keys);
+  return { written: unique.length > 0 ? await writeReplayed(tx, unique, inputs) : [], copied: new Set() };
+}
+
+/** What rebuilding documents from their server state and pending effects reads. */
+export interface ReplayInputs {
+  /** Server state by document (keyText), null or absent when there is none. */
+  bases: Map<string, Doc | null>;
+  /** Pending effects of the documents, in seq and idx order. */
+  effects: { collection: string; doc_id: string; effect: string }[];
+  refs: { collection: string; id: string; ref: string; operator: string | null }[];
+}
+
+/**
+ * The pending effects and local references of `keys`, read together (so they
+ * share one native call with whatever else is asked at the same time);
+ * `exceptSeq` leaves out the effects of a command about to be settled.
+ */
+export async function readPendingAndRefs(
+  tx: SqlHandle,
+  keys: readonly DocKey[],
+  exceptSeq = -1,
+): Promise<{ effects: (ReplayInputs['effects'][number] & { seq: number })[]; refs: ReplayInputs['refs'] }> {
   const param = keysParam(keys);
-  // Asked together, so the three reads share one native call.
-  const [bases, effects, refs] = await Promise.all([
-    tx.all<{ collection: string; id: string; data: string }>(`SELECT collection, id, data FROM base_docs WHERE (collection, id) IN (${KEYS_SQL})`, [
-      param,
-    ]),
-    tx.all<{ collection: string; doc_id: string; effect: string }>(
-      `SELECT collection, doc_id, effect FROM effects WHERE (collection, doc_id) IN (${KEYS_SQL}) ORDER BY seq, idx`,
-      [param],
+  const [effects, refs] = await Promise.all([
+    tx.all<{ collection: string; doc_id: string; effect: string; seq: number }>(
+      `SELECT collection, doc_id, effect, seq FROM effects WHERE (collection, doc_id) IN (${KEYS_SQL}) AND seq <> ? ORDER BY seq, idx`,
+      [param, exceptSeq],
     ),
     tx.all<{ collection: string; id: string; ref: string; operator: string | null }>(
       `SELECT collection, id, ref, operator FROM local_refs WHERE (collection, id) IN (${KEYS_SQL})`,
       [param],
     ),
   ]);
+  return { effects, refs };
+}
+
+async function replayEffects(tx: TxHandle, keys: DocKey[]): Promise<RebuildReport['written']> {
+  const param = keysParam(keys);
+  // Asked together, so the reads share one native call.
+  const [bases, pending] = await Promise.all([
+    tx.all<{ collection: string; id: string; data: string }>(`SELECT collection, id, data FROM base_docs WHERE (collection, id) IN (${KEYS_SQL})`, [
+      param,
+    ]),
+    readPendingAndRefs(tx, keys),
+  ]);
+  const baseDocs = new Map(bases.map((row) => [keyText(row.collection, row.id), parseJson<Doc | null>(row.data, null)]));
+  return writeReplayed(tx, keys, { bases: baseDocs, ...pending });
+}
+
+/**
+ * docs := server state, then each pending effect in order, with the local
+ * reference laid over, for documents whose inputs were read already.
+ */
+export async function writeReplayed(tx: TxHandle, keys: readonly DocKey[], inputs: ReplayInputs): Promise<RebuildReport['written']> {
   const docs = new Map<string, Doc | null>();
-  for (const key of keys) docs.set(keyText(key.collection, key.id), null);
-  for (const row of bases) docs.set(keyText(row.collection, row.id), parseJson<Doc | null>(row.data, null));
-  for (const row of effects) {
+  for (const key of keys) docs.set(keyText(key.collection, key.id), inputs.bases.get(keyText(key.collection, key.id)) ?? null);
+  for (const row of inputs.effects) {
     const key = keyText(row.collection, row.doc_id);
+    if (!docs.has(key)) continue;
     const effect = parseJson<Effect>(row.effect, { op: 'merge', collection: row.collection, id: row.doc_id, fields: {} });
     docs.set(key, applyEffect(docs.get(key) ?? null, effect));
   }
-  for (const row of refs) {
+  for (const row of inputs.refs) {
     const key = keyText(row.collection, row.id);
     const doc = docs.get(key);
     if (!doc) continue;

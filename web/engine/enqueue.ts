@@ -3,7 +3,7 @@
 // step leaves no trace (no command, effect, document, movement, shift row or
 // sequence number).
 import type { ProductCodes } from './code-index';
-import type { CommandRecord } from './commands';
+import { rowToCommand, type CommandRecord, type CommandRow } from './commands';
 import { txGetDoc, txWriteDoc } from './doc-store';
 import type { TxHandle } from './driver';
 import { applyEffect, type Effect } from './effects';
@@ -319,6 +319,40 @@ async function writeShiftEntry(
 }
 
 /**
+ * The command that already stored the sale this one names, when it is
+ * stored: a sale sent again (a till that lost the answer, a page that came
+ * back after a crash with the sale still open) is the same sale, so it
+ * changes nothing, and above all takes no stock again.
+ */
+async function saleAlreadyTaken(tx: TxHandle, docs: TxDocs, job: EnqueueJob): Promise<CommandRecord | null> {
+  const saleId = job.payload.sale_id;
+  if (job.type !== 'sale.create' || typeof saleId !== 'string' || saleId === '') return null;
+  // Read ahead already: this costs nothing more when the sale is new.
+  if (!(await docs.get('sales', saleId))) return null;
+  const rows = await tx.all<CommandRow>(
+    `SELECT * FROM commands WHERE type = 'sale.create' AND json_extract(payload, '$.sale_id') = ? ORDER BY seq DESC LIMIT 1`,
+    [saleId],
+  );
+  if (rows[0]) return rowToCommand(rows[0]);
+  // Stored without a command of this computer's (it came with the server's copy): already settled.
+  return {
+    seq: 0,
+    commandId: '',
+    type: 'sale.create',
+    payload: { sale_id: saleId },
+    occurredAt: job.occurredAt.toISOString(),
+    status: 'applied',
+    result: null,
+    adjustments: [],
+    error: null,
+    attempts: 0,
+    createdAt: job.now.toISOString(),
+    resolvedAt: null,
+    operator: job.operator,
+  };
+}
+
+/**
  * Plans one command and stores it with everything it causes, inside the
  * caller's transaction. `knownMeta`, the `meta` of the command recorded just
  * before in the same transaction, spares reading the meta keys again.
@@ -330,6 +364,8 @@ export async function recordCommand(tx: TxHandle, job: EnqueueJob, knownMeta?: R
   };
   const docs = new TxDocs(tx, job.codes);
   const { meta, openShift } = await readAhead(tx, docs, job, knownMeta);
+  const taken = await saleAlreadyTaken(tx, docs, job);
+  if (taken) return { record: taken, changed: [], productsWritten: new Map(), meta };
   const seq = (Number(meta.get('device_seq') ?? 0) || 0) + 1;
   const settingsText = meta.get('shift_settings') ?? null;
   const { input, shiftId } = await withChosenShift(tx, job, settingsText, openShift);

@@ -61,6 +61,11 @@ export class DocIdGenerator {
   }
 }
 
+/** True for a document id in the form DocIdGenerator makes. */
+export function isDocId(value: unknown): value is string {
+  return typeof value === 'string' && /^[0-9a-f]{24}$/.test(value);
+}
+
 /** A version 7 UUID: 48 bits of milliseconds, then random bits with the version and variant set. */
 export function uuidV7(random: RandomSource, ms: number): string {
   const bytes = Uint8Array.from(random(16));

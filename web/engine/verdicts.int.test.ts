@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CommandRecord } from './commands';
-import { txGetDoc } from './doc-store';
+import { rebaseCollection, txGetDoc } from './doc-store';
 import { DesktopDriver } from './driver';
 import { Engine } from './engine';
 import { DEVICE_ID, dumpTables, openDatabase, openStore, TestClock, type OpenStore } from './int-helpers';
@@ -348,6 +348,27 @@ describe('a pushed batch settled in one transaction', () => {
     expect(await batch.engine.getDoc('inventory_items', 'soap')).toMatchObject({ name: 'Soap bar', quantity_in_stock: 3 });
     for (const twin of [single, batch]) await twin.host.close();
     warn.mockRestore();
+  });
+
+  it("confirms a sale of a product still waiting for the server in three native calls, leaving what a full rebuild leaves", async () => {
+    const [till] = (await twins(async (engine) => {
+      const created = await engine.enqueue('inventory.create', { name: 'Rice', price: 900, quantity_in_stock: 20 });
+      return [created, await engine.enqueue('sale.create', { items: [{ item_id: String(created.payload.item_id), quantity: 2 }], payment: { method: 'cash', amount: 1800 } })];
+    })).slice(0, 1);
+    const [created, sold] = till.records;
+    const rice = String(created.payload.item_id);
+    const before = till.calls();
+    expect(created.status).toBe('pending');
+    await till.engine.recordResult(settle(sold, 'applied'));
+    // The command and its effects; the server states with the other pending effects; the writes with the commit.
+    expect(till.calls() - before).toBe(3);
+    expect(await till.engine.getDoc('inventory_items', rice)).toMatchObject({ name: 'Rice' });
+    expect(await till.engine.getDoc('sales', String(sold.payload.sale_id))).toMatchObject({ status: 'completed' });
+    // Rebuilding both collections from the server state and the pending effects changes nothing.
+    const settled = await sortedDump(till.driver);
+    for (const collection of ['inventory_items', 'sales']) await till.driver.transaction((tx) => rebaseCollection(tx, collection));
+    expect(await sortedDump(till.driver)).toEqual(settled);
+    await till.host.close();
   });
 
   it('settles a command named twice by its first verdict only', async () => {

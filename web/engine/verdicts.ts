@@ -5,7 +5,7 @@
 // the server gave products are adopted. Every note and refusal leaves an
 // inbox row for the sync screen.
 import type { CommandStatus } from './commands';
-import { rebase, txGetDoc, txWriteDoc, type DocKey, type RebuildReport } from './doc-store';
+import { basesByKey, readPendingAndRefs, rebase, rebaseFrom, txGetDoc, txWriteDoc, type DocKey, type RebuildReport, type ReplayInputs } from './doc-store';
 import type { SqlHandle, TxHandle } from './driver';
 import { applyEffect, type Effect } from './effects';
 import type { Payload } from './plan-context';
@@ -241,7 +241,7 @@ export class Touched {
 export const docKey = (collection: string, id: string): string => `${collection}/${id}`;
 
 /** Folds a command's effects into the server state, each document read and written once. */
-async function foldIntoServerState(tx: TxHandle, effects: Effect[], skip: Set<string>): Promise<void> {
+async function foldIntoServerState(tx: TxHandle, effects: Effect[], skip: Set<string>): Promise<{ key: DocKey; doc: Doc | null }[]> {
   const folded = new Map<string, { key: DocKey; doc: Doc | null }>();
   const kept = effects.filter((effect) => !skip.has(docKey(effect.collection, effect.id)));
   // Every document's server state read together, then folded in the effects' order.
@@ -257,6 +257,7 @@ async function foldIntoServerState(tx: TxHandle, effects: Effect[], skip: Set<st
     entry.doc = applyEffect(entry.doc, effect);
   }
   for (const { key, doc } of folded.values()) await txWriteDoc(tx, 'base_docs', key.collection, key.id, doc);
+  return entries;
 }
 
 /**
@@ -274,10 +275,20 @@ async function hasEarlierEffects(tx: TxHandle, key: DocKey, seq: number): Promis
   return rows.length > 0;
 }
 
-/** `hasEarlierEffects` for several documents, asked together. */
-async function earlierEffects(tx: TxHandle, keys: DocKey[], seq: number): Promise<Map<string, boolean>> {
-  const answers = await Promise.all(keys.map((key) => hasEarlierEffects(tx, key, seq)));
-  return new Map(keys.map((key, i) => [docKey(key.collection, key.id), answers[i]]));
+/**
+ * `hasEarlierEffects` for several documents, answered from their other
+ * pending effects, read together with their local references: should a
+ * document need its rebuild, what the rebuild reads is then in hand already.
+ */
+async function earlierEffects(
+  tx: TxHandle,
+  keys: DocKey[],
+  seq: number,
+): Promise<{ earlier: Map<string, boolean>; pending: Awaited<ReturnType<typeof readPendingAndRefs>> }> {
+  const pending = await readPendingAndRefs(tx, keys, seq);
+  const earlier = new Map(keys.map((key) => [docKey(key.collection, key.id), false]));
+  for (const row of pending.effects) if (row.seq < seq) earlier.set(docKey(row.collection, row.doc_id), true);
+  return { earlier, pending };
 }
 
 function adjustmentKind(adjustment: unknown): string {
@@ -464,15 +475,21 @@ export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: 
   const mustRebuild = new Set<string>();
 
   let earlier: Map<string, boolean> | null = null;
+  // What a rebuild after a plain confirmation needs, read with the fold.
+  let replay: ReplayInputs | null = null;
   if (confirmed) {
     const moved = retargetedDocKeys(adjustments);
     const moves = retargetsFromAdjustments(adjustments);
     // Without a move of ids nothing below changes which earlier effects a
     // document has, so that question is asked together with the fold's reads.
-    [, earlier] = await Promise.all([
+    const [folded, ahead] = await Promise.all([
       foldIntoServerState(tx, effects, moved),
       moves.length === 0 ? earlierEffects(tx, touched.list(), seq) : null,
     ]);
+    if (ahead) {
+      earlier = ahead.earlier;
+      replay = { bases: basesByKey(folded), ...ahead.pending };
+    }
     for (const move of moves) {
       await retarget(tx, move);
       touched.add(move.collection, move.to);
@@ -500,7 +517,10 @@ export async function settleCommand(tx: TxHandle, verdict: CommandVerdict, now: 
     mustRebuild,
     (key) => earlier?.get(docKey(key.collection, key.id)) ?? hasEarlierEffects(tx, key, seq),
   );
-  const rebuilt = await rebase(tx, rebuild);
+  // A plain confirmation rebuilds only documents with an earlier pending
+  // effect, from what was read with the fold; anything else reads afresh.
+  const prefetched = replay !== null && mustRebuild.size === 0 && !keepsEffects(row, reading);
+  const rebuilt = prefetched && replay ? await rebaseFrom(tx, rebuild, replay) : await rebase(tx, rebuild);
   return { collections: touched.collections(), inbox, rebuilt, unknownStatus: reading.unknownStatus };
 }
 

@@ -99,7 +99,7 @@ export function CustomerDetailPanel({ customer }: { customer: CustomerRecord }) 
   const [all, setAll] = useState(false);
   const sales = useQuery({
     queryKey: ['sales', 'all-for-customers'],
-    queryFn: () => readAllSales(engine as NonNullable<typeof engine>),
+    queryFn: () => readAllSales(engine!),
     enabled: engine !== null,
     staleTime: 60_000,
   });

@@ -19,7 +19,7 @@ export function failureText(error: unknown, fallback: string): string {
 /** The local engine while one is open and ready on this computer, else null. */
 export function useLocalEngine(): Engine | null {
   const session = useStoreSession();
-  return session.ready && session.engine ? (session.engine as Engine) : null;
+  return session.ready ? session.engine : null;
 }
 
 /** Marks every query under an area ("inventory", "customers") stale so screens read it again. */

@@ -152,13 +152,13 @@ export function ReportsScreen() {
     return { range: r, comparison: r ? comparisonFor(period, r, now, zone) : null };
   }, [period, custom, zone]);
 
-  const engine = session.engine as ReportsEngine | null;
+  const engine: ReportsEngine | null = session.engine;
   const maySee = can('reports:view');
   const enabled = maySee && !!engine && session.ready && !!range;
 
   const main = useQuery<ReportData>({
     queryKey: reportDataKey(range),
-    queryFn: ({ signal }) => loadReportData(engine as ReportsEngine, range as ReportRange, { signal }),
+    queryFn: ({ signal }) => loadReportData(engine!, range!, { signal }),
     enabled,
     staleTime: REPORT_FRESH_MS,
   });
@@ -167,7 +167,7 @@ export function ReportsScreen() {
   const comparisonUsable = !!comparison && comparison.range.to > comparison.range.from && (start === null || start <= comparison.range.from);
   const prevQuery = useQuery<ReportData>({
     queryKey: reportDataKey(comparison?.range),
-    queryFn: ({ signal }) => loadReportData(engine as ReportsEngine, (comparison as { range: ReportRange }).range, { signal }),
+    queryFn: ({ signal }) => loadReportData(engine!, comparison!.range, { signal }),
     enabled: enabled && comparisonUsable,
     staleTime: COMPARISON_FRESH_MS,
   });
@@ -177,7 +177,7 @@ export function ReportsScreen() {
   const shiftsQuery = useQuery<ShiftRecord[]>({
     queryKey: shiftsReportKey(range, maySeeAll, operatorId),
     queryFn: () =>
-      listAllShifts(engine as ReportsEngine, {
+      listAllShifts(engine!, {
         from: (range as ReportRange).from,
         to: (range as ReportRange).to,
         ...(operatorId === null ? {} : { operatorId }),

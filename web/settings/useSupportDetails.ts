@@ -14,7 +14,7 @@ interface CursorEngine {
 }
 
 const hasCursor = (engine: unknown): engine is CursorEngine =>
-  typeof engine === 'object' && engine !== null && typeof (engine as CursorEngine).cursor === 'function';
+  typeof engine === 'object' && engine !== null && 'cursor' in engine && typeof engine.cursor === 'function';
 
 export interface SupportDetails {
   facts: SupportFacts;

@@ -21,7 +21,7 @@ import { EndOfDayView } from './EndOfDayView';
 import { endOfDayCsv, endOfDayFileName, endOfDayHtml } from './exports';
 import { listAllShifts, NOBODY } from './queries';
 import { useShiftState } from './ShiftProvider';
-import { provideReportStaffSummary, useShiftEngine, useShiftServices, useStoreName } from './services';
+import { provideReportStaffSummary, useReportEngine, useShiftEngine, useShiftServices, useStoreName } from './services';
 
 // This screen's chunk carries the reports' figures; the default services use them from here.
 provideReportStaffSummary(staffSummary);
@@ -32,6 +32,7 @@ const rangeKey = (range: { from: number; to: number } | null) => (range ? `${ran
 
 export function EndOfDayScreen() {
   const engine = useShiftEngine();
+  const reports = useReportEngine();
   const context = useShiftState();
   const can = useCan();
   const services = useShiftServices();
@@ -50,8 +51,8 @@ export function EndOfDayScreen() {
 
   const data = useQuery({
     queryKey: reportDataKey(range),
-    queryFn: ({ signal }) => services.loadDay(engine, range!, { signal }),
-    enabled,
+    queryFn: ({ signal }) => services.loadDay(reports!, range!, { signal }),
+    enabled: enabled && reports !== null,
     staleTime: REPORT_FRESH_MS,
   });
   const shifts = useQuery({
@@ -76,6 +77,8 @@ export function EndOfDayScreen() {
   const dayText = longDayLabel(day);
 
   const showStaff = can('reports:view');
+  // Export and Print wait for the whole day: its figures and its shifts.
+  const loaded = summary !== null && !shifts.isPending;
   const exportDay = () => summary && save(endOfDayFileName(day), () => endOfDayCsv(day, summary, totals, showStaff));
   const printDay = async () => {
     if (!summary) return;
@@ -104,11 +107,11 @@ export function EndOfDayScreen() {
         <>
           {(day === today || day === yesterday) && <span>{dayText}</span>}
           <DayPicker value={day} onChange={setDay} today={today} yesterday={yesterday} />
-          <ActionButton outline disabled={!summary} onClick={() => void exportDay()}>
+          <ActionButton outline disabled={!loaded} onClick={() => void exportDay()}>
             <Download size={16} />
             Export
           </ActionButton>
-          <ActionButton disabled={!summary} onClick={() => void printDay()}>
+          <ActionButton disabled={!loaded} onClick={() => void printDay()}>
             <Printer size={16} />
             Print
           </ActionButton>

@@ -121,17 +121,17 @@ export function ShiftProvider({ children, closeDeps }: { children: ReactNode; cl
 
   const settingsQuery = useQuery({
     queryKey: shiftKeys.settings,
-    queryFn: () => (engine as ShiftEngine).shiftSettings(),
+    queryFn: () => engine!.shiftSettings(),
     enabled: active,
   });
   const currentQuery = useQuery({
     queryKey: shiftKeys.current,
-    queryFn: () => (engine as ShiftEngine).currentShift(),
+    queryFn: () => engine!.currentShift(),
     enabled: active,
   });
   const openQuery = useQuery({
     queryKey: shiftKeys.open,
-    queryFn: () => (engine as ShiftEngine).listShifts({ status: 'open', limit: 100 }),
+    queryFn: () => engine!.listShifts({ status: 'open', limit: 100 }),
     enabled: active,
   });
 

@@ -60,7 +60,7 @@ export function filterKey(filter: ShiftFilter): string {
 export function useShiftDetail(engine: ShiftEngine | null, id: string | null, active: boolean) {
   return useQuery({
     queryKey: ['shifts', 'detail', id],
-    queryFn: () => loadShiftDetail(engine as ShiftEngine, id as string),
+    queryFn: () => loadShiftDetail(engine!, id!),
     enabled: !!engine && active && !!id,
   });
 }

@@ -140,6 +140,41 @@ describe('the end of day', () => {
     expect(printHtml.mock.calls[0][1]).not.toContain('By staff');
   });
 
+  it("loads the day from the open store's own report reads, with the cash taken and given back", async () => {
+    // No loadDay of a test's own: the screen's default reads the store the session holds.
+    const at = Date.now() - 60_000;
+    const sold = sale({
+      id: 's1',
+      atMs: at,
+      total: 10_000,
+      method: 'cash',
+      lines: [line({ quantity: 2, subtotal: 10_000 })],
+      returns: [{ atMs: at + 1_000, byId: 'u1', byName: 'Ada', total: 5_000, items: [{ itemId: 'p1', sku: 'P1', quantity: 1 }] }],
+      returnedTotal: 5_000,
+    });
+    const engine = Object.assign(
+      storeWith([{ openedBy: { id: 'u1', name: 'Ada' }, status: 'closed', expectedCash: 5_000, countedCash: 5_000, variance: 0, openedAtMs: at - 60_000 }]),
+      {
+        reportMadeFacts: vi.fn(async () => madeFactsOf([sold])),
+        reportReturnSales: vi.fn(async () => [sold]),
+        listDocs: async () => [],
+        listCategories: async () => [],
+        stockMovementTotals: async () => [],
+        newCustomers: async () => ({ total: 0, customers: [] }),
+        historyDays: async () => null,
+        getMeta: async () => null,
+      },
+    );
+    renderWith(<EndOfDayScreen />, { engine, entries: ['/reports/end-of-day'] });
+    expect(await screen.findByText('Cash given back for returns')).toBeInTheDocument();
+    expect(engine.reportMadeFacts).toHaveBeenCalledTimes(1);
+    const rest = screen.getByText('Cash given back for returns').closest('table') as HTMLElement;
+    expect(within(rest).getByText('Cash sales (1)').nextElementSibling).toHaveTextContent('₦100');
+    expect(within(rest).getByText('Cash given back for returns').nextElementSibling).toHaveTextContent('\u2212₦50');
+    expect(screen.getByRole('button', { name: /Export/ })).toBeEnabled();
+    expect(screen.getByRole('button', { name: /Print/ })).toBeEnabled();
+  });
+
   it('a failed load offers a retry and keeps Export and Print off; a print that does not start says so', async () => {
     const engine = storeWith([]);
     let fail = true;

@@ -57,17 +57,18 @@ export function useShiftEngine(): ShiftEngine | null {
       engine
         ? guardShiftEngine(engine, {
             can: (permission) => acting.current.can(permission),
-            operatorId: () => engineOperatorId(engine) ?? acting.current.operatorId,
+            // Who the engine records as acting, else who the page says is.
+            operatorId: () => (typeof engine.getOperator === 'function' ? (engine.getOperator()?.id ?? null) : acting.current.operatorId),
           })
         : null,
     [engine],
   );
 }
 
-/** Who the engine records as acting, when it says. */
-function engineOperatorId(engine: ShiftEngine): string | null | undefined {
-  const withOperator = engine as ShiftEngine & { getOperator?: () => { id: string } | null };
-  return typeof withOperator.getOperator === 'function' ? (withOperator.getOperator()?.id ?? null) : undefined;
+/** The open store's report reads while the store is ready, else null. */
+export function useReportEngine(): ReportEngine | null {
+  const session = useStoreSession();
+  return session.ready ? session.engine : null;
 }
 
 export interface DayRange {
@@ -79,7 +80,7 @@ export interface ShiftServices {
   /** Prints an HTML body on the system's print dialog; true once the dialog was asked for. */
   printHtml(title: string, body: string): Promise<boolean>;
   /** The report data of one day (sales made and returns made in it); shared with the reports' cache. */
-  loadDay(engine: unknown, range: DayRange, options: { signal?: AbortSignal }): Promise<{ view: DayView }>;
+  loadDay(engine: ReportEngine, range: DayRange, options: { signal?: AbortSignal }): Promise<{ view: DayView }>;
   /** Sales by staff member over the same view. */
   staffSummary(view: DayView): StaffRow[];
 }
@@ -99,7 +100,7 @@ export const DEFAULT_SHIFT_SERVICES: ShiftServices = {
   loadDay: async (engine, range, options) => {
     const [{ loadReportData }, { staffSummary }] = await Promise.all([import('../reports/data'), import('../reports/figures')]);
     reportStaffSummary ??= staffSummary;
-    return loadReportData(engine as ReportEngine, range, options);
+    return loadReportData(engine, range, options);
   },
   // The view handed back is the one loadDay gave, so it is the reports' own.
   staffSummary: (view) => {

@@ -3,7 +3,7 @@
 // as it was, a write the guard refuses before it starts, or a sale.
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import { dumpTables, openStore, type OpenStore } from '../engine/int-helpers';
-import { guardLocalStoreApi, hasPermission, PermissionError, ROLE_REFUSAL } from '../frame/permissions';
+import { guardLocalStoreApi, hasPermission, PermissionError, ROLE_REFUSAL, STORE_API_MEMBERS } from '../frame/permissions';
 import { OfflineStoreApi, toOfflineBusiness } from './offline';
 
 let store: OpenStore;
@@ -54,6 +54,7 @@ it('offers a cashier reads and refused writes only, and nothing of what lies ben
     'sales.get': [sale.id],
     'sales.find': [{}],
     'sales.byCardReference': ['1234'],
+    'sales.usedDepositReferences': [['DEP-1']],
     mappedItem: [rice.id],
     'sales.create': [{ items: [{ item_id: rice.id, quantity: 1 }], payment: { method: 'cash', amount: 2000 } }],
   };
@@ -75,7 +76,7 @@ it('offers a cashier reads and refused writes only, and nothing of what lies ben
   const reads = [
     'inventory.list', 'inventory.get', 'inventory.movements', 'inventory.movementOperators', 'inventory.categories',
     'customers.list', 'customers.get',
-    'sales.list', 'sales.get', 'sales.report', 'sales.find', 'sales.insight', 'sales.facets', 'sales.byCardReference',
+    'sales.list', 'sales.get', 'sales.report', 'sales.find', 'sales.insight', 'sales.facets', 'sales.byCardReference', 'sales.usedDepositReferences',
     'business.get', 'categoryNames', 'mappedItem', 'syncSoon',
   ];
   const refused = [
@@ -98,5 +99,30 @@ it('offers a cashier reads and refused writes only, and nothing of what lies ben
     }
   }
   expect(methodNames(api.inventory)).toContain('categoryFinder');
-  expect(Object.isFrozen(cashier) && Object.isFrozen(cashier.inventory)).toBe(true);
+  // Nothing can be put in or taken out of the guarded view.
+  expect(Reflect.set(cashier, 'engine', store.engine)).toBe(false);
+  expect(Reflect.set(cashier.inventory, 'create', async () => null)).toBe(false);
+  expect(Reflect.deleteProperty(cashier.sales, 'create')).toBe(false);
+});
+
+it("offers every member the store API's type promises: each a listed read or a guarded write", () => {
+  const business = toOfflineBusiness('s1', { name: 'Mama Put', address: '', phone: '', currency: 'NGN' }, 'T');
+  const api = new OfflineStoreApi({ engine: store.engine, creatorName: 'Ada', business });
+  const guarded = guardLocalStoreApi(api, () => true);
+  const missing: string[] = [];
+  for (const [name, access] of Object.entries(STORE_API_MEMBERS)) {
+    const offered: unknown = Reflect.get(guarded, name);
+    if (typeof access === 'object') {
+      for (const member of Object.keys(access)) {
+        if (typeof Reflect.get(Object(offered), member) !== 'function') missing.push(`${name}.${member}`);
+      }
+    } else if (access === 'hidden') expect(offered, name).toBeUndefined();
+    else if (access === 'value') expect(offered, name).toBe(Reflect.get(api, name));
+    else if (typeof offered !== 'function') missing.push(name);
+  }
+  expect(missing).toEqual([]);
+  // And the real groups have nothing their type promises that the tables leave out.
+  for (const group of ['inventory', 'customers', 'sales'] as const) {
+    for (const member of Object.keys(STORE_API_MEMBERS[group])) expect(typeof Reflect.get(api[group], member), `${group}.${member}`).toBe('function');
+  }
 });

@@ -1,6 +1,7 @@
 // Sales: the engine's sale documents (kobo) as the cloud's sale records
 // (naira), and the till's request body as the engine's "sale.create" payload.
 import {
+  isDocId,
   isRecord,
   lineTotalWithTax,
   numberOr0,
@@ -204,6 +205,8 @@ export function saleCreatePayload(sale: NewSale): Payload {
     return line;
   });
   const payload: Payload = { items, payment: definedFields(sale.payment as Record<string, unknown> | undefined) };
+  // Only an id in the store's own form: anything else would be a stranger's id for the server.
+  if (isDocId(sale.sale_id)) payload.sale_id = sale.sale_id;
   if (sale.customer_data) payload.customer_data = definedFields(sale.customer_data);
   if (nonEmptyText(sale.deposit_reference)) payload.deposit_reference = sale.deposit_reference;
   if (nonEmptyText(sale.location)) payload.location = sale.location;

@@ -69,6 +69,29 @@ describe('a sale', () => {
     expect(await api.sales.get(view.id)).toEqual(view);
   });
 
+  it('sent again with its own id is stored once, takes stock once, and answers the stored sale', async () => {
+    const saleId = '65a1b2c3d4e5f60718293a4b';
+    const body = { sale_id: saleId, items: [{ item_id: rice, quantity: 2 }], payment: { method: 'cash', amount: 4000 } };
+    const first = await api.sales.create(body);
+    const tables = async () => ({
+      sales: await store.driver.all("SELECT id FROM docs WHERE collection = 'sales'"),
+      commands: await store.driver.all("SELECT seq FROM commands WHERE type = 'sale.create'"),
+      movements: await store.driver.all('SELECT id FROM stock_movements WHERE item_id = ?', [rice]),
+      seq: await store.driver.all("SELECT value FROM meta WHERE key = 'device_seq'"),
+    });
+    const before = await tables();
+    // The same sale again, even with other lines: nothing changes and the first is the answer.
+    const again = await api.sales.create({ ...body, items: [{ item_id: rice, quantity: 5 }] });
+    expect(again).toEqual(first);
+    expect(again.id).toBe(saleId);
+    expect(await tables()).toEqual(before);
+    expect((await api.inventory.get(rice)).quantity_in_stock).toBe(8);
+    // An id in another form is not the till's: the sale takes an id of the store's own.
+    const stranger = await api.sales.create({ ...body, sale_id: 'not-an-id' });
+    expect(stranger.id).not.toBe('not-an-id');
+    expect((await api.inventory.get(rice)).quantity_in_stock).toBe(6);
+  });
+
   it('is refused by the engine when an item is unknown, leaving nothing', async () => {
     await expect(api.sales.create({ items: [{ item_id: 'nope', name: 'Ghost', quantity: 1 }], payment: { method: 'cash', amount: 1 } })).rejects.toThrow(
       'Item not found: Ghost',

@@ -10,11 +10,15 @@ import { useTaxConfig, type TaxesCloud } from './tax-config';
 
 const config = (include: boolean): TaxConfig => ({ taxes: [], groups: [], default_group_id: null, prices_include_tax: include });
 
+// The fake engines carry only the tax members these cases call.
+type FakeSession = Partial<Omit<StoreSessionValue, 'engine'>> & { engine?: object | null };
+
 function wrapper(
-  session: Partial<StoreSessionValue>,
+  given: FakeSession,
   can = () => true,
   client = new QueryClient({ defaultOptions: { queries: { retry: false } } }),
 ) {
+  const session = { ...given, engine: (given.engine ?? null) as StoreSessionValue['engine'] };
   return ({ children }: { children: ReactNode }) => (
     <QueryClientProvider client={client}>
       <DesktopContext.Provider value={{ ...DEFAULT_DESKTOP, mode: session.mode ?? 'offline', can }}>

@@ -75,8 +75,10 @@ function isTaxEngine(value: unknown): value is TaxEngine {
   return (
     typeof value === 'object' &&
     value !== null &&
-    typeof (value as TaxEngine).taxConfig === 'function' &&
-    typeof (value as TaxEngine).setLocalTaxConfig === 'function'
+    'taxConfig' in value &&
+    typeof value.taxConfig === 'function' &&
+    'setLocalTaxConfig' in value &&
+    typeof value.setLocalTaxConfig === 'function'
   );
 }
 

@@ -145,6 +145,8 @@ export interface NewSaleItem {
 
 /** A sale as the till sends it; amounts in kobo. */
 export interface NewSale {
+  /** The sale's own id, given by the till: a sale sent again with the same id is stored once. */
+  sale_id?: string;
   items: NewSaleItem[];
   payment: SalePayment;
   customer_data?: { name?: string; email?: string; phone_no?: string; address?: unknown; [field: string]: unknown };

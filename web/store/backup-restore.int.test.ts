@@ -38,13 +38,13 @@ function schemaOpener(invoke: Invoke) {
 }
 
 /** Creates a store database with an identity and one row of our own, and leaves it open. */
-async function createStore(native: NativeCommands, invoke: Invoke, name = DB): Promise<string> {
+async function createStore(native: NativeCommands, invoke: Invoke, name = DB, storeId = STORE_ID): Promise<string> {
   const key = await native.secretGetOrCreate(SECRET);
   await native.dbOpen(name, key);
   const driver = new DesktopDriver(invoke);
   await ensureAppSchema(driver);
   const meta = new AppMeta(driver);
-  await meta.set(META.storeId, STORE_ID);
+  await meta.set(META.storeId, storeId);
   await meta.set(META.deviceId, DEVICE_ID);
   await meta.setJson(META.storeProfile, PROFILE);
   await meta.set(META.createdAt, '2026-01-05T09:00:00.000Z');
@@ -169,6 +169,44 @@ describe('backup and restore of a real store', () => {
     const restoredKey = await native.secretGet(SECRET);
     expect(await notes(host.invoke, DB, restoredKey!)).toEqual(['first sale of the day']);
     expect(dataFiles()).toEqual([DB]);
+  });
+
+  it("restored from another store's backup, asks for a backup password once and then backs up by itself", async () => {
+    // This computer remembers its own store's backup password.
+    settings.record.install = install(folder, { backup: { folder, keep: 5, rememberPassphrase: true, auto: true } });
+    await manager.rememberPassphrase(PASSWORD);
+    // Another store, made and backed up on another computer with a password of its own.
+    const other = new KavraHost({ secrets: 'memory' });
+    let otherBackup: string;
+    try {
+      const otherNative = nativeCommands(other.invoke);
+      await createStore(otherNative, other.invoke, DB, 'fedcba9876543210');
+      const made = await new BackupManager({ native: otherNative, settings: new MemorySettings({ install: install(folder) }) }).run(
+        'manual',
+        'their own password',
+      );
+      if (!made.ok) throw new Error(made.error);
+      otherBackup = made.path;
+    } finally {
+      await other.close();
+    }
+    await native.dbClose();
+
+    const restored = await restoreBackup(deps(), { path: otherBackup, passphrase: 'their own password', fresh: false });
+    expect(restored.storeId).toBe('fedcba9876543210');
+    // The remembered password was the previous store's: nothing is remembered for this one, the rest stays.
+    expect(restored.backup).toMatchObject({ folder, keep: 5, rememberPassphrase: false, auto: true });
+    expect(await manager.savedPassphrase()).toBeNull();
+    const unasked = await manager.run('manual');
+    expect(unasked).toMatchObject({ ok: false, error: 'Enter the backup password.' });
+
+    // Typed once and remembered, the next backups need nobody.
+    expect(await manager.run('manual', 'a new password 1')).toMatchObject({ ok: true });
+    await manager.rememberPassphrase('a new password 1');
+    expect(settings.record.install?.backup?.rememberPassphrase).toBe(true);
+    const auto = await manager.run('auto');
+    expect(auto).toMatchObject({ ok: true });
+    if (auto.ok) expect((await native.backupInspect(auto.path)).storeName).toBe(PROFILE.name);
   });
 
   it('puts the original file, key and settings back when the check after the swap fails', async () => {

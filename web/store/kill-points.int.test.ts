@@ -306,6 +306,53 @@ describe('killed before and after every native call', () => {
   }, 600_000);
 });
 
+describe('a sale killed before its answer reached the page, then completed again', () => {
+  // The open sale's id goes with it; after a restart the page still holds the
+  // sale as open and completing it again sends the same id.
+  const SALE_ID = '65a1b2c3d4e5f60718293a4b';
+  const sellOpenSale = (store: OpenedStore) =>
+    apiOf(store).sales.create({ sale_id: SALE_ID, items: [{ item_id: soap, quantity: 1 }], payment: { method: 'cash', amount: 1000 } });
+  const soapStock = async (store: OpenedStore) => Number((await store.engine.getDoc('inventory_items', soap))?.quantity_in_stock);
+
+  it('leaves one sale and one stock decrease, wherever the kill fell', async () => {
+    const path: Path = async (_, store, outcome) => {
+      outcome.sales.push((await sellOpenSale(store)).id);
+    };
+    const before = await (async () => {
+      const machine = new Machine(copyOf(template));
+      try {
+        return await soapStock(await machine.openStore());
+      } finally {
+        await machine.stop();
+      }
+    })();
+    const { calls: total } = await runKilled(path, Number.POSITIVE_INFINITY);
+    for (let limit = 0; limit <= total; limit += 1) {
+      const where = `killed before call ${limit} of ${total}, then completed again`;
+      const { disk } = await runKilled(path, limit);
+      const machine = new Machine(disk);
+      try {
+        const store = await machine.openStore();
+        const again = await sellOpenSale(store);
+        expect(again.id, where).toBe(SALE_ID);
+        const sales = await store.driver.all<{ n: number }>("SELECT count(*) AS n FROM docs WHERE collection = 'sales' AND id = ?", [SALE_ID]);
+        const commands = await store.driver.all<{ n: number }>(
+          "SELECT count(*) AS n FROM commands WHERE type = 'sale.create' AND json_extract(payload, '$.sale_id') = ?",
+          [SALE_ID],
+        );
+        const movements = await store.driver.all<{ n: number }>(
+          "SELECT count(*) AS n FROM stock_movements WHERE item_id = ? AND ref_id = ?",
+          [soap, SALE_ID],
+        );
+        expect([sales[0].n, commands[0].n, movements[0].n], `${where}: the sale, its command and its stock movement`).toEqual([1, 1, 1]);
+        expect(await soapStock(store), `${where}: one unit taken`).toBe(before - 1);
+      } finally {
+        await machine.stop();
+      }
+    }
+  }, 600_000);
+});
+
 describe('a first download killed before and after every native call', () => {
   const OWNER = { email: 'kill-points@shop.test', password: 'correct horse battery' };
   const DB = 'linked-first.db';

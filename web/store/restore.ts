@@ -8,7 +8,7 @@
 
 import type { NativeCommands } from '../frame/native';
 import { BACKUP_DEFAULTS, messageOf } from './backup-policy';
-import { patchInstall, type InstallRecord, type SettingsAccess, type StoreProfile } from './settings';
+import { patchInstall, type BackupSettings, type InstallRecord, type SettingsAccess, type StoreProfile } from './settings';
 
 export type RestoreErrorKind = 'passphrase' | 'not-a-store' | 'failed';
 
@@ -215,13 +215,26 @@ export async function installDecrypted(
     secretName: target.secretName,
     setupComplete: true,
     wizard: undefined,
-    backup: settings.get().install?.backup ?? { ...BACKUP_DEFAULTS },
+    backup: backupAfterRestore(settings.get().install, identity.storeId),
     lastBackup: undefined,
     lastSuccessfulBackupAt: decrypted.createdAt,
   }, { restoring: undefined });
   // The restored file opened as a store in the swap's last step: only now may the previous one go.
   if (swap.setAside) await quietly(() => native.dbDeleteReplaced(`${target.dbName}.replaced`));
   return install;
+}
+
+/**
+ * The computer's backup settings for the restored store. A remembered backup
+ * password is kept under the store's id, so it belongs to the store that was
+ * here: for another store's backup nothing is remembered yet, and saying so
+ * makes the Backup screen ask for the password instead of every backup
+ * failing for want of one.
+ */
+export function backupAfterRestore(previous: InstallRecord | undefined, restoredStoreId: string): BackupSettings {
+  const backup = previous?.backup ?? { ...BACKUP_DEFAULTS };
+  if (previous?.storeId === restoredStoreId || !backup.rememberPassphrase) return backup;
+  return { ...backup, rememberPassphrase: false };
 }
 
 /**

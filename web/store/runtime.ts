@@ -173,9 +173,8 @@ export interface OperatorInput {
 
 /** Tells the engine who is acting; false when this engine cannot record an operator. */
 export function bindEngineOperator(engine: unknown, operator: OperatorInput | null): boolean {
-  const target = engine as { setOperator?: (operator: OperatorInput | null) => void } | null;
-  if (!target || typeof target.setOperator !== 'function') return false;
-  target.setOperator(operator ? { id: operator.id, name: operator.name, role: operator.role } : null);
+  if (typeof engine !== 'object' || engine === null || !('setOperator' in engine) || typeof engine.setOperator !== 'function') return false;
+  engine.setOperator(operator ? { id: operator.id, name: operator.name, role: operator.role } : null);
   return true;
 }
 

@@ -2,7 +2,6 @@
 // Changing it downloads the store again.
 
 import { useEffect, useState } from 'react';
-import type { Engine } from '../engine';
 import { useStoreSession } from '../frame/contracts/store-session';
 import { Button } from '../ui/buttons';
 import { Select } from '../ui/fields';
@@ -13,7 +12,7 @@ import { DEFAULT_HISTORY_DAYS, HISTORY_KEEP_OPTIONS, historyDialogText, historyD
 
 export function HistoryWindowSection() {
   const session = useStoreSession();
-  const engine = session.engine as Engine | null;
+  const engine = session.engine;
   const [saved, setSaved] = useState<number | null>(null);
   const [chosen, setChosen] = useState<number | null>(null);
   const [saving, setSaving] = useState(false);

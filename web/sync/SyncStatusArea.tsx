@@ -5,7 +5,6 @@ import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import styled, { css, keyframes } from 'styled-components';
-import type { Engine } from '../engine';
 import { useDesktop } from '../frame/contracts/desktop';
 import { useStoreSession } from '../frame/contracts/store-session';
 import { backupShortLabel } from '../store/backup-policy';
@@ -74,12 +73,12 @@ export function SyncIndicator({ collapsed }: { collapsed: boolean }) {
   const session = useStoreSession();
   const navigate = useNavigate();
   const now = useTick();
-  const engine = session.engine as Engine | null;
+  const engine = session.engine;
   const { status } = session;
   const shown = session.supported && !session.onlineOnly && session.phase === 'ready';
   const counts = useQuery({
     queryKey: ['sync', 'needs-count', status.attention, status.pending, status.lastSyncAt],
-    queryFn: () => problemCounts(engine as Engine),
+    queryFn: () => problemCounts(engine!),
     enabled: shown && engine !== null && status.attention > 0,
     placeholderData: keepPreviousData,
   });

@@ -51,7 +51,7 @@ export function removalTitle(item: NeedsItem): string {
 
 export function SyncStatusScreen() {
   const session = useStoreSession();
-  const engine = session.engine as Engine | null;
+  const engine = session.engine;
   if (!inDesktopShell || !session.supported || !engine) {
     return (
       <PageLayout title={TITLE}>

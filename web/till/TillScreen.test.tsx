@@ -99,7 +99,9 @@ describe('the till', () => {
     await user.click(screen.getByRole('button', { name: /Complete sale/ }));
 
     await waitFor(() => expect(api.create).toHaveBeenCalledTimes(1));
+    // The open sale's own id goes with it, in the store's id form, so a sale sent twice is kept once.
     expect(api.create.mock.calls[0][0]).toEqual({
+      sale_id: expect.stringMatching(/^[0-9a-f]{24}$/),
       customer_data: null,
       items: [{ item_id: 'soap', name: 'Soap', sku: 'SOAP-1', quantity: 1 }],
       payment: { method: 'cash', amount: 200000 },

@@ -3,6 +3,7 @@
 // forms (one draft cart and a held list). The operations are pure: each takes
 // a state and answers a new one, or the same one when nothing changes.
 
+import { DocIdGenerator, randomBytes } from '../engine/ids';
 import { emptyCart, parseCart, type Cart } from './cart';
 
 export const MAX_OPEN_SALES = 10;
@@ -46,12 +47,13 @@ export interface HeldCart {
   draft: Cart;
 }
 
-let idCounter = 0;
+// Open sales take their ids in the store's own document id form: the id goes
+// with the sale when it is saved, so a sale sent twice is stored once.
+let saleIds: DocIdGenerator | null = null;
 
-export function newSaleId(now = Date.now()): string {
-  const id = `s${now.toString(36)}${idCounter.toString(36)}`;
-  idCounter += 1;
-  return id;
+export function newSaleId(): string {
+  saleIds ??= new DocIdGenerator(randomBytes, () => Date.now());
+  return saleIds.next();
 }
 
 export function newPayment(): TillPayment {

@@ -1,6 +1,7 @@
 // The snapshot of a sale taken when completion starts, and the request body
 // it becomes. Amounts sent are kobo.
 
+import { isDocId } from '../engine/ids';
 import type { NewSale, NewSaleItem, SalePayment } from '../store-api/types';
 import { cashChange, tillLineDiscount, type CartCustomer, type CartLine, type CartTotals, type SaleDiscount } from './cart';
 import { toKobo, toNaira } from './money';
@@ -80,6 +81,7 @@ export function toNewSale(request: SaleRequest): TillSaleBody {
     if (request.card?.last4) payment.last4 = request.card.last4;
   }
   const sale: TillSaleBody = {
+    ...(isDocId(request.saleId) ? { sale_id: request.saleId } : {}),
     customer_data: customerData(request.customer),
     items,
     payment,

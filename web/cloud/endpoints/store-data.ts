@@ -58,6 +58,11 @@ async function cloudReturn(id: string, request: ReturnRequest): Promise<Sales<'r
   };
 }
 
+function withoutSaleId(sale: NewSale): NewSale {
+  const { sale_id: _id, ...rest } = sale;
+  return rest;
+}
+
 export const salesApi = {
   find: (query: Parameters<SalesGroup['find']>[0], options?: Parameters<SalesGroup['find']>[1]) =>
     withLocalStore<Sales<'find'>>(local((s) => s.sales.find(query, options)), salesAreLocal),
@@ -79,7 +84,8 @@ export const salesApi = {
   create: (sale: NewSale) =>
     withLocalStore<Sales<'create'>>(
       local((s) => s.sales.create(sale)),
-      () => body(api.post('/sales/', sale)),
+      // The sale's own id is for this computer's store, which keeps a sale sent twice once.
+      () => body(api.post('/sales/', withoutSaleId(sale))),
       true,
     ),
   list: (params?: Parameters<SalesGroup['list']>[0]) =>

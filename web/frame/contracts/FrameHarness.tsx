@@ -19,7 +19,8 @@ import { DEFAULT_STORE_SESSION, StoreSessionContext, type StoreSessionValue } fr
 export interface HarnessValues {
   desktop?: Partial<DesktopContextValue>;
   auth?: Partial<AuthContextValue>;
-  session?: Partial<StoreSessionValue>;
+  /** The session; its engine may be a fake with only the members a test's screen calls. */
+  session?: Partial<Omit<StoreSessionValue, 'engine'>> & { engine?: object | null };
   operator?: Partial<OperatorContextValue>;
   shift?: Partial<ShiftContextValue>;
   appLock?: Partial<AppLockValue>;
@@ -42,6 +43,11 @@ function Probe() {
   return null;
 }
 
+/** The session a test gives, its fake engine standing in for the real one. */
+function sessionOf(given: HarnessValues['session']): StoreSessionValue {
+  return { ...DEFAULT_STORE_SESSION, ...given, engine: (given?.engine ?? null) as StoreSessionValue['engine'] };
+}
+
 export function FrameHarness({ values = {}, children }: { values?: HarnessValues; children: ReactNode }) {
   const [client] = useState(() => new QueryClient({ defaultOptions: { queries: { retry: false } } }));
   const entries = values.entries ?? ['/'];
@@ -50,7 +56,7 @@ export function FrameHarness({ values = {}, children }: { values?: HarnessValues
       <MemoryRouter initialEntries={entries} initialIndex={entries.length - 1}>
         <DesktopContext.Provider value={{ ...DEFAULT_DESKTOP, ...values.desktop }}>
           <AuthContext.Provider value={{ ...DEFAULT_AUTH, ...values.auth }}>
-            <StoreSessionContext.Provider value={{ ...DEFAULT_STORE_SESSION, ...values.session }}>
+            <StoreSessionContext.Provider value={sessionOf(values.session)}>
               <OperatorContext.Provider value={{ ...DEFAULT_OPERATOR, ...values.operator }}>
                 <ShiftContext.Provider value={{ ...DEFAULT_SHIFT, ...values.shift }}>
                   <AppLockContext.Provider value={{ ...DEFAULT_APP_LOCK, ...values.appLock }}>

@@ -3,6 +3,7 @@
 // online-only pages show their notice rather than failing.
 
 import { createContext, useContext } from 'react';
+import type { Engine } from '../../engine/engine';
 
 export type StorePhase = 'off' | 'opening' | 'first-sync' | 'ready' | 'error';
 
@@ -24,7 +25,7 @@ export interface StoreSessionValue {
   ready: boolean;
   /** Why the store could not be opened, or null. */
   error: string | null;
-  engine: unknown;
+  engine: Engine | null;
   driver: unknown;
   status: SyncStatus;
   /** First-download progress per collection; total is null while the server has not said how many. */

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearApproval, grantApproval, takeApproval, type Approver } from './approval';
-import { DISCOUNT_REFUSAL, ROLE_REFUSAL, guardLocalStoreApi, isGuardedStoreApi } from './guard';
+import type { LocalStoreApi } from '../../store-api/types';
+import { DISCOUNT_REFUSAL, ROLE_REFUSAL, guardLocalStoreApi as guardStoreApi, isGuardedStoreApi, type PermissionCheck } from './guard';
 import { hasPermission, Permission, type Role } from './permissions';
 
 const boss: Approver = { id: 'u1', name: 'Ada', role: 'manager' };
@@ -71,12 +72,17 @@ function fakeApi(withImport = true) {
       remove: write('customers.remove'),
     },
     sales: new Sales(),
-    taxes: { get: vi.fn(async () => null), save: write('taxes.save') },
     business: { get: vi.fn() },
     syncSoon: vi.fn(),
   };
   return { api, ran };
 }
+
+// The fakes carry only what each case calls; the guarded view is read loosely.
+type LooseCall = (...args: any[]) => any;
+type LooseView = Record<string, Record<string, LooseCall> & LooseCall>;
+const guardLocalStoreApi = (api: object, can: PermissionCheck) =>
+  guardStoreApi(api as unknown as LocalStoreApi, can) as unknown as LooseView;
 
 const byRole = (role: Role | null) => (p: string) => hasPermission(role, p);
 
@@ -98,7 +104,6 @@ const writes: Array<[string, string, boolean, boolean, boolean]> = [
   ['sales', 'create', true, true, true],
   ['sales', 'return', false, true, true],
   ['sales', 'confirmPayment', false, true, true],
-  ['taxes', 'save', false, false, true],
 ];
 
 describe('guardLocalStoreApi', () => {
@@ -115,7 +120,7 @@ describe('guardLocalStoreApi', () => {
       const allowed = row[column] as boolean;
       const { api, ran } = fakeApi();
       const guarded = guardLocalStoreApi(api, byRole(role));
-      const call = (guarded as unknown as Record<string, Record<string, (...a: unknown[]) => Promise<unknown>>>)[group][member];
+      const call = guarded[group][member];
       const result = call({ items: [{ quantity: 1 }] });
       if (allowed) {
         await expect(result).resolves.toBeTruthy();
@@ -165,7 +170,7 @@ describe('guardLocalStoreApi', () => {
     const { api } = fakeApi(false);
     const guarded = guardLocalStoreApi(api, byRole('owner'));
     expect('import' in guarded.inventory).toBe(false);
-    expect((guarded.inventory as Record<string, unknown>).import).toBeUndefined();
+    expect(guarded.inventory.import).toBeUndefined();
   });
 
   it("lets a cashier's return through once with a manager's approval from 59 s ago", async () => {

@@ -4,6 +4,8 @@
 // engine underneath, helpers of the groups) is simply not there.
 
 import { takeApproval } from './approval';
+import type { CustomersGroup, InventoryGroup, LocalStoreApi, SalesGroup } from '../../store-api/types';
+import { isMarkedView, memberView, readCall } from './member-view';
 import { ACTION_PERMISSIONS, Permission, type StoreWrite } from './permissions';
 
 export const ROLE_REFUSAL = 'Your role does not allow this. Ask the owner.';
@@ -20,22 +22,6 @@ export class PermissionError extends Error {
 
 /** The permission predicate of the role in effect, asked at the time of each call. */
 export type PermissionCheck = (permission: string) => boolean;
-
-type AnyFn = (...args: never[]) => unknown;
-type Group = object;
-
-/**
- * The shape the guard needs of a local store API. The real API has many more
- * members; they are carried through as they are.
- */
-export interface GuardableStoreApi {
-  inventory: Group;
-  customers: Group;
-  sales: Group;
-  taxes?: Group;
-  business?: unknown;
-  syncSoon?: () => unknown;
-}
 
 /**
  * Lets a write through when the role holds its permission, else when a
@@ -67,118 +53,125 @@ export function saleHasDiscount(request: unknown): boolean {
   });
 }
 
-type GroupName = 'inventory' | 'customers' | 'sales' | 'taxes';
+/** How the guarded API offers each member of a group: passed through as a read, or checked as a write. */
+export type MemberAccess = 'read' | StoreWrite;
 
-// The members the guarded API offers, and nothing else: each group's reads,
-// and its writes with the permission each is checked as. A member missing
-// here (a helper, the engine underneath) cannot be reached through the guard.
-const READS: Record<GroupName, readonly string[]> = {
-  inventory: ['list', 'get', 'movements', 'movementOperators', 'categories'],
-  customers: ['list', 'get'],
-  sales: ['list', 'get', 'report', 'find', 'insight', 'facets', 'byCardReference'],
-  taxes: ['get'],
-};
+// The members the guarded API offers, one line each, typed against the
+// group's own type: a member the group gains without a line here does not
+// compile, and a member missing here cannot be reached through the guard.
+export const INVENTORY_MEMBERS = {
+  list: 'read',
+  get: 'read',
+  movements: 'read',
+  movementOperators: 'read',
+  categories: 'read',
+  create: 'inventory.create',
+  update: 'inventory.update',
+  remove: 'inventory.remove',
+  duplicate: 'inventory.duplicate',
+  restock: 'inventory.restock',
+  // A stock correction changes stock the way a restock does.
+  correctStock: 'inventory.restock',
+  createCategory: 'inventory.createCategory',
+  updateCategory: 'inventory.updateCategory',
+  deleteCategory: 'inventory.deleteCategory',
+  // An import creates (and may update) products.
+  import: 'inventory.create',
+} satisfies Record<keyof InventoryGroup, MemberAccess>;
 
-const WRITES: Record<GroupName, Record<string, StoreWrite>> = {
-  inventory: {
-    create: 'inventory.create',
-    update: 'inventory.update',
-    remove: 'inventory.remove',
-    duplicate: 'inventory.duplicate',
-    restock: 'inventory.restock',
-    // A stock correction changes stock the way a restock does.
-    correctStock: 'inventory.restock',
-    createCategory: 'inventory.createCategory',
-    updateCategory: 'inventory.updateCategory',
-    deleteCategory: 'inventory.deleteCategory',
-    // An import creates (and may update) products.
-    import: 'inventory.create',
-  },
-  customers: {
-    create: 'customers.create',
-    update: 'customers.update',
-    remove: 'customers.remove',
-  },
-  sales: {
-    create: 'sales.create',
-    return: 'sales.return',
-    confirmPayment: 'sales.confirmPayment',
-  },
-  taxes: {
-    save: 'taxes.save',
-  },
-};
+export const CUSTOMERS_MEMBERS = {
+  list: 'read',
+  get: 'read',
+  create: 'customers.create',
+  update: 'customers.update',
+  remove: 'customers.remove',
+} satisfies Record<keyof CustomersGroup, MemberAccess>;
 
-// Reads of the API itself besides its groups.
-const API_READS = ['categoryNames', 'mappedItem'] as const;
+export const SALES_MEMBERS = {
+  list: 'read',
+  get: 'read',
+  report: 'read',
+  find: 'read',
+  insight: 'read',
+  facets: 'read',
+  byCardReference: 'read',
+  usedDepositReferences: 'read',
+  create: 'sales.create',
+  return: 'sales.return',
+  confirmPayment: 'sales.confirmPayment',
+} satisfies Record<keyof SalesGroup, MemberAccess>;
 
-const GUARDED = Symbol('guarded store API');
+type BusinessRecordApi = NonNullable<LocalStoreApi['business']>;
+const BUSINESS_MEMBERS = { get: 'read' } satisfies Record<keyof BusinessRecordApi, MemberAccess>;
+
+/**
+ * The API's own members: its groups, offered through their tables; its
+ * reads; a value read live; and the engine, which the guard never offers.
+ */
+export const STORE_API_MEMBERS = {
+  engine: 'hidden',
+  localOnly: 'value',
+  inventory: INVENTORY_MEMBERS,
+  customers: CUSTOMERS_MEMBERS,
+  sales: SALES_MEMBERS,
+  business: BUSINESS_MEMBERS,
+  syncSoon: 'read',
+  categoryNames: 'read',
+  mappedItem: 'read',
+} satisfies Record<keyof LocalStoreApi, 'hidden' | 'value' | MemberAccess | Record<string, MemberAccess>>;
+
+
+/** What the guarded API offers: the store API without the engine underneath it. */
+export type GuardedStoreApi = Omit<LocalStoreApi, 'engine'>;
+
+/** True for an API that has not been through guardLocalStoreApi yet. */
+export function needsGuard(api: LocalStoreApi | GuardedStoreApi): api is LocalStoreApi {
+  return !isMarkedView(api);
+}
 
 /** True for an API that came out of guardLocalStoreApi. */
 export function isGuardedStoreApi(api: unknown): boolean {
-  return typeof api === 'object' && api !== null && (api as Record<symbol, unknown>)[GUARDED] === true;
+  return isMarkedView(api);
 }
 
-function memberOf(target: Group, member: string): AnyFn | null {
-  const fn = (target as Record<string, unknown>)[member];
-  return typeof fn === 'function' ? (fn as AnyFn) : null;
-}
-
-/** A read called on its own group, so `this` stays the group. */
-function readCall(target: Group, member: string): (...args: unknown[]) => unknown {
-  return (...args: unknown[]) => (memberOf(target, member) as (...a: unknown[]) => unknown).apply(target, args);
-}
-
-function guardedCall(
-  target: Group,
-  member: string,
-  action: StoreWrite,
-  can: PermissionCheck,
-): (...args: unknown[]) => Promise<unknown> {
+function guardedCall(target: object, fn: Function, action: StoreWrite, can: PermissionCheck): (...args: unknown[]) => Promise<unknown> {
   return async (...args: unknown[]) => {
     authorizeWrite(action, can);
     // Approvals never lift the discount rule: only the role in effect does.
     if (action === 'sales.create' && saleHasDiscount(args[0]) && !can(Permission.DISCOUNTS_MANAGE)) {
       throw new PermissionError(DISCOUNT_REFUSAL);
     }
-    const fn = (target as Record<string, unknown>)[member] as AnyFn;
-    return (fn as (...a: unknown[]) => unknown).apply(target, args);
+    return Reflect.apply(fn, target, args);
   };
 }
 
-/** The group's known reads and guarded writes, as a frozen object of its own. */
-function guardGroup(group: Group, name: GroupName, can: PermissionCheck): Group {
-  const view: Record<string, unknown> = {};
-  for (const member of READS[name]) {
-    if (memberOf(group, member)) view[member] = readCall(group, member);
-  }
-  for (const [member, action] of Object.entries(WRITES[name])) {
-    if (memberOf(group, member)) view[member] = guardedCall(group, member, action, can);
-  }
-  return Object.freeze(view);
+function groupView<T extends object>(group: T, table: Record<string, MemberAccess>, can: PermissionCheck): T {
+  return memberView(group, table, (key, value) => {
+    if (typeof value !== 'function') return { value: undefined, keep: false };
+    const access = table[key];
+    return { value: access === 'read' ? readCall(group, value) : guardedCall(group, value, access, can), keep: true };
+  });
 }
-
-/** What the guarded API offers: the store API without the engine underneath it. */
-export type GuardedStoreApi<T> = Omit<T, 'engine'>;
 
 /**
  * The local store API as the screens may use it: every read, every write
  * behind the permission check of the role in effect, and nothing else.
  */
-export function guardLocalStoreApi<T extends GuardableStoreApi>(api: T, can: PermissionCheck): GuardedStoreApi<T> {
-  const view: Record<PropertyKey, unknown> = { [GUARDED]: true };
-  for (const name of ['inventory', 'customers', 'sales', 'taxes'] as const) {
-    const group = api[name];
-    if (group && typeof group === 'object') view[name] = guardGroup(group, name, can);
-  }
-  const business = api.business as Group | undefined;
-  if (business && typeof business === 'object' && memberOf(business, 'get')) {
-    view.business = Object.freeze({ get: readCall(business, 'get') });
-  }
-  for (const member of API_READS) {
-    if (memberOf(api, member)) view[member] = readCall(api, member);
-  }
-  if (typeof api.syncSoon === 'function') view.syncSoon = () => api.syncSoon?.();
-  Object.defineProperty(view, 'localOnly', { get: () => (api as { localOnly?: unknown }).localOnly, enumerable: true });
-  return Object.freeze(view) as unknown as GuardedStoreApi<T>;
+export function guardLocalStoreApi(api: LocalStoreApi, can: PermissionCheck): GuardedStoreApi {
+  const table: Record<string, 'hidden' | 'value' | MemberAccess | Record<string, MemberAccess>> = STORE_API_MEMBERS;
+  return memberView(
+    api,
+    table,
+    (key, value) => {
+      const access = table[key];
+      if (access === 'hidden') return { value: undefined, keep: true };
+      if (access === 'value') return { value, keep: false };
+      if (typeof access === 'object') {
+        return typeof value === 'object' && value !== null ? { value: groupView(value, access, can), keep: true } : { value: undefined, keep: false };
+      }
+      if (typeof value !== 'function') return { value: undefined, keep: false };
+      return { value: access === 'read' ? readCall(api, value) : guardedCall(api, value, access, can), keep: true };
+    },
+    true,
+  );
 }

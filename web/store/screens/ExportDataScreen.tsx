@@ -28,7 +28,7 @@ export function savedRowsText(count: number, path: string): string {
 export function ExportDataScreen() {
   const { store, native } = useDesktop();
   const session = useStoreSession();
-  const engine = (store?.engine ?? session.engine ?? null) as ExportEngine | null;
+  const engine: ExportEngine | null = store?.engine ?? session.engine ?? null;
   const toast = useToast();
   const [range, setRange] = useState(() => defaultExportRange());
   const [running, setRunning] = useState<ExportKind | null>(null);
