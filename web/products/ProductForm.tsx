@@ -5,7 +5,7 @@
 import { taxPreviewText } from '../till/cart';
 import { useEffect, useImperativeHandle, useRef, useState, type FormEvent, type ReactElement, type Ref } from 'react';
 import styled from 'styled-components';
-import type { TaxConfig } from '../engine';
+import { NAME_LIMITS, variantNamesProblem, type TaxConfig } from '../engine';
 import { useTaxConfig } from '../store-api/tax-config';
 import { Button, IconButton, TextButton } from '../ui/buttons';
 import { Field, FieldError, FieldHint, Input, Label, Select, Textarea } from '../ui/fields';
@@ -179,10 +179,11 @@ export function ProductForm({
   useEffect(() => onDirtyChange?.(dirty), [dirty, onDirtyChange]);
 
   const submit = (addAnother: boolean) => {
-    const problem = validateProductForm(form, mode);
+    const problem = validateProductForm(form, mode) ?? variantNamesProblem(variants);
     if (problem) {
       setMessage(problem);
       if (/cost|reorder/i.test(problem)) setOpen((s) => new Set(s).add('cost'));
+      if (problem === NAME_LIMITS.variant) setOpen((s) => new Set(s).add('options'));
       return;
     }
     if (mode === 'edit' && !confirming && removesVariants(variants, product)) {

@@ -1,6 +1,7 @@
 // The product form's record, its checks, the payloads it builds and the
 // store's own barcode numbers. Everything here is text in, values out.
 
+import { cleanName, NAME_LIMITS, nameTooLong } from '../engine/names';
 import type { ProductInput, ProductView } from '../store-api/types';
 import type { ProductVariants, RandomSource, VariantRow, VariationOption } from './variations';
 import { MAX_PRICE_NAIRA, MAX_PRICE_TEXT, MAX_UNITS, MAX_UNITS_TEXT } from '../store-api/limits';
@@ -101,6 +102,7 @@ const wholeAtLeastZero = (value: string) => readsFinite(value) && Number.isInteg
 /** The first problem of the form, or null. */
 export function validateProductForm(form: ProductFormValues, mode: ProductMode): string | null {
   if (form.name.trim() === '') return 'Enter the product name.';
+  if (nameTooLong(cleanName(form.name))) return NAME_LIMITS.product;
   if (form.category_id === '') return 'Choose a category (or add a new one).';
   if (!readsFinite(form.price) || Number(form.price) < 0) return 'Enter the selling price (0 or more).';
   if (form.cost_price.trim() !== '' && !(readsFinite(form.cost_price) && Number(form.cost_price) >= 0)) {
