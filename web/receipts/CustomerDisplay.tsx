@@ -421,7 +421,7 @@ function PaperLines({ lines, latestKey }: { lines: CustomerDisplayLine[]; latest
     <>
       {lines.map((line) => (
         <PaperLine key={line.key} $latest={line.key === latestKey} $fresh={previous !== null && !previous.has(line.key)}>
-          <LineName>{line.name}</LineName>
+          <LineName data-line-name="">{line.name}</LineName>
           <Row>
             <span>
               <b>{line.qty}</b>
@@ -440,7 +440,7 @@ function PaperStrip({ state }: { state: CustomerDisplayState }) {
   return (
     <Paper $mono={state.store.mono} $done={done} data-paper="">
       <PaperInner>
-        <PaperName>{state.store.name}</PaperName>
+        <PaperName data-store-name="">{state.store.name}</PaperName>
         {state.store.address ? <PaperMuted>{state.store.address}</PaperMuted> : null}
         <DashedRule />
         <MetaRow>
