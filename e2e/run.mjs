@@ -19,11 +19,12 @@ import { restoreSuite } from './suites/restore.mjs';
 import { shellSuite } from './suites/shell.mjs';
 import { tillSuite } from './suites/till.mjs';
 import { walkSuite } from './suites/walk.mjs';
+import { namesSuite } from './suites/names.mjs';
 
 // Each suite starts from an empty data folder of its own. KAVRA_E2E_SUITES
 // ("gate" or "shell,gate") runs only those.
 const only = process.env.KAVRA_E2E_SUITES?.split(',').map((name) => `${name.trim()}Suite`);
-const suites = [shellSuite, gateSuite, keyringSuite, tillSuite, walkSuite, backupSuite, restoreSuite, displaySuite, linkedSuite, linkSuite, lockSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
+const suites = [shellSuite, gateSuite, keyringSuite, tillSuite, walkSuite, backupSuite, restoreSuite, displaySuite, linkedSuite, linkSuite, lockSuite, onlineSuite, accessSuite, namesSuite].filter((suite) => !only || only.includes(suite.name));
 
 const runner = new Runner();
 
