@@ -84,6 +84,9 @@ const FileTexts = styled.div`
   flex-direction: column;
   gap: 0.875rem;
   overflow-wrap: anywhere;
+  /* The preview's columns keep their titles and figures whole; only names break. */
+  & table { overflow-wrap: normal; }
+  & th { white-space: nowrap; }
 `;
 
 /** A column title as the preview shows it: long ones cut. */
