@@ -21,11 +21,12 @@ import { shellSuite } from './suites/shell.mjs';
 import { tillSuite } from './suites/till.mjs';
 import { tillsSuite } from './suites/tills.mjs';
 import { walkSuite } from './suites/walk.mjs';
+import { namesSuite } from './suites/names.mjs';
 
 // Each suite starts from an empty data folder of its own. KAVRA_E2E_SUITES
 // ("gate" or "shell,gate") runs only those.
 const only = process.env.KAVRA_E2E_SUITES?.split(',').map((name) => `${name.trim()}Suite`);
-const suites = [shellSuite, gateSuite, keyringSuite, tillSuite, walkSuite, layoutSuite, layoutOnlineSuite, backupSuite, restoreSuite, displaySuite, linkedSuite, linkSuite, tillsSuite, lockSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
+const suites = [shellSuite, gateSuite, keyringSuite, tillSuite, walkSuite, layoutSuite, layoutOnlineSuite, backupSuite, restoreSuite, displaySuite, namesSuite, linkedSuite, linkSuite, tillsSuite, lockSuite, onlineSuite, accessSuite].filter((suite) => !only || only.includes(suite.name));
 
 const runner = new Runner();
 

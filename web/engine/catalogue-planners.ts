@@ -4,6 +4,7 @@
 import { variantsOf } from './checks';
 import type { Effect } from './effects';
 import { defaultSku, variantSku } from './ids';
+import { cleanDocNames, NAME_LIMITS, nameTooLong, variantNamesProblem } from './names';
 import type { PlanContext, Payload, PlanResult, Planner } from './plan-context';
 import { PlanError } from './plan-error';
 import { isRecord, numberOr0, roundHalfUpNumber, type Doc } from './types';
@@ -58,8 +59,31 @@ export function variantStockTotal(variants: Doc[], given: unknown): number {
   return sum > 0 || stated === 0 ? sum : stated;
 }
 
+const NAME_LIMIT_OF: Record<string, string> = {
+  inventory_items: NAME_LIMITS.product,
+  categories: NAME_LIMITS.category,
+  customers: NAME_LIMITS.customer,
+};
+
+/**
+ * The payload with its names cleaned, refused when a name is over the bound:
+ * whichever way a command comes (a form, the import, the store API), this is
+ * what the store keeps and what goes to the cloud.
+ */
+function namesChecked(collection: string, payload: Payload): Payload {
+  const clean = cleanDocNames(collection, payload);
+  const limit = NAME_LIMIT_OF[collection];
+  if (limit && nameTooLong(clean.name)) throw new PlanError('name_too_long', limit);
+  if (collection === 'inventory_items') {
+    const variants = variantNamesProblem(clean);
+    if (variants) throw new PlanError('name_too_long', variants);
+  }
+  return clean;
+}
+
 function createPlanner(collection: string, idField: string, build: (doc: Doc, context: PlanContext) => Doc): Planner {
-  return async (payload, context) => {
+  return async (given, context) => {
+    const payload = namesChecked(collection, given);
     const id = typeof payload[idField] === 'string' ? (payload[idField] as string) : context.newId();
     const data = build(without(payload, idField), context);
     return { payload: { ...payload, [idField]: id }, effects: [{ op: 'create', collection, id, data }] };
@@ -67,7 +91,8 @@ function createPlanner(collection: string, idField: string, build: (doc: Doc, co
 }
 
 function mergePlanner(collection: string, idField: string): Planner {
-  return async (payload) => {
+  return async (given) => {
+    const payload = namesChecked(collection, given);
     const id = requireId(payload, idField);
     return { payload, effects: [{ op: 'merge', collection, id, fields: without(payload, idField) }] };
   };
@@ -111,7 +136,8 @@ export async function planCategoryDelete(payload: Payload, context: PlanContext)
   return { payload, effects: [{ op: 'delete', collection: 'categories', id }] };
 }
 
-export async function planInventoryCreate(payload: Payload, context: PlanContext): Promise<PlanResult> {
+export async function planInventoryCreate(given: Payload, context: PlanContext): Promise<PlanResult> {
+  const payload = namesChecked('inventory_items', given);
   const id = typeof payload.item_id === 'string' ? payload.item_id : context.newId();
   const sku = typeof payload.SKU === 'string' && payload.SKU !== '' ? payload.SKU : defaultSku(id);
   const data: Doc = without(payload, 'item_id', 'price', 'cost_price');
@@ -155,7 +181,8 @@ function mergeVariants(given: unknown[], current: Doc | null, itemId: string): D
   });
 }
 
-export async function planInventoryUpdate(payload: Payload, context: PlanContext): Promise<PlanResult> {
+export async function planInventoryUpdate(given: Payload, context: PlanContext): Promise<PlanResult> {
+  const payload = namesChecked('inventory_items', given);
   const itemId = requireId(payload, 'item_id');
   const fields: Doc = without(payload, 'item_id', 'price', 'cost_price');
   if (payload.price !== undefined) fields.price = nairaToKobo(payload.price);

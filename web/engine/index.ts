@@ -30,5 +30,6 @@ export * from './sales-queries';
 export * from './sales-report';
 export * from './doc-queries';
 export * from './kept-reads';
+export * from './names';
 export * from './engine';
 export * from './report-facts';

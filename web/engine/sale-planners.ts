@@ -3,6 +3,7 @@
 import { resolveLineItem, stockIncEffect, type CommandLine, type ResolvedItem } from './checks';
 import type { Effect, MergeEffect } from './effects';
 import { localRef } from './ids';
+import { boundText, cleanName } from './names';
 import type { PlanContext, Payload, PlanResult } from './plan-context';
 import { PlanError } from './plan-error';
 import { decimalRatio, div, exactRatio, fromInt, mul, roundHalfUp } from './ratio';
@@ -174,7 +175,7 @@ export async function planSaleCreate(payload: Payload, context: PlanContext): Pr
   if (context.operator) sale.operator = context.operator;
   if (typeof payload.shift_id === 'string') sale.shift_id = payload.shift_id;
   sale.reference = reference;
-  sale.customer_info = payload.customer_data ?? null;
+  sale.customer_info = saleCustomer(payload.customer_data);
   sale.local_ref = reference;
   sale.created_at = context.occurredAt.toISOString();
   sale._local = true;
@@ -194,6 +195,16 @@ interface ResolvedReturnLine extends Doc {
 const saleLinesOf = (sale: Doc): Doc[] => (Array.isArray(sale.items) ? sale.items.filter(isRecord) : []);
 const skuText = (value: unknown): string => (typeof value === 'string' ? value : '');
 const keyOf = (itemId: unknown, sku: unknown): string => `${String(itemId)}|${skuText(sku)}`;
+
+/**
+ * The customer as the sale keeps it: a name typed at the till for this receipt
+ * only is cleaned and held to the bound like every stored name; the sale itself
+ * is never refused for it.
+ */
+function saleCustomer(given: unknown): unknown {
+  if (!isRecord(given) || typeof given.name !== 'string') return given ?? null;
+  return { ...given, name: boundText(String(cleanName(given.name))) };
+}
 
 /** The sale line a returned line means: same item and, when the returned line names a variant, the same sku. */
 function strictSaleLine(saleLines: Doc[], line: ResolvedReturnLine): Doc | undefined {

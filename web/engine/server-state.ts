@@ -5,6 +5,7 @@
 import { rebase, rebaseCollection, type DocKey, type RebuildReport } from './doc-store';
 import type { TxHandle } from './driver';
 import { writeMeta } from './meta';
+import { pulledDoc } from './names';
 
 export interface ServerChange {
   /** "delete", or anything else for a write of the whole document. */
@@ -57,7 +58,7 @@ export async function applyServerChanges(tx: TxHandle, changes: readonly ServerC
       chunk.flatMap((change) => [
         change.collection,
         change.doc_id,
-        JSON.stringify(change.payload === undefined || change.payload === null ? {} : change.payload),
+        JSON.stringify(change.payload === undefined || change.payload === null ? {} : pulledDoc(change.collection, change.payload)),
       ]),
     );
   }
@@ -76,7 +77,7 @@ export async function stageSnapshotRows(tx: TxHandle, collection: string, rows: 
     const chunk = rows.slice(start, start + WRITE_CHUNK);
     await tx.run(
       `INSERT OR REPLACE INTO snapshot_stage (collection, id, data) VALUES ${chunk.map(() => '(?, ?, ?)').join(', ')}`,
-      chunk.flatMap((row) => [collection, row.doc_id, JSON.stringify(row.payload)]),
+      chunk.flatMap((row) => [collection, row.doc_id, JSON.stringify(pulledDoc(collection, row.payload))]),
     );
   }
 }

@@ -93,6 +93,19 @@ describe('CategoriesDialog', () => {
     expect(await screen.findByText('Frozen food added')).toBeInTheDocument();
   });
 
+  it('refuses a name over the bound before any call, and adds one cleaned of its controls', async () => {
+    const { inventory } = setup();
+    fireEvent.click(screen.getByRole('button', { name: 'New' }));
+    fireEvent.change(await screen.findByLabelText('Name of the new category'), { target: { value: 'x'.repeat(5_000) } });
+    await act(async () => fireEvent.keyDown(screen.getByLabelText('Name of the new category'), { key: 'Enter' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Keep the category name to 120 characters or fewer.');
+    expect(inventory.createCategory).not.toHaveBeenCalled();
+
+    fireEvent.change(screen.getByLabelText('Name of the new category'), { target: { value: '\u202eFrozen\tfood' } });
+    await act(async () => fireEvent.keyDown(screen.getByLabelText('Name of the new category'), { key: 'Enter' }));
+    await waitFor(() => expect(inventory.createCategory).toHaveBeenCalledWith({ name: 'Frozen food' }));
+  });
+
   it('without the rename right shows the name as text and saves nothing on an outside press', async () => {
     const { inventory } = setup({ canRename: false, canAdd: false });
     expect(screen.queryByRole('button', { name: 'New' })).toBeNull();

@@ -4,6 +4,7 @@ import * as Popover from '@radix-ui/react-popover';
 import { useQuery } from '@tanstack/react-query';
 import { useRef, useState, type ReactNode } from 'react';
 import styled from 'styled-components';
+import { cleanName, NAME_LIMITS, nameTooLong } from '../engine/names';
 import { inventoryApi } from '../cloud/endpoints';
 import { Button, TextButton } from '../ui/buttons';
 import { FieldError, FieldHint, Input } from '../ui/fields';
@@ -39,6 +40,15 @@ const Chip = styled.button<{ $dashed: boolean }>`
   border: 1px ${(p) => (p.$dashed ? 'dashed' : 'solid')} #C9C7BE;
   background: #fff;
   font-size: 0.875rem;
+  max-width: 100%;
+`;
+
+/** A category's name on its chip: one line, cut with an ellipsis when it is long. */
+const ChipName = styled.span`
+  min-width: 0;
+  overflow: hidden;
+  text-overflow: ellipsis;
+  white-space: nowrap;
 `;
 
 const Count = styled.span`
@@ -53,6 +63,7 @@ const Pop = styled(Popover.Content)`
   gap: 0.625rem;
   width: 18rem;
   padding: 0.875rem;
+  overflow-wrap: anywhere;
 `;
 
 function useProductCount(key: string, enabled: boolean) {
@@ -112,11 +123,15 @@ export function CategoriesDialog({ open, onClose, categories, canRename, canDele
   // popover still closing may report a press outside it after another opened.
   const save = async (key: string) => {
     if (!chip || chip.key !== key || busy) return;
-    const name = chip.text.trim();
+    const name = String(cleanName(chip.text));
     const isNew = chip.key === 'new';
     if (name === '') {
       if (isNew) setChip(null);
       else patch({ error: 'Type a name.' });
+      return;
+    }
+    if (nameTooLong(name)) {
+      patch({ error: NAME_LIMITS.category });
       return;
     }
     const clash = categories.some((c) => categoryKey(c) !== chip.key && c.name.trim().toLowerCase() === name.toLowerCase());
@@ -326,8 +341,8 @@ function CategoryChip({ category, dialogOpen, state, otherOpen, busy, canRename,
   return (
     <Popover.Root open={state !== null} onOpenChange={(o) => (o ? onOpen() : onClose())}>
       <Popover.Trigger asChild>
-        <Chip type="button" $dashed={n === 0}>
-          {name}
+        <Chip type="button" $dashed={n === 0} title={name}>
+          <ChipName>{name}</ChipName>
           {n === undefined ? null : <Count>{n}</Count>}
         </Chip>
       </Popover.Trigger>

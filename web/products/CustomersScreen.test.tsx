@@ -117,4 +117,17 @@ describe('CustomersScreen', () => {
     expect(customers.create).toHaveBeenCalledWith({ name: 'Chi', account_type: 'business', company_name: 'Chi Ltd' });
     expect(await screen.findByText('Chi added')).toBeInTheDocument();
   });
+
+  it('says the bound under a name that is too long and does not send it', async () => {
+    const { customers } = withCustomers();
+    renderPage(<CustomersScreen />, { operator: { can: MANAGER } });
+    fireEvent.click(screen.getByRole('button', { name: 'New customer' }));
+    const dialog = await screen.findByRole('dialog', { name: 'New customer' });
+    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: 'a'.repeat(121) } });
+    expect(within(dialog).getByRole('alert')).toHaveTextContent("Keep the customer's name to 120 characters or fewer.");
+    expect(within(dialog).getByRole('button', { name: 'Add customer' })).toBeDisabled();
+    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: 'a'.repeat(120) } });
+    expect(within(dialog).queryByRole('alert')).toBeNull();
+    expect(customers.create).not.toHaveBeenCalled();
+  });
 });

@@ -13,7 +13,8 @@ import { exportDataCsv } from '../store/screens/export-data';
 import { ActionButton, Button } from '../ui/buttons';
 import { DataTable, type Column } from '../ui/DataTable';
 import { DefinitionList, ItemsTable, SummaryBand, SummaryCell, SummaryFigure, SummaryLabel, SummarySub } from '../ui/detail';
-import { Field, Input, Label, SearchInput } from '../ui/fields';
+import { cleanName, NAME_LIMITS, nameTooLong } from '../engine/names';
+import { Field, FieldError, Input, Label, SearchInput } from '../ui/fields';
 import { downloadCsv } from '../ui/files';
 import { formatDate, formatDateTime, formatMoney, formatPhone } from '../ui/format';
 import { ChevronDown, ChevronUp, MoreHorizontal } from '../ui/icons';
@@ -40,6 +41,9 @@ import {
 import { failureText, plural, useLocalEngine, useRefresh } from './screen-kit';
 
 const PAGE_SIZE = 20;
+
+/** The customer's name is over the bound once cleaned as the store keeps it. */
+const nameOverBound = (form: CustomerFormValues | null | undefined) => !!form && nameTooLong(cleanName(form.name));
 const nairaOfKobo = (kobo: number) => formatMoney(kobo / 100);
 
 export function CustomerForm({ value, onChange, idPrefix }: { value: CustomerFormValues; onChange: (v: CustomerFormValues) => void; idPrefix: string }) {
@@ -48,7 +52,14 @@ export function CustomerForm({ value, onChange, idPrefix }: { value: CustomerFor
     <div style={{ display: 'flex', flexDirection: 'column', gap: '0.875rem' }}>
       <Field>
         <Label>Name</Label>
-        <Input required autoFocus value={value.name} onChange={(e) => set('name', e.target.value)} />
+        <Input
+          required
+          autoFocus
+          value={value.name}
+          aria-invalid={nameOverBound(value) || undefined}
+          onChange={(e) => set('name', e.target.value)}
+        />
+        {nameOverBound(value) ? <FieldError>{NAME_LIMITS.customer}</FieldError> : null}
       </Field>
       <Field>
         <Label>Phone (optional)</Label>
@@ -472,7 +483,7 @@ export function CustomersScreen() {
         title="New customer"
         width={480}
         footer={
-          <Button type="button" disabled={busy || !newForm || newForm.name.trim() === ''} onClick={() => void add()}>
+          <Button type="button" disabled={busy || !newForm || newForm.name.trim() === '' || nameOverBound(newForm)} onClick={() => void add()}>
             {busy ? 'Adding...' : 'Add customer'}
           </Button>
         }
@@ -486,7 +497,7 @@ export function CustomersScreen() {
         title="Edit details"
         width={480}
         footer={
-          <Button type="button" disabled={busy || !editing || editing.form.name.trim() === '' || editUnchanged} onClick={() => void saveEdit()}>
+          <Button type="button" disabled={busy || !editing || editing.form.name.trim() === '' || nameOverBound(editing.form) || editUnchanged} onClick={() => void saveEdit()}>
             {busy ? 'Saving...' : 'Save changes'}
           </Button>
         }

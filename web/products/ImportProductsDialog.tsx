@@ -10,6 +10,7 @@ import { downloadCsv } from '../ui/files';
 import { FieldHint } from '../ui/fields';
 import { Modal } from '../ui/Modal';
 import { useToast } from '../ui/toast';
+import { boundText } from '../engine/names';
 import { readCsvFile, UNREADABLE_FILE_TEXT } from './csv';
 import {
   IMPORT_DEFAULTS,
@@ -67,6 +68,29 @@ const Table = styled.table`
   font-size: 0.8125rem;
   & th, & td { text-align: left; padding: 0.375rem; border-bottom: 1px solid #DFDED8; }
 `;
+
+/** A name in the preview: at most two lines, so a long one cannot squeeze the other columns. */
+const NameText = styled.div`
+  display: -webkit-box;
+  -webkit-box-orient: vertical;
+  -webkit-line-clamp: 2;
+  overflow: hidden;
+  overflow-wrap: anywhere;
+`;
+
+/** Texts from the file (names, column titles) break anywhere rather than widen the dialog. */
+const FileTexts = styled.div`
+  display: flex;
+  flex-direction: column;
+  gap: 0.875rem;
+  overflow-wrap: anywhere;
+  /* The preview's columns keep their titles and figures whole; only names break. */
+  & table { overflow-wrap: normal; }
+  & th { white-space: nowrap; }
+`;
+
+/** A column title as the preview shows it: long ones cut. */
+const shownHeader = (text: string) => boundText(text, 60);
 
 const isSpreadsheet = (name: string) => /\.xlsx?$/i.test(name);
 const issueLine = (i: ImportIssue) => `Line ${i.line}${i.name ? ` (${i.name})` : ''}: ${i.reason}`;
@@ -365,7 +389,7 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
   );
   const columnsText = parse
     ? parse.columns
-        .map((c) => (c.header.trim().toLowerCase() === c.label.toLowerCase() ? c.label : `${c.label} (from "${c.header}")`))
+        .map((c) => (c.header.trim().toLowerCase() === c.label.toLowerCase() ? c.label : `${c.label} (from "${shownHeader(c.header)}")`))
         .join(' · ')
     : '';
 
@@ -388,7 +412,7 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
         </Button>
       }
     >
-      <div style={{ display: 'flex', flexDirection: 'column', gap: '0.875rem' }}>
+      <FileTexts>
         {spreadsheet ? (
           <Notice>
             This is a spreadsheet. It cannot be shown here, so Kavra online will read it when you import. Save it as CSV first if you want to see a
@@ -412,7 +436,7 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
           <div>
             <div style={{ fontWeight: 500 }}>Columns we found</div>
             <div>{columnsText}</div>
-            {parse.ignoredColumns.length > 0 ? <FieldHint>Not used: {parse.ignoredColumns.join(', ')}</FieldHint> : null}
+            {parse.ignoredColumns.length > 0 ? <FieldHint>Not used: {parse.ignoredColumns.map(shownHeader).join(', ')}</FieldHint> : null}
           </div>
         ) : null}
         {plan ? (
@@ -462,7 +486,9 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
                 return (
                   <tr key={`${line.line}-${line.action}`}>
                     <td>{line.line}</td>
-                    <td>{line.name || '(no name)'}</td>
+                    <td style={{ width: '35%' }}>
+                      <NameText title={line.name}>{line.name || '(no name)'}</NameText>
+                    </td>
                     <td>{line.price === null ? '' : nairaDigits(line.price)}</td>
                     <td>{line.quantity ?? ''}</td>
                     <td>
@@ -489,7 +515,7 @@ export function ImportProductsDialog({ open, onClose }: { open: boolean; onClose
             </Button>
           </div>
         ) : null}
-      </div>
+      </FileTexts>
     </Modal>
   );
 }

@@ -5,7 +5,7 @@
 import { taxPreviewText } from '../till/cart';
 import { useEffect, useImperativeHandle, useRef, useState, type FormEvent, type ReactElement, type Ref } from 'react';
 import styled from 'styled-components';
-import { lineTax, type TaxConfig } from '../engine';
+import { lineTax, NAME_LIMITS, variantNamesProblem, type TaxConfig } from '../engine';
 import { useTaxConfig } from '../store-api/tax-config';
 import { Button, IconButton, TextButton } from '../ui/buttons';
 import { Field, FieldError, FieldHint, Input, Label, Select, Textarea } from '../ui/fields';
@@ -207,10 +207,11 @@ export function ProductForm({
   useEffect(() => onDirtyChange?.(dirty), [dirty, onDirtyChange]);
 
   const submit = (addAnother: boolean) => {
-    const problem = validateProductForm(form, mode, { variants, unreadable: unreadableFields(formElement.current) });
+    const problem = validateProductForm(form, mode, { variants, unreadable: unreadableFields(formElement.current) }) ?? variantNamesProblem(variants);
     if (problem) {
       setMessage(problem);
       if (/cost|reorder/i.test(problem)) setOpen((s) => new Set(s).add('cost'));
+      if (problem === NAME_LIMITS.variant) setOpen((s) => new Set(s).add('options'));
       return;
     }
     if (mode === 'edit' && !confirming && removesVariants(variants, product)) {

@@ -40,7 +40,15 @@ describe('csvCell', () => {
     ['guarded and quoted for a comma', '=A1,B1', `"'=A1,B1"`],
     ['signed amount text', '-12.50', '-12.50'],
     ['text -5', '-5', '-5'],
-    ['phone with plus, spaces, brackets, hyphens', '+234 (803) 123-4567', '+234 (803) 123-4567'],
+    // A spreadsheet computes these: the hyphen subtracts, the space intersects.
+    ['phone with plus, spaces, brackets, hyphens', '+234 (803) 123-4567', "'+234 (803) 123-4567"],
+    ['phone with plus and spaces', '+234 803 123 4567', "'+234 803 123 4567"],
+    ['phone as a plus and digits', '+2348031234567', '+2348031234567'],
+    ['sum of signed numbers', '-1-1', "'-1-1"],
+    ['plus sum', '+1+1', "'+1+1"],
+    ['signed number in brackets', '-(1)', "'-(1)"],
+    ['formula after leading spaces', '  =1+1', "'  =1+1"],
+    ['full-width equals sign', '\uff1d1+1', "'\uff1d1+1"],
     ['lone plus', '+', '+'],
     ['lone minus', '-', '-'],
     ['plus cell reference', '+A1', "'+A1"],
@@ -53,7 +61,7 @@ describe('csvCell', () => {
     expect(csvCell(value)).toBe(expected);
   });
 
-  it.each(['=1+1', '@home', '-Special', '+A1', '\tx', "'=1+1", "''@x", "'quoted", "'", '-5', '+234 803', 'Rice'])(
+  it.each(['=1+1', '@home', '-Special', '+A1', '\tx', "'=1+1", "''@x", "'quoted", "'", '-5', '+234 803', '-1-1', ' =1', 'Rice'])(
     'reads %j back as written',
     (value) => {
       const [[cell]] = parseCsv(csvCell(value) + '\r\n');

@@ -29,8 +29,13 @@ function plainNumber(value: number): string {
   return `${sign}${digits.slice(0, point)}.${digits.slice(point)}`;
 }
 
-// A sign followed only by these is a signed amount or a phone number, not a formula.
-const SIGNED_PLAIN = /^[+-][0-9\s().-]*$/;
+// A sign followed by one plain number ("-12.50", "+2348031234567"), or a sign
+// alone: a spreadsheet reads it as a value. A sign followed by anything else
+// is a formula to it ("-1-1" gives -2, "+234 803" an error), so it is guarded.
+const SIGNED_PLAIN = /^[+-](?:\d+(?:\.\d+)?)?$/;
+// Characters that make a spreadsheet read the text as a formula when they come
+// first, also after leading white space.
+const FORMULA_START = /^[\s]*[=@+\-\uff1d\uff20\uff0b\uff0d]/;
 
 /**
  * Whether a spreadsheet could run the text as a formula. A text that is
@@ -40,9 +45,11 @@ const SIGNED_PLAIN = /^[+-][0-9\s().-]*$/;
 function needsFormulaGuard(text: string): boolean {
   let start = 0;
   while (text.charAt(start) === "'") start += 1;
-  const first = text.charAt(start);
-  if (first === '=' || first === '@' || first === '\t' || first === '\r') return true;
-  return (first === '+' || first === '-') && !SIGNED_PLAIN.test(text.slice(start));
+  const rest = text.slice(start);
+  const first = rest.charAt(0);
+  if (first === '\t' || first === '\r') return true;
+  if (!FORMULA_START.test(rest)) return false;
+  return !SIGNED_PLAIN.test(rest);
 }
 
 /** Keeps a spreadsheet from running a text cell as a formula. */

@@ -5,6 +5,7 @@
 
 import type { DocRow, Engine, QueuedCommand } from '../engine';
 import { keptReads, type ChangeSource, type KeptRead } from '../engine/kept-reads';
+import { boundText, cleanName, NAME_MAX, nameTooLong } from '../engine/names';
 import { categoryNameMap, productCreatePayload, toProductView } from '../store-api/catalogue-views';
 import type { ImportOptions, ProductImportKit } from '../store-api/offline';
 import { productFiguresProblem } from '../store-api/limits';
@@ -213,9 +214,13 @@ function readRow(cells: string[], line: number, map: Map<ImportField, number>): 
     const index = map.get(field);
     return index === undefined ? '' : (cells[index] ?? '').trim();
   };
-  const name = cell('name');
-  const issue = (reason: string): ImportIssue => ({ line, name, reason, cells });
+  // Names come in as the store keeps them: a line break in a quoted cell is a space.
+  const name = String(cleanName(cell('name')));
+  const category = String(cleanName(cell('category')));
+  const issue = (reason: string): ImportIssue => ({ line, name: boundText(name), reason, cells });
   if (name === '') return issue('no name');
+  if (nameTooLong(name)) return issue(`the name is too long (at most ${NAME_MAX} characters)`);
+  if (nameTooLong(category)) return issue(`the category name is too long (at most ${NAME_MAX} characters)`);
   const price = parseImportNumber(cell('price'));
   if (price === null || price < 0) return issue('the price is not a number');
   const counted = (field: ImportField): number | null => (cell(field) === '' ? 0 : parseImportNumber(cell(field)));
@@ -247,7 +252,7 @@ function readRow(cells: string[], line: number, map: Map<ImportField, number>): 
     quantity,
     ...rounded,
     unit: cell('unit'),
-    category: cell('category'),
+    category,
     barcode: cell('barcode'),
     sku: cell('sku'),
     given,

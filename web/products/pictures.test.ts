@@ -5,6 +5,7 @@ import {
   keepPhotoLocally,
   photoErrorText,
   storageName,
+  takeLogo,
   takePhoto,
   uploadImage,
   type UploadDeps,
@@ -29,6 +30,7 @@ function deps(extra: Partial<UploadDeps> = {}): UploadDeps {
     random: () => 0,
     readDataUrl: vi.fn(async () => 'data:image/png;base64,AAAA'),
     warn: vi.fn(),
+    decodes: vi.fn(async () => true),
     ...extra,
   };
 }
@@ -134,5 +136,22 @@ describe('takePhoto offline', () => {
     const d = deps();
     await expect(takePhoto(picture(6 * MB), undefined, d)).rejects.toThrow('The limit is 5 MB.');
     expect(d.postUpload).not.toHaveBeenCalled();
+  });
+
+  it('refuses a file that does not draw as a picture, whatever its name says, and stores nothing', async () => {
+    const d = deps({ decodes: vi.fn(async () => false) });
+    await expect(takePhoto(picture(100, 'notes.jpg', 'image/jpeg'), undefined, d)).rejects.toThrow(
+      'That file is not a picture. Choose a PNG, JPG, WebP or SVG image.',
+    );
+    expect(d.postUpload).not.toHaveBeenCalled();
+    expect(d.readDataUrl).not.toHaveBeenCalled();
+  });
+});
+
+describe('takeLogo', () => {
+  it('refuses a logo that does not draw as a picture', async () => {
+    await expect(takeLogo(picture(100, 'logo.png'), async () => false)).rejects.toThrow(
+      'That picture could not be read. Try another one.',
+    );
   });
 });

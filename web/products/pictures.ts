@@ -38,8 +38,10 @@ export function configuredObjectStore(): ObjectStoreSettings | null {
 const megabytes = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
 const noSlashEnd = (text: string) => text.replace(/\/+$/, '');
 
+export const NOT_A_PICTURE = 'That file is not a picture. Choose a PNG, JPG, WebP or SVG image.';
+
 export function checkPhoto(file: Pick<File, 'type' | 'size'>): string | null {
-  if (!file.type.startsWith('image/')) return 'That file is not a picture. Choose a PNG, JPG, WebP or SVG image.';
+  if (!file.type.startsWith('image/')) return NOT_A_PICTURE;
   if (file.size > PHOTO_LIMIT) return `That photo is too big (${megabytes(file.size)} MB). The limit is 5 MB.`;
   return null;
 }
@@ -95,6 +97,23 @@ export interface UploadDeps {
   random(): number;
   readDataUrl(file: File): Promise<string>;
   warn(message: string): void;
+  /** Whether the file's content draws as a picture: its name and type alone can lie. */
+  decodes(file: File): Promise<boolean>;
+}
+
+/** Draws the file in an image element: a text file named "notes.jpg" fails here. */
+export async function decodesAsPicture(file: Blob): Promise<boolean> {
+  const url = URL.createObjectURL(file);
+  try {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    return true;
+  } catch {
+    return false;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
 }
 
 const defaultDeps = (): UploadDeps => ({
@@ -105,6 +124,7 @@ const defaultDeps = (): UploadDeps => ({
   random: Math.random,
   readDataUrl: readAsDataUrl,
   warn: (message) => console.warn(message),
+  decodes: decodesAsPicture,
 });
 
 /** Stores a picture; fails only when the file cannot be read. */
@@ -157,10 +177,11 @@ export async function uploadImage(
 export async function takePhoto(
   file: File,
   folder = PRODUCT_PICTURE_FOLDER,
-  deps?: UploadDeps,
+  deps: UploadDeps = defaultDeps(),
 ): Promise<{ url: string; notice: string | null }> {
   const problem = checkPhoto(file);
   if (problem) throw new Error(problem);
+  if (!(await deps.decodes(file))) throw new Error(NOT_A_PICTURE);
   let result: UploadResult;
   try {
     result = await uploadImage(file, folder, deps);
@@ -174,9 +195,10 @@ export async function takePhoto(
 }
 
 /** A logo kept in the store's own record as a data address. */
-export async function takeLogo(file: File): Promise<string> {
+export async function takeLogo(file: File, decodes: (file: File) => Promise<boolean> = decodesAsPicture): Promise<string> {
   const problem = checkLogo(file);
   if (problem) throw new Error(problem);
+  if (!(await decodes(file))) throw new Error('That picture could not be read. Try another one.');
   try {
     return await readAsDataUrl(file);
   } catch {
@@ -186,6 +208,6 @@ export async function takeLogo(file: File): Promise<string> {
 
 /** The pickers the UI kit's logo fields use. */
 export const productPicturePickers: PicturePickers = {
-  pickLocal: takeLogo,
+  pickLocal: (file) => takeLogo(file),
   upload: async (file, folder) => (await takePhoto(file, folder)).url,
 };

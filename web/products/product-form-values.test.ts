@@ -221,3 +221,13 @@ describe('store barcodes', () => {
     expect(makeStoreBarcode(() => sequence.shift() ?? 0, new Set(['2000000000008']))).toBe(`200111111111${ean13CheckDigit('200111111111')}`);
   });
 });
+
+describe('the product name bound', () => {
+  it.each([
+    ['120 characters', 'x'.repeat(120), null],
+    ['121 characters', 'x'.repeat(121), 'Keep the product name to 120 characters or fewer.'],
+    ['120 once its line break and override are dropped', `\u202e${'x'.repeat(60)}\r\n${'y'.repeat(59)}`, null],
+  ])('%s', (_, name, message) => {
+    expect(validateProductForm(filled({ name }), 'create')).toBe(message);
+  });
+});

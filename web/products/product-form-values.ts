@@ -1,6 +1,7 @@
 // The product form's record, its checks, the payloads it builds and the
 // store's own barcode numbers. Everything here is text in, values out.
 
+import { cleanName, NAME_LIMITS, nameTooLong } from '../engine/names';
 import type { ProductInput, ProductView } from '../store-api/types';
 import type { ProductVariants, RandomSource, VariantRow, VariationOption } from './variations';
 import { productFiguresProblem } from '../store-api/limits';
@@ -132,6 +133,7 @@ export function validateProductForm(form: ProductFormValues, mode: ProductMode, 
   const reorderPoint = form.reorder_point.trim();
   const reorderQuantity = form.reorder_quantity.trim();
   if (form.name.trim() === '') return 'Enter the product name.';
+  if (nameTooLong(cleanName(form.name))) return NAME_LIMITS.product;
   if (form.category_id === '') return 'Choose a category (or add a new one).';
   if (unreadable.has('price') || notNumber(price) || negative(price)) return 'Enter the selling price (0 or more).';
   if (!PLAIN_AMOUNT.test(price)) return PRICE_DIGITS_TEXT;

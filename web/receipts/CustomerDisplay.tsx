@@ -116,6 +116,15 @@ const Fade = styled.div`
   ${CALM} { animation: none; }
 `;
 
+/** At most this many lines, the last cut with an ellipsis: no name pushes the rest out of view. */
+const clampLines = (lines: number) => css`
+  display: -webkit-box;
+  -webkit-box-orient: vertical;
+  -webkit-line-clamp: ${lines};
+  overflow: hidden;
+  overflow-wrap: anywhere;
+`;
+
 const display = css`
   font-family: ${DISPLAY_FACE};
   font-weight: 500;
@@ -160,6 +169,8 @@ const IdleName = styled.h1`
   ${display};
   font-size: 2.6em;
   margin: 1.1rem 0 0;
+  max-width: 100%;
+  ${clampLines(2)}
 `;
 
 const IdleWelcome = styled.p`
@@ -267,12 +278,27 @@ const PaperName = styled.div`
   ${display};
   font-size: 1.15em;
   text-align: center;
+  ${clampLines(2)}
 `;
 
 const PaperMuted = styled.div`
   color: ${C.muted};
   font-size: 0.85em;
   text-align: center;
+  ${clampLines(2)}
+`;
+
+/** An item's name on the paper: two lines at most. */
+const LineName = styled.div`
+  ${clampLines(2)}
+`;
+
+/** "Served by" beside the time: one line, cut when the name is long. */
+const MetaText = styled.span`
+  min-width: 0;
+  overflow: hidden;
+  text-overflow: ellipsis;
+  white-space: nowrap;
 `;
 
 const DashedRule = styled.div`
@@ -395,7 +421,7 @@ function PaperLines({ lines, latestKey }: { lines: CustomerDisplayLine[]; latest
     <>
       {lines.map((line) => (
         <PaperLine key={line.key} $latest={line.key === latestKey} $fresh={previous !== null && !previous.has(line.key)}>
-          <div>{line.name}</div>
+          <LineName data-line-name="">{line.name}</LineName>
           <Row>
             <span>
               <b>{line.qty}</b>
@@ -414,12 +440,12 @@ function PaperStrip({ state }: { state: CustomerDisplayState }) {
   return (
     <Paper $mono={state.store.mono} $done={done} data-paper="">
       <PaperInner>
-        <PaperName>{state.store.name}</PaperName>
+        <PaperName data-store-name="">{state.store.name}</PaperName>
         {state.store.address ? <PaperMuted>{state.store.address}</PaperMuted> : null}
         <DashedRule />
         <MetaRow>
           <span>{paperTimeText(state.at)}</span>
-          {state.servedBy ? <span>{`Served by ${state.servedBy}`}</span> : null}
+          {state.servedBy ? <MetaText>{`Served by ${state.servedBy}`}</MetaText> : null}
         </MetaRow>
         <DashedRule />
         <PaperLines lines={state.lines} latestKey={state.stage === 'items' ? state.latestKey : null} />
@@ -465,6 +491,11 @@ const Heading = styled.h2<{ $size?: string }>`
   ${display};
   font-size: ${(p) => p.$size ?? '1.45em'};
   margin: 0;
+`;
+
+/** The thank-you with the customer's first name: two lines at most. */
+const ThanksHeading = styled(Heading)`
+  ${clampLines(2)}
 `;
 
 const Text = styled.p`
@@ -656,7 +687,7 @@ function DoneBody({ state }: { state: CustomerDisplayState }) {
         <circle cx="12" cy="12" r="12" />
         <path d="M7 12.5l3.2 3.2L17 9" />
       </Tick>
-      <Heading $size="2.3em">{state.customer ? `Thank you, ${state.customer}` : 'Thank you'}</Heading>
+      <ThanksHeading $size="2.3em">{state.customer ? `Thank you, ${state.customer}` : 'Thank you'}</ThanksHeading>
       <Text style={{ margin: 0 }}>Your receipt is printing. Please take it.</Text>
       {state.paidWith === 'cash' && state.change !== null && state.change > 0 ? (
         <ChangePanel amount={state.change} size="1.15em" />

@@ -166,3 +166,18 @@ describe('a finished sale', () => {
     expect(toCustomerDisplayState(input({ done })).stage).toBe('items');
   });
 });
+
+describe('names on the display', () => {
+  it('are on one line and within the bound, whatever an older record holds', () => {
+    const long = `\u202e${'n'.repeat(10_000)}`;
+    const state = toCustomerDisplayState(
+      input({
+        draft: cart([line('p1', `Zobo\r\n50cl`, 100, 1), line('p2', long, 100, 1)], { customer: { id: 'c', name: `${'a'.repeat(500)} Obi` } }),
+        store: customerDisplayStore({ name: `Mama\nPut\u202e`, phone_no: null, profile_photo_url: null }, RECEIPT_DEFAULTS),
+      }),
+    );
+    expect(state.lines.map((l) => l.name)).toEqual(['Zobo 50cl', `${'n'.repeat(119)}…`]);
+    expect(state.store.name).toBe('Mama Put');
+    expect(state.customer).toBe(`${'a'.repeat(119)}…`);
+  });
+});

@@ -2,6 +2,7 @@
 // builds from its own state and sends to the display window, which holds no
 // data of its own. Amounts are naira, each worked out in kobo first.
 
+import { boundText, withoutControls } from '../engine/names';
 import type { TaxConfig } from '../engine/tax';
 import { taxLineLabel } from '../engine/tax';
 import { toImageSrc } from '../ui/files';
@@ -101,19 +102,30 @@ export function customerDisplayStore(
   settings: Pick<ReceiptSettings, 'message' | 'font'>,
 ): CustomerDisplayStore {
   return {
-    name: typeof business?.name === 'string' ? business.name.trim() : '',
+    name: shownName(business?.name),
     logo: toImageSrc(business?.profile_photo_url),
-    address: formatAddress(business?.address),
-    phone: typeof business?.phone_no === 'string' ? business.phone_no.trim() : '',
+    address: boundText(formatAddress(business?.address), ADDRESS_MAX),
+    phone: shownName(business?.phone_no),
     foot: settings.message,
     welcome: CUSTOMER_DISPLAY_WELCOME,
     mono: settings.font === 'mono',
   };
 }
 
+/** The longest address the display shows, in characters. */
+const ADDRESS_MAX = 200;
+
+/**
+ * A name as the display shows it: on one line and within the bound, whatever
+ * an older record holds. The display draws each at most two lines high too.
+ */
+export function shownName(name: unknown): string {
+  return typeof name === 'string' ? boundText(withoutControls(name).trim()) : '';
+}
+
 /** The first word of a name, or null when there is none. */
 export function firstWord(name: string | null | undefined): string | null {
-  const word = (name ?? '').trim().split(/\s+/)[0] ?? '';
+  const word = shownName(name ?? '').split(/\s+/)[0] ?? '';
   return word === '' ? null : word;
 }
 
@@ -157,7 +169,7 @@ function figuresOf(cart: Cart, tax: TaxConfig | null): Figures & { payableKobo: 
   return {
     lines: cart.lines.map((line) => ({
       key: lineKey(line.item),
-      name: line.item.name,
+      name: shownName(line.item.name),
       qty: line.quantity,
       price: line.item.price,
       amount: toNaira(toKobo(line.item.price) * line.quantity),
@@ -206,7 +218,7 @@ export function toCustomerDisplayState(input: TillDisplayInput): CustomerDisplay
 
   if (input.draft.lines.length === 0) {
     if (input.done) {
-      return { ...idle, ...input.done, stage: 'done', servedBy: input.servedBy ?? '', at: input.at, waiting };
+      return { ...idle, ...input.done, stage: 'done', servedBy: shownName(input.servedBy), at: input.at, waiting };
     }
     if (waitingSale) {
       // The customer still to transfer sees the account and the amount.

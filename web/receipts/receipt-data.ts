@@ -2,6 +2,7 @@
 // from a sale as the screens see it (naira) and the business profile. The
 // arithmetic that must agree with the sale to the kobo is done in kobo.
 
+import { boundText, withoutControls } from '../engine/names';
 import { refundBase, refundForUnits } from '../store-api/refunds';
 import type { SaleView } from '../store-api/types';
 import { toImageSrc } from '../ui/files';
@@ -83,16 +84,20 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 
 const num = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
-/** A text trimmed, or undefined when it is missing or blank. */
+/**
+ * A text on one line (control characters as spaces, direction controls
+ * dropped, as the store keeps names) and trimmed, or undefined when it is
+ * missing or blank. Older records may hold what the store no longer takes.
+ */
 function present(value: unknown): string | undefined {
   if (typeof value !== 'string') return undefined;
-  const text = value.trim();
+  const text = withoutControls(value).trim();
   return text === '' ? undefined : text;
 }
 
 /** An address as one line: a text trimmed, or the non-blank parts of a structured one. */
 export function formatAddress(address: unknown): string {
-  if (typeof address === 'string') return address.trim();
+  if (typeof address === 'string') return withoutControls(address).trim();
   if (!isRecord(address)) return '';
   return (['street', 'city', 'state', 'country'] as const)
     .map((part) => present(address[part]))
@@ -128,7 +133,7 @@ function receiptLine(
     const base = refundBase(subtotalKobo, item.tax ?? null);
     returnedAmount = toNaira(returned >= quantity ? base.subtotalKobo : refundForUnits({ quantity, ...base }, returned));
   }
-  return { name: typeof item.name === 'string' ? item.name : '', quantity, unitPrice, discount, total, returned, returnedAmount };
+  return { name: boundText(present(item.name) ?? ''), quantity, unitPrice, discount, total, returned, returnedAmount };
 }
 
 /** The receipt record of a sale and its business (null: no business known). */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { toReceiptData, formatAddress, type ReceiptSale } from './receipt-data';
-import { receiptText } from './receipt-text';
+import { receiptText, shownWidth } from './receipt-text';
 
 // Local time, so the printed date does not depend on the machine's zone.
 const AT = new Date(2026, 11, 14, 10, 5, 33).toISOString();
@@ -274,5 +274,49 @@ describe('formatAddress', () => {
     [42, ''],
   ])('%j gives %j', (address, expected) => {
     expect(formatAddress(address)).toBe(expected);
+  });
+});
+
+describe('names that would break the text receipt', () => {
+  const RLO = '\u202e';
+  // What a name may hold when it was stored before names were cleaned.
+  const names = [
+    ['a line break from a quoted cell', 'Zobo\r\n50cl'],
+    ['a bare carriage return', 'Zobo\r50cl'],
+    ['a right-to-left override', `${RLO}gnp.exe`],
+    ['tone marks on letters', 'Ẹ̀fọ́ rírò'],
+    ['markup', '<img src=x onerror=alert(1)>'],
+    ['a formula', '=HYPERLINK("http://x","y")'],
+    ['a wide name', '大米 5公斤'],
+  ] as const;
+
+  it.each(names)('%s: every row ends its amount at column 40 and holds no control character', (_, name) => {
+    const text = textOf(
+      sale({
+        items: [{ name, price: 109, quantity: 1, subtotal: 109, tax: null, returned_quantity: 0 }],
+        customer_info: { name: `${RLO}Ada\nObi`, phone_no: '080' },
+        subtotal: 109,
+        total: 109,
+        change: 0,
+        payment: { method: 'cash', amount: 109, reference: null, last4: null },
+      }),
+      { ...business, name: `Mama${RLO} Put\n` },
+    );
+    const lines = text.slice(0, -1).split('\n');
+    for (const line of lines) expect(line).not.toMatch(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/);
+    const amountLines = lines.filter((line) => /₦\S*$/.test(line) && !line.startsWith('  1 x'));
+    expect(amountLines.length).toBeGreaterThan(1);
+    for (const line of amountLines) expect(shownWidth(line)).toBe(40);
+    expect(lines).toContain('Customer: Ada Obi (080)');
+  });
+
+  it('pads by the columns a name shows, not by its code units', () => {
+    const rows = receiptText(toReceiptData(sale({ items: [{ name: 'Ọ̀gẹ̀dẹ̀', price: 5, quantity: 1, subtotal: 5 }] }), null))
+      .split('\n')
+      .filter((line) => line.includes('Ọ̀'));
+    // Five letters with their marks take five columns: 33 spaces, then "₦5".
+    expect(rows).toEqual([`Ọ̀gẹ̀dẹ̀${' '.repeat(33)}₦5`]);
+    expect(shownWidth('大米')).toBe(4);
+    expect(shownWidth('a\u200bb')).toBe(2);
   });
 });

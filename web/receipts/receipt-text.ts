@@ -1,6 +1,7 @@
 // The plain-text receipt: 40 columns, saved as a file (never printed). It
 // ignores the receipt settings on purpose: a saved copy always says the same.
 
+import { withoutControls } from '../engine/names';
 import { toKobo } from '../till/money';
 import { paymentMethodName, type ReceiptData } from './receipt-data';
 
@@ -9,17 +10,46 @@ export const RECEIPT_TEXT_WIDTH = 40;
 const W = RECEIPT_TEXT_WIDTH;
 const rule = (): string => '-'.repeat(W);
 
-/** Lengths are UTF-16 code units, so "₦" counts as one column. */
+const GRAPHEMES = new Intl.Segmenter('en', { granularity: 'grapheme' });
+// A cluster of nothing but combining and format marks (a tone mark typed on
+// its own, a zero-width joiner) takes no column.
+const NO_COLUMN = /^[\p{Mn}\p{Me}\p{Cf}]+$/u;
+// East Asian wide and full-width letters and emoji take two columns in a text viewer.
+const TWO_COLUMNS =
+  /[\u1100-\u115f\u2e80-\u303e\u3041-\u33ff\u3400-\u4dbf\u4e00-\u9fff\ua000-\ua4cf\uac00-\ud7a3\uf900-\ufaff\ufe30-\ufe4f\uff00-\uff60\uffe0-\uffe6\u{20000}-\u{3fffd}]|\p{Emoji_Presentation}|\ufe0f/u;
+
+/**
+ * The columns a text takes where it is shown: one per letter as a reader sees
+ * it, so a letter with its tone marks ("ọ̀") is one column and "₦" is one.
+ */
+export function shownWidth(text: string): number {
+  let width = 0;
+  for (const { segment } of GRAPHEMES.segment(text)) {
+    if (NO_COLUMN.test(segment)) continue;
+    width += TWO_COLUMNS.test(segment) ? 2 : 1;
+  }
+  return width;
+}
+
+const spaces = (n: number): string => ' '.repeat(Math.max(0, n));
+
+/** A text alone on its line, in the middle; one as wide as the line or wider stands as it is. */
 function centred(text: string): string {
-  if (text.length >= W) return text;
-  return ' '.repeat(Math.floor((W - text.length) / 2)) + text;
+  const width = shownWidth(text);
+  if (width >= W) return text;
+  return spaces(Math.floor((W - width) / 2)) + text;
 }
 
 /** Left and right text on one line when a space fits between them, else on two lines. */
 function row(left: string, right: string): string[] {
-  if (left.length + right.length + 1 <= W) return [left + ' '.repeat(W - left.length - right.length) + right];
-  return [left, right.length >= W ? right : right.padStart(W)];
+  const leftWidth = shownWidth(left);
+  const rightWidth = shownWidth(right);
+  if (leftWidth + rightWidth + 1 <= W) return [left + spaces(W - leftWidth - rightWidth) + right];
+  return [left, rightWidth >= W ? right : spaces(W - rightWidth) + right];
 }
+
+/** A text of the record on one line: control characters as spaces, direction controls dropped. */
+const oneLine = (text: string): string => withoutControls(text);
 
 const AMOUNT = new Intl.NumberFormat('en-NG', { minimumFractionDigits: 0, maximumFractionDigits: 2 });
 
@@ -46,19 +76,21 @@ export function receiptText(data: ReceiptData): string {
   const taxes = data.taxes ?? [];
   const taxOnTop = data.taxOnTop === true && taxes.length > 0;
 
-  push(centred(data.businessName.toUpperCase()));
-  if (data.businessAddress) push(centred(data.businessAddress));
-  if (data.businessPhone) push(centred(data.businessPhone));
+  push(centred(oneLine(data.businessName).toUpperCase()));
+  if (data.businessAddress) push(centred(oneLine(data.businessAddress)));
+  if (data.businessPhone) push(centred(oneLine(data.businessPhone)));
   push(rule());
-  push(`Receipt: ${data.reference}`);
-  if (data.tillRef) push(`Till number: ${data.tillRef}`);
+  push(`Receipt: ${oneLine(data.reference)}`);
+  if (data.tillRef) push(`Till number: ${oneLine(data.tillRef)}`);
   push(`Date: ${textReceiptDate(data.date)}`);
-  if (data.servedBy) push(`Served by: ${data.servedBy}`);
-  if (data.customer) push(`Customer: ${data.customer.name}${data.customer.phone ? ` (${data.customer.phone})` : ''}`);
+  if (data.servedBy) push(`Served by: ${oneLine(data.servedBy)}`);
+  if (data.customer) {
+    push(oneLine(`Customer: ${data.customer.name}${data.customer.phone ? ` (${data.customer.phone})` : ''}`));
+  }
   push(rule());
 
   for (const line of data.lines) {
-    push(...row(line.name, textAmount((toKobo(line.unitPrice) * line.quantity) / 100)));
+    push(...row(oneLine(line.name), textAmount((toKobo(line.unitPrice) * line.quantity) / 100)));
     push(`  ${line.quantity} x ${textAmount(line.unitPrice)}`);
     if (line.discount > 0) push(...row('  Discount', minus(line.discount)));
     if (line.returned > 0) push(...row(`  Returned ${line.returned} of ${line.quantity}`, minus(line.returnedAmount)));
@@ -67,11 +99,11 @@ export function receiptText(data: ReceiptData): string {
 
   if (data.discount > 0 || taxOnTop) push(...row('Subtotal', textAmount(data.subtotal)));
   if (data.discount > 0) push(...row('Discount', minus(data.discount)));
-  if (taxOnTop) for (const tax of taxes) push(...row(tax.label, textAmount(tax.amount)));
+  if (taxOnTop) for (const tax of taxes) push(...row(oneLine(tax.label), textAmount(tax.amount)));
   push(...row(returned ? 'Sale total' : 'TOTAL', textAmount(data.total)));
   if (taxes.length > 0 && !taxOnTop) {
     push('Included in the total:');
-    for (const tax of taxes) push(...row(`  ${tax.label}`, textAmount(tax.amount)));
+    for (const tax of taxes) push(...row(`  ${oneLine(tax.label)}`, textAmount(tax.amount)));
   }
   if (returned) {
     push(...row('Returned', minus(data.returnedTotal)));
@@ -79,8 +111,8 @@ export function receiptText(data: ReceiptData): string {
   }
 
   push(...row('Paid by', paymentMethodName(data.method)));
-  if (data.cardLast4) push(...row('  Card', `**** ${data.cardLast4}`));
-  if (data.cardRef) push(...row('  Ref', data.cardRef));
+  if (data.cardLast4) push(...row('  Card', `**** ${oneLine(data.cardLast4)}`));
+  if (data.cardRef) push(...row('  Ref', oneLine(data.cardRef)));
   if (data.tendered !== undefined && data.method === 'cash') {
     push(...row('Cash received', textAmount(data.tendered)));
     push(...row('Change', textAmount(data.change ?? 0)));

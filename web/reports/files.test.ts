@@ -65,11 +65,12 @@ describe('CSV files', () => {
     expect(table[13]).toEqual(['2025-02-03', '0', '0.00']);
   });
 
-  it('guards formulas but keeps signed amounts and phone numbers', () => {
+  it('guards formulas, a phone a spreadsheet would compute among them, but keeps signed amounts', () => {
     const s = sale({ id: 'f', atMs: at('2025-02-03T10:00:00'), total: 100, customerName: 'Ola', customerPhone: '+234 803 000', lines: [line({ itemId: 'z', name: '=SUM(A1)', subtotal: 100 })] });
     const v = reportView([s], WEEK);
     expect(productSalesCsv(productSales(v, catalog))).toContain("'=SUM(A1)");
-    expect(customersReportCsv(customerSummary(v))).toContain('Ola,+234 803 000,1,1.00,1.00,2025-02-03');
+    // A plus with spaced digits is a formula to a spreadsheet (the space intersects).
+    expect(customersReportCsv(customerSummary(v))).toContain("Ola,'+234 803 000,1,1.00,1.00,2025-02-03");
     const returned = rows(paymentMethodsCsv(paymentsByMethod(view)));
     expect(returned[2]).toEqual(['Cash', '1', '100.00', '70.00', '30.00', '30', '2']);
     expect(returned.slice(-2)).toEqual([['Card and transfer payments not yet confirmed', '1', '50.00'], ['  DABCD-2', '', '50.00', '', '', 'Chidi']]);

@@ -2,6 +2,7 @@
 import { toCustomerView } from './catalogue-views';
 import { definedFields, nonEmptyText, notFoundHere, pageLimits } from './convert';
 import type { StoreCore } from './core';
+import { checkCustomerName } from './name-checks';
 import type { CustomerInput, CustomersGroup, CustomerView, PageQuery } from './types';
 
 export class CustomersApi implements CustomersGroup {
@@ -25,7 +26,7 @@ export class CustomersApi implements CustomersGroup {
   }
 
   async create(form: CustomerInput): Promise<CustomerView> {
-    if (typeof form?.name !== 'string' || form.name.trim() === '') throw new Error("Enter the customer's name.");
+    checkCustomerName(form?.name);
     const command = await this.engine.enqueue('customer.create', definedFields(form));
     this.core.syncSoon();
     const id = String(command.payload.customer_id);
@@ -34,6 +35,7 @@ export class CustomersApi implements CustomersGroup {
 
   async update(id: string, form: CustomerInput): Promise<CustomerView> {
     if (!(await this.engine.getDoc('customers', id))) throw notFoundHere('Customer');
+    if (form?.name !== undefined) checkCustomerName(form.name);
     // The id goes last, so a field in the form cannot point the change at another customer.
     await this.engine.enqueue('customer.update', { ...definedFields(form), customer_id: id });
     this.core.syncSoon();

@@ -1,5 +1,5 @@
 // Products and categories of the local store API.
-import { categoryInUseMessage, isRecord, type DocRow, type InventoryQuery, type MovementQuery } from '../engine';
+import { boundText, categoryInUseMessage, isRecord, NAME_MAX, type DocRow, type InventoryQuery, type MovementQuery } from '../engine';
 import {
   hasVariants,
   productCreatePayload,
@@ -10,6 +10,7 @@ import {
 import { nonEmptyText, notFoundHere, pageLimits, textOr } from './convert';
 import { plainPlanErrors, type StoreCore } from './core';
 import { checkProductFigures, checkUnits, COUNT_NOTE_MAX, RESTOCK_QUANTITY_TEXT } from './limits';
+import { categoryName, checkProductNames } from './name-checks';
 import type { CategoryRecord, CorrectStockOptions, InventoryGroup, InventoryListQuery, ProductInput, ProductView } from './types';
 
 /** A scan for a variant's code, which the product search does not cover. */
@@ -22,17 +23,15 @@ function variantCodeMatches(products: DocRow[], term: string): DocRow[] {
   });
 }
 
+/** What a copy's name ends with; the original's name is cut so the copy's fits the bound. */
+const COPY_MARK = ' (Copy)';
+
 const categoryRecord = (id: string, data: Record<string, unknown>): CategoryRecord => ({
   id,
   name: textOr(data.name, ''),
   description: textOr(data.description, ''),
 });
 
-function categoryName(input: unknown): string {
-  const name = typeof input === 'string' ? input.trim().toLowerCase() : '';
-  if (name === '') throw new Error('Enter a category name.');
-  return name;
-}
 
 export class InventoryApi implements InventoryGroup {
   constructor(protected readonly core: StoreCore) {}
@@ -65,6 +64,7 @@ export class InventoryApi implements InventoryGroup {
   }
 
   async create(form: ProductInput): Promise<ProductView> {
+    checkProductNames(form, true);
     if (!nonEmptyText(form.category_id)) throw new Error('Choose a category for the product.');
     checkProductFigures(form);
     const command = await this.engine.enqueue('inventory.create', productCreatePayload(form));
@@ -73,6 +73,7 @@ export class InventoryApi implements InventoryGroup {
   }
 
   async update(form: ProductInput & { id: string }): Promise<ProductView> {
+    checkProductNames(form, false);
     checkProductFigures(form);
     const doc = await this.engine.getDoc('inventory_items', form.id);
     if (!doc) throw notFoundHere('Product');
@@ -108,7 +109,7 @@ export class InventoryApi implements InventoryGroup {
     const command = await this.engine.enqueue(
       'inventory.create',
       productCreatePayload({
-        name: `${view.name} (Copy)`,
+        name: `${boundText(view.name, NAME_MAX - COPY_MARK.length)}${COPY_MARK}`,
         description: view.description,
         price: view.price,
         cost_price: view.cost_price,

@@ -3,6 +3,7 @@
 
 import type { UseQueryResult } from '@tanstack/react-query';
 import { useRef, type Dispatch, type RefObject, type SetStateAction } from 'react';
+import styled from 'styled-components';
 import { taxLineLabel } from '../engine/tax';
 import { KeyCap } from '../ui/heldKeys';
 import { RefreshCw } from '../ui/icons';
@@ -16,6 +17,24 @@ import type { BankDeposit, PayMethod } from './open-sales';
 import { cardLast4Digits, isValidCardRef } from './payment';
 import { Big, Box, Hint, Panel, SumRow, TILL, ToneButton } from './parts';
 import type { OpenSalesHook } from './useOpenSales';
+
+/** The customer's name takes what room is left and is cut with an ellipsis; the button keeps its size. */
+const CustomerBlock = styled.span`
+  flex: 1;
+  min-width: 0;
+`;
+
+const CustomerName = styled.span`
+  display: block;
+  overflow: hidden;
+  text-overflow: ellipsis;
+  white-space: nowrap;
+`;
+
+const CustomerButton = styled(ToneButton)`
+  flex: none;
+  white-space: nowrap;
+`;
 
 export type KeypadTarget = { for: string; anchor: HTMLElement; first?: string } | null;
 
@@ -74,14 +93,14 @@ export function PaymentPanel(props: PaymentPanelProps) {
   return (
     <Panel aria-label="Payment">
       <SumRow ref={customerRow}>
-        <span>
+        <CustomerBlock>
           <Hint>Customer</Hint>
-          {draft.customer?.name ?? 'Walk-in customer'}
-        </span>
-        <ToneButton type="button" $tone="plain" onClick={props.openCustomer}>
+          <CustomerName title={draft.customer?.name}>{draft.customer?.name ?? 'Walk-in customer'}</CustomerName>
+        </CustomerBlock>
+        <CustomerButton type="button" $tone="plain" onClick={props.openCustomer}>
           {draft.customer ? 'Change' : 'Add'}
           <KeyCap>U</KeyCap>
-        </ToneButton>
+        </CustomerButton>
       </SumRow>
       <div role="group" aria-label="Payment method" style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: '0.5rem' }}>
         {(['cash', 'transfer', 'card'] as const).map((method) => (

@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState, type FormEvent } from 'react';
 import styled from 'styled-components';
 import { customersApi } from '../cloud/endpoints';
+import { cleanName, NAME_LIMITS, nameTooLong } from '../engine/names';
 import { normalizePhone } from '../engine/phone';
 import type { TaxConfig } from '../engine/tax';
 import type { CustomerView } from '../store-api/types';
@@ -114,9 +115,13 @@ function OpenCustomerPicker({ onClose, onSelect, canSave, title = 'Who is this s
   };
 
   const submit = async (skipDuplicateCheck = false) => {
-    const trimmed = name.trim();
+    const trimmed = String(cleanName(name));
     if (!trimmed) {
       setError("Type the customer's name.");
+      return;
+    }
+    if (nameTooLong(trimmed)) {
+      setError(NAME_LIMITS.customer);
       return;
     }
     const customer: CartCustomer = { id: '', name: trimmed, phone_no: phone.trim() || null, email: email.trim() || null };

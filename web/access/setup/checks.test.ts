@@ -33,6 +33,11 @@ describe('storeProfileProblems', () => {
     expect(result.profile).toEqual({ name: 'Ada Foods', address: 'Balogun Market', phone: '08031234567', currency: 'NGN' });
   });
 
+  it('keeps the store name on one line, without a direction override', () => {
+    const result = storeProfileProblems({ ...base, name: '\u202eMama\r\nPut ' });
+    expect(result.profile?.name).toBe('Mama Put');
+  });
+
   it('asks for the e-mail and the address only online', () => {
     const draft = { ...base, email: 'not-an-email' };
     expect(storeProfileProblems(draft).errors).toEqual({});

@@ -2,6 +2,7 @@
 // store profile check is shared with the store details screen and the cloud
 // business form, which pass online true.
 
+import { cleanName } from '../../engine/names';
 import { backupPasswordProblem } from '../../store/backup-policy';
 import type { StoreProfile } from '../../store/settings';
 import { passwordProblem, usernameProblem } from '../credentials';
@@ -31,7 +32,8 @@ export function storeProfileProblems(
   { online = false }: { online?: boolean } = {},
 ): StoreProfileCheck {
   const errors: FieldErrors<keyof StoreProfileDraft> = {};
-  const name = draft.name.trim();
+  // The store name heads every receipt: kept on one line, without direction controls.
+  const name = String(cleanName(draft.name));
   const address = draft.address.trim();
   const phone = draft.phone.trim();
   if (name.length < 2) errors.name = 'Enter the name of your store.';

@@ -76,7 +76,8 @@ describe('exportDataCsv on a real store', () => {
     expect(pages.mock.calls.map(([query]) => query?.offset)).toEqual([0, 500]);
     const written = readSaved(more.path!);
     expect(written).toHaveLength(502);
-    expect(written.find((row) => row[0] === "'=cmd")).toEqual(["'=cmd", '+234 803 000 0000', '', '1 Broad St, Lagos', '', expect.any(String)]);
+    // A spreadsheet reads a plus followed by spaced digits as a formula, so the phone is guarded too.
+    expect(written.find((row) => row[0] === "'=cmd")).toEqual(["'=cmd", "'+234 803 000 0000", '', '1 Broad St, Lagos', '', expect.any(String)]);
     expect(save.offered[0]).toMatch(/^kavra-customers-\d{4}-\d{2}-\d{2}\.csv$/);
   }, 120_000);
 
