@@ -46,6 +46,7 @@ import type {
   SimpleSalesFilter,
 } from './sales-queries';
 import { reportMadeFacts, reportReturnSales, type MadeFacts, type ReportPeriod } from './report-facts';
+import { customerSales, type CustomerIdentity } from './customer-sales';
 import { reportSalesPage, type ReportPageOptions, type SaleReportRow } from './sales-report';
 import { migrate } from './schema';
 import { settleBatch, settleInTurn } from './verdict-batch';
@@ -545,6 +546,11 @@ export class Engine {
     options: ReportPageOptions = {},
   ): Promise<{ sales: SaleReportRow[]; next: string | null }> {
     return reportSalesPage(this.driver, period, options);
+  }
+
+  /** Every sale made to one customer, found through the customer keys of the report facts. */
+  async customerSales(customer: CustomerIdentity): Promise<SaleReportRow[]> {
+    return customerSales(this.driver, customer);
   }
 
   async reportMadeFacts(period: ReportPeriod, bucketMs?: number): Promise<MadeFacts> {
