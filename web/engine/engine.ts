@@ -531,6 +531,14 @@ export class Engine {
     return sales.listSales(this.driver, filter);
   }
 
+  /** A page of a period's sales in the order of listSales, after the cursor of the page before. */
+  async salesPageBefore(
+    period: { from?: TimeInput; to?: TimeInput },
+    options: { before?: string; limit?: number } = {},
+  ): Promise<{ rows: DocRow[]; next: string | null }> {
+    return sales.salesPageBefore(this.driver, period, options);
+  }
+
   async countSales(filter: SimpleSalesFilter = {}): Promise<number> {
     return sales.countSales(this.driver, filter);
   }
