@@ -10,7 +10,7 @@ import { KavraHost } from '../../testing/kavra-host';
 import { txWriteDoc } from '../../engine/doc-store';
 import { salesExportCsv } from '../../sales/sales-csv';
 import { toSaleView } from '../../store-api';
-import { EXPORT_PAGE_SIZE, ExportCancelled, exportDataCsv, type ExportSaver } from './export-data';
+import { ExportCancelled, exportDataCsv, SALES_EXPORT_PAGE_SIZE, type ExportSaver } from './export-data';
 
 // Lagos: one hour east of UTC, all year.
 const LAGOS = 60;
@@ -186,7 +186,7 @@ describe('exportDataCsv on a real store', () => {
   it('pages a long history by cursor into the very file one read of every sale gave, with progress, and stops when told', async () => {
     await openWithDialogs(['paged.csv', 'all.csv']);
     // Runs of sales at the very same second (pages end inside them), and a few without a time, which come last.
-    const count = EXPORT_PAGE_SIZE * 2 + 37;
+    const count = SALES_EXPORT_PAGE_SIZE + 37;
     await store.driver.transaction(async (tx) => {
       for (let i = 0; i < count; i += 1) {
         const created = i % 50 === 7 ? {} : { created_at: new Date(Date.parse('2026-03-01T08:00:00Z') + Math.floor(i / 9) * 1000).toISOString() };
@@ -202,10 +202,10 @@ describe('exportDataCsv on a real store', () => {
     });
     // What the export once did: every sale at once, in the order of the sales list.
     const everySale = [];
-    for (let offset = 0; ; offset += EXPORT_PAGE_SIZE) {
-      const page = await store.engine.listSales({ limit: EXPORT_PAGE_SIZE, offset });
+    for (let offset = 0; ; offset += 500) {
+      const page = await store.engine.listSales({ limit: 500, offset });
       everySale.push(...page);
-      if (page.length < EXPORT_PAGE_SIZE) break;
+      if (page.length < 500) break;
     }
     expect(everySale).toHaveLength(count);
     const expected = salesExportCsv(everySale.map((row) => toSaleView(row, { creator: '' })));
@@ -214,7 +214,16 @@ describe('exportDataCsv on a real store', () => {
     const paged = await exportDataCsv(store.engine, saver(), 'sales', null, LAGOS, { onProgress: (rows) => seen.push(rows) });
     expect(paged.count).toBe(count);
     expect(readFileSync(paged.path!, 'utf8')).toBe(expected);
-    expect(seen).toEqual([EXPORT_PAGE_SIZE, EXPORT_PAGE_SIZE * 2, count]);
+    expect(seen).toEqual([SALES_EXPORT_PAGE_SIZE, count]);
+
+    // Small pages meet every kind of page end: inside a run of equal times, and from timed sales to those without a time.
+    const inSevens: string[] = [];
+    for (let before: string | null | undefined; before !== null; ) {
+      const page = await store.engine.salesPageBefore({}, before ? { before, limit: 7 } : { limit: 7 });
+      inSevens.push(...page.rows.map((row) => row.id));
+      before = page.next;
+    }
+    expect(inSevens).toEqual(everySale.map((row) => row.id));
 
     // A period holds only its own sales, in the same order.
     const inMarch = await store.engine.salesPageBefore({ from: Date.parse('2026-03-01T08:00:10Z'), to: Date.parse('2026-03-01T08:00:20Z') }, { limit: 4 });

@@ -9,6 +9,8 @@ import { categoryNameMap, toCustomerView, toProductView, toSaleView } from '../.
 import { localOffset, zoneMidnight, type Zone } from '../../ui/format';
 
 export const EXPORT_PAGE_SIZE = 500;
+/** Sales come in bigger pages: each is one call to the store, and a year holds tens of thousands. */
+export const SALES_EXPORT_PAGE_SIZE = 2000;
 
 export type { ExportKind };
 
@@ -75,7 +77,7 @@ async function salesCsv(engine: ExportEngine, period: { from?: number; to?: numb
   let before: string | undefined;
   for (;;) {
     checkStopped(progress.signal);
-    const page = await engine.salesPageBefore(period, before ? { before, limit: EXPORT_PAGE_SIZE } : { limit: EXPORT_PAGE_SIZE });
+    const page = await engine.salesPageBefore(period, before ? { before, limit: SALES_EXPORT_PAGE_SIZE } : { limit: SALES_EXPORT_PAGE_SIZE });
     parts.push(salesExportCsvLines(page.rows.map((row) => toSaleView(row, { creator: '' }))));
     count += page.rows.length;
     progress.onProgress?.(count);
