@@ -257,10 +257,18 @@ export class Engine {
     return this.getDoc('sales', id);
   }
 
-  async listDocs(collection: string, page: { limit?: number; offset?: number } = {}): Promise<DocRow[]> {
+  /**
+   * A page of a collection's documents by id. With `fields`, each document
+   * holds only those top-level fields (null when missing): a reader that
+   * needs a few fields of every product does not carry their pictures and
+   * descriptions across.
+   */
+  async listDocs(collection: string, page: { limit?: number; offset?: number; fields?: readonly string[] } = {}): Promise<DocRow[]> {
+    const fields = page.fields ?? null;
+    const data = fields ? `json_object(${fields.map(() => '?, data -> ?').join(', ')})` : 'data';
     const rows = await this.driver.all<{ id: string; data: string }>(
-      'SELECT id, data FROM docs WHERE collection = ? ORDER BY id LIMIT ? OFFSET ?',
-      [collection, page.limit ?? -1, page.offset ?? 0],
+      `SELECT id, ${data} AS data FROM docs WHERE collection = ? ORDER BY id LIMIT ? OFFSET ?`,
+      [...(fields ?? []).flatMap((field) => [field, `$."${field.replace(/"/g, '')}"`]), collection, page.limit ?? -1, page.offset ?? 0],
     );
     return rows.map((row) => ({ id: row.id, data: parseJson<Doc>(row.data, {}) }));
   }
