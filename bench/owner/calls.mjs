@@ -48,7 +48,7 @@ async function measure(engine, runs) {
     ['stock movements: first page', () => engine.listStockMovements({ limit: 25 })],
     ['stock movements: operators', () => engine.stockMovementOperators()],
     ['stock movements: operators of a product', () => engine.stockMovementOperators('65f0c1aa0000000000000010')],
-    ['customer panel: every sale read', () => customers.readAllSales(engine)],
+    ['customer panel: one customer\'s sales and figures', async () => customers.customerPurchaseStats(await engine.customerSales(customer), customer)],
     ['customers list', () => engine.queryCustomers({ limit: 20 })],
     ['reports: last 3 months', () => reportsData.loadReportData(engine, { ...quarter, preset: 'last3Months' })],
     ['export: every sale', () => exportData.exportDataCsv(engine, saver, 'sales', { fromDay: '2025-01-01', toDay: '2026-12-31' })],

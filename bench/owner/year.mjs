@@ -31,11 +31,11 @@ function variantsSql(every) {
 }
 
 /**
- * Fills the year. `driver` needs transaction(fn(tx)), run(sql, params) and
+ * Fills the year from `startMs` (the engine benchmarks' start unless given). `driver` needs transaction(fn(tx)), run(sql, params) and
  * all(sql, params). Returns the row counts of the biggest tables.
  */
-export async function fillOwnerYear(driver, { deviceId, deviceRef, shape = YEAR }) {
-  const counts = await fillYear(driver, { products: shape.products, sales: shape.sales, deviceId, deviceRef });
+export async function fillOwnerYear(driver, { deviceId, deviceRef, shape = YEAR, startMs }) {
+  const counts = await fillYear(driver, { products: shape.products, sales: shape.sales, deviceId, deviceRef, startMs });
   // The customer ids of enrich() run over 3,000 names; only the first ones are on the customer list.
   await enrich(driver);
   await driver.transaction(async (tx) => {
