@@ -273,8 +273,8 @@ for (const [kind, shape] of STORES) {
     const memoryLeft = webMemory(store.h);
     const exported = await exportSales(store);
     await startShift(store.ui);
-    const till = [];
-    for (let i = 0; i < ROUNDS; i++) till.push(await tillSale(store, `Product ${1 + (i % FLOOR.products)}`));
+    // One sale: the till is measured by its own benchmark; this one checks that a year does not slow it.
+    const till = [await tillSale(store, 'Product 2')];
     const steps = {};
     for (const name of Object.keys(rounds[0].steps)) steps[name] = median(rounds.map((r) => r.steps[name]));
     for (const name of Object.keys(till[0])) steps[name] = median(till.map((t) => t[name]));
