@@ -43,7 +43,7 @@ const DAY_MS = 86_400_000;
 /** A nearly empty store: a few products, sales and customers. */
 const FLOOR = { products: 3, sales: 30, customers: 2, variantEvery: 2 };
 const STORES = [
-  ['floor', FLOOR],
+  ...(process.env.KAVRA_BENCH_ONLY_YEAR ? [] : [['floor', FLOOR]]),
   ['year', { ...YEAR, sales: Number(values.sales), products: Number(values.products) }],
 ];
 
@@ -55,7 +55,22 @@ const STORES = [
 const ARM = `
   const [path, text, holdMs] = arguments;
   const t0 = performance.now();
-  window.__probe = { t0, ms: null, readyMs: null };
+  window.__probe = { t0, ms: null, readyMs: null, calls: [] };
+  // Each native call the step makes, with when it left and came back (KAVRA_BENCH_DETAILS).
+  const handler = window.webkit.messageHandlers.kavra;
+  if (!handler.__timed) {
+    const post = handler.postMessage.bind(handler);
+    try {
+      handler.postMessage = (message) => {
+        const probe = window.__probe;
+        const start = performance.now();
+        let what = '?';
+        try { const m = JSON.parse(message); what = m.cmd + ' ' + String((m.args && (m.args.sql || (m.args.statements && m.args.statements.map((s) => s.sql).join(' ; ')))) || '').replace(/\s+/g, ' ').slice(0, 140); } catch {}
+        return post(message).finally(() => probe.calls.push([what, Math.round(start - probe.t0), Math.round(performance.now() - start)]));
+      };
+      handler.__timed = true;
+    } catch {}
+  }
   const loading = () =>
     document.querySelector('[aria-busy="true"]') !== null ||
     document.getAnimations().some((a) => a.animationName === 'kitPulse' || a.animationName === 'spin');
@@ -85,7 +100,13 @@ async function timed(ui, path, text, act, { timeout = 60_000 } = {}) {
   await ui.session.execute(ARM, path, text, 300);
   await act();
   try {
-    return await waitFor(() => ui.session.execute('return window.__probe && window.__probe.ms'), { timeout, what: `${path} showing "${text}"`, interval: 25 });
+    const ms = await waitFor(() => ui.session.execute('return window.__probe && window.__probe.ms'), { timeout, what: `${path} showing "${text}"`, interval: 25 });
+    if (process.env.KAVRA_BENCH_DETAILS) {
+      const calls = await ui.session.execute('return window.__probe.calls');
+      const slow = calls.sort((a, b) => b[2] - a[2]).slice(0, 6);
+      console.error(`  ${path} ${Math.round(ms)} ms, ${calls.length} native calls; slowest: ${JSON.stringify(slow)}`);
+    }
+    return ms;
   } catch (error) {
     const shown = (await ui.bodyText()).replace(/\s+/g, ' ').slice(0, 300);
     throw new Error(`${error.message} (the page shows ${await ui.path()}: "${shown}")`);
@@ -298,6 +319,11 @@ for (const [kind, shape] of STORES) {
   }
 }
 
+if (!results.floor) {
+  // Only the year was asked for (KAVRA_BENCH_ONLY_YEAR, to look at its native calls): no ratios to print.
+  console.log(JSON.stringify(results));
+  process.exit(0);
+}
 const { floor, year } = results;
 console.log(`The owner's screens in the real window: a year of a busy shop beside a nearly empty store, median of ${ROUNDS} fresh starts of the page`);
 console.log(`${''.padEnd(36)}   year ms  floor ms   ratio  target`);
