@@ -16,7 +16,7 @@ const iso = (ms) => `strftime('%Y-%m-%dT%H:%M:%fZ', (${ms}) / 1000.0, 'unixepoch
 export const productIdOf = (n) => `65f0c1aa0000000000${n.toString(16).padStart(6, '0')}`;
 export const barcodeOf = (n) => `2${String(n).padStart(11, '0')}`;
 
-function productsSql(count) {
+function productsSql(count, startMs) {
   return `INSERT INTO docs (collection, id, data)
     WITH RECURSIVE p(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM p WHERE n < ${count})
     SELECT 'inventory_items', ${productId('n')}, json_object(
@@ -25,7 +25,7 @@ function productsSql(count) {
       'reorder_quantity', 50, 'unit_of_measure', 'piece', 'category_id', 'cat-' || (n % 20),
       'tax_group_id', CASE WHEN n % 2 = 0 THEN 'std' END, 'image_url', NULL, 'visible', json('true'),
       'barcode_ref', '2' || printf('%011d', n), 'variations', json('[]'), 'variant_combinations', json('[]'),
-      'has_variations', json('false'), 'created_at', ${iso(HISTORY_START_MS)})
+      'has_variations', json('false'), 'created_at', ${iso(startMs)})
     FROM p`;
 }
 
@@ -40,16 +40,16 @@ function lineJson(n, q) {
     'cost_price', ${price(n)} * 7 / 10)`;
 }
 
-function generatedSalesSql(count, products, deviceRef) {
+function generatedSalesSql(count, products, deviceRef, startMs) {
   const step = Math.floor(YEAR_MS / count);
   return `CREATE TEMP TABLE gen_sales AS
     WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ${count}),
     picks AS (
       SELECT i, (i * 7) % ${products} + 1 AS a, (i * 13) % ${products} + 1 AS b, (i * 31) % ${products} + 1 AS c,
-        1 + i % 3 AS qa, 1 + i % 2 AS qb, 1 AS qc, ${HISTORY_START_MS} + i * ${step} AS at_ms FROM s)
+        1 + i % 3 AS qa, 1 + i % 2 AS qb, 1 AS qc, ${startMs} + i * ${step} AS at_ms FROM s)
     SELECT i, a, b, c, qa, qb, qc, at_ms, ${iso('at_ms')} AS at,
       printf('65f0c1ab0000%012x', i) AS id, '${deviceRef}-' || i AS ref,
-      'shift-' || ((at_ms - ${HISTORY_START_MS}) / ${DAY_MS}) AS shift_id,
+      'shift-' || ((at_ms - ${startMs}) / ${DAY_MS}) AS shift_id,
       ${price('a')} * qa + ${price('b')} * qb + ${price('c')} * qc AS total,
       json_array(json(${lineJson('a', 'qa')}), json(${lineJson('b', 'qb')}), json(${lineJson('c', 'qc')})) AS items
     FROM picks`;
@@ -93,13 +93,13 @@ const SHIFT_ENTRIES_SQL = `INSERT INTO shift_entries (shift_id, kind, ref_id, co
 
 const LOCAL_REFS_SQL = `INSERT INTO local_refs (collection, id, ref, operator) SELECT 'sales', id, ref, ${OPERATOR} FROM gen_sales`;
 
-function shiftsSql(deviceId) {
+function shiftsSql(deviceId, startMs) {
   return `INSERT INTO shifts (id, device_id, status, opened_at, opened_at_ms, opened_by, opening_cash, closed_at,
       closed_at_ms, closed_by, counted_cash, expected_cash, variance, summary)
     WITH RECURSIVE d(day) AS (SELECT 0 UNION ALL SELECT day + 1 FROM d WHERE day < 364)
-    SELECT 'shift-' || day, '${deviceId}', 'closed', ${iso(`${HISTORY_START_MS} + day * ${DAY_MS}`)},
-      ${HISTORY_START_MS} + day * ${DAY_MS}, ${OPERATOR}, 5000000,
-      ${iso(`${HISTORY_START_MS} + (day + 1) * ${DAY_MS} - 1`)}, ${HISTORY_START_MS} + (day + 1) * ${DAY_MS} - 1,
+    SELECT 'shift-' || day, '${deviceId}', 'closed', ${iso(`${startMs} + day * ${DAY_MS}`)},
+      ${startMs} + day * ${DAY_MS}, ${OPERATOR}, 5000000,
+      ${iso(`${startMs} + (day + 1) * ${DAY_MS} - 1`)}, ${startMs} + (day + 1) * ${DAY_MS} - 1,
       ${OPERATOR}, 5000000, 5000000, 0, '{}'
     FROM d`;
 }
@@ -112,16 +112,17 @@ const TAX_CONFIG = JSON.stringify({
 });
 
 /**
- * Writes the year through `driver` (a DesktopDriver on a migrated database).
- * Returns the number of rows of the biggest tables.
+ * Writes the year through `driver` (a DesktopDriver on a migrated database),
+ * starting at `startMs` (HISTORY_START_MS unless given). Returns the number
+ * of rows of the biggest tables.
  */
-export async function fillYear(driver, { products, sales, deviceId, deviceRef }) {
+export async function fillYear(driver, { products, sales, deviceId, deviceRef, startMs = HISTORY_START_MS }) {
   await driver.transaction(async (tx) => {
-    await tx.run(productsSql(products));
+    await tx.run(productsSql(products, startMs));
     await tx.run(`INSERT INTO base_docs SELECT * FROM docs WHERE collection = 'inventory_items'`);
     await tx.run(`INSERT INTO docs (collection, id, data) VALUES ('tax_config', 'srv', ?)`, [TAX_CONFIG]);
     await tx.run(`INSERT INTO base_docs (collection, id, data) VALUES ('tax_config', 'srv', ?)`, [TAX_CONFIG]);
-    await tx.run(generatedSalesSql(sales, products, deviceRef));
+    await tx.run(generatedSalesSql(sales, products, deviceRef, startMs));
     await tx.run(saleDocsSql('docs'));
     await tx.run(saleDocsSql('base_docs'));
     await tx.run(COMMANDS_SQL);
@@ -134,7 +135,7 @@ export async function fillYear(driver, { products, sales, deviceId, deviceRef })
     }
     await tx.run(SHIFT_ENTRIES_SQL);
     await tx.run(LOCAL_REFS_SQL);
-    await tx.run(shiftsSql(deviceId));
+    await tx.run(shiftsSql(deviceId, startMs));
     await tx.run('DROP TABLE gen_sales');
     await tx.run(
       `INSERT INTO meta (key, value) VALUES ('device_seq', ?), ('shift_settings', ?)

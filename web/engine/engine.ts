@@ -46,6 +46,7 @@ import type {
   SimpleSalesFilter,
 } from './sales-queries';
 import { reportMadeFacts, reportReturnSales, type MadeFacts, type ReportPeriod } from './report-facts';
+import { customerSales, type CustomerIdentity } from './customer-sales';
 import { reportSalesPage, type ReportPageOptions, type SaleReportRow } from './sales-report';
 import { migrate } from './schema';
 import { settleBatch, settleInTurn } from './verdict-batch';
@@ -256,10 +257,18 @@ export class Engine {
     return this.getDoc('sales', id);
   }
 
-  async listDocs(collection: string, page: { limit?: number; offset?: number } = {}): Promise<DocRow[]> {
+  /**
+   * A page of a collection's documents by id. With `fields`, each document
+   * holds only those top-level fields (null when missing): a reader that
+   * needs a few fields of every product does not carry their pictures and
+   * descriptions across.
+   */
+  async listDocs(collection: string, page: { limit?: number; offset?: number; fields?: readonly string[] } = {}): Promise<DocRow[]> {
+    const fields = page.fields ?? null;
+    const data = fields ? `json_object(${fields.map(() => '?, data -> ?').join(', ')})` : 'data';
     const rows = await this.driver.all<{ id: string; data: string }>(
-      'SELECT id, data FROM docs WHERE collection = ? ORDER BY id LIMIT ? OFFSET ?',
-      [collection, page.limit ?? -1, page.offset ?? 0],
+      `SELECT id, ${data} AS data FROM docs WHERE collection = ? ORDER BY id LIMIT ? OFFSET ?`,
+      [...(fields ?? []).flatMap((field) => [field, `$."${field.replace(/"/g, '')}"`]), collection, page.limit ?? -1, page.offset ?? 0],
     );
     return rows.map((row) => ({ id: row.id, data: parseJson<Doc>(row.data, {}) }));
   }
@@ -530,6 +539,14 @@ export class Engine {
     return sales.listSales(this.driver, filter);
   }
 
+  /** A page of a period's sales in the order of listSales, after the cursor of the page before. */
+  async salesPageBefore(
+    period: { from?: TimeInput; to?: TimeInput },
+    options: { before?: string; limit?: number } = {},
+  ): Promise<{ rows: DocRow[]; next: string | null }> {
+    return sales.salesPageBefore(this.driver, period, options);
+  }
+
   async countSales(filter: SimpleSalesFilter = {}): Promise<number> {
     return sales.countSales(this.driver, filter);
   }
@@ -545,6 +562,11 @@ export class Engine {
     options: ReportPageOptions = {},
   ): Promise<{ sales: SaleReportRow[]; next: string | null }> {
     return reportSalesPage(this.driver, period, options);
+  }
+
+  /** Every sale made to one customer, found through the customer keys of the report facts. */
+  async customerSales(customer: CustomerIdentity): Promise<SaleReportRow[]> {
+    return customerSales(this.driver, customer);
   }
 
   async reportMadeFacts(period: ReportPeriod, bucketMs?: number): Promise<MadeFacts> {

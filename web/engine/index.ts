@@ -28,6 +28,7 @@ export * from './verdicts';
 export * from './server-state';
 export * from './sales-queries';
 export * from './sales-report';
+export * from './customer-sales';
 export * from './doc-queries';
 export * from './kept-reads';
 export * from './names';

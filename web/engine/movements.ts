@@ -201,32 +201,27 @@ const SERVER_ROWS = `FROM docs d
       WHERE m.command_id = ${tx('command_id')} AND m.item_id = ${tx('inventory_item_id')}
         AND (COALESCE(${tx('sku')}, '') = '' OR m.sku = ${tx('sku')}))`;
 
-/**
- * The device rows and the server's stock log in one view. A server entry that
- * stands for a command recorded here is left out: the local row keeps its
- * stock-after figure and its operator.
- */
-export const MOVEMENTS_SQL = `movements AS (
-  SELECT 'L' || printf('%012d', m.id) AS key, 'device' AS source, m.item_id AS item_id, m.sku AS sku,
+/** A device row as a movement; `seq` is its row id, which orders it among rows of the same time as its key does. */
+const DEVICE_MOVEMENTS = `SELECT 'L' || printf('%012d', m.id) AS key, m.id AS seq, 'device' AS source, m.item_id AS item_id, m.sku AS sku,
     m.item_name AS item_name, m.delta AS delta, m.quantity_after AS quantity_after, m.kind AS kind,
     m.reason AS reason, m.reference AS reference, m.ref_collection AS ref_collection, m.ref_id AS ref_id,
     m.operator AS operator_json, json_extract(m.operator, '$.name') AS operator_name, m.at AS at,
     m.at_ms AS at_ms, m.command_id AS command_id,
     (SELECT c.status FROM commands c WHERE c.command_id = m.command_id) AS cmd_status
-  FROM stock_movements m
-  UNION ALL
-  SELECT 'S' || d.id, 'server', ${tx('inventory_item_id')}, ${tx('sku')}, ${tx('item_name')},
-    ${SERVER_DELTA},
-    NULL,
-    ${SERVER_KIND},
-    ${SERVER_REASON},
-    ${tx('reference')},
-    CASE WHEN ${tx('sale_id')} IS NOT NULL THEN 'sales' END,
-    ${tx('sale_id')},
-    NULL, ${tx('actor')}, ${tx('transaction_date')}, ${SERVER_AT_MS},
-    ${tx('command_id')}, NULL
-  ${SERVER_ROWS}
-)`;
+  FROM stock_movements m`;
+
+/**
+ * The server's stock log as movements. A server entry that stands for a
+ * command recorded here is left out: the local row keeps its stock-after
+ * figure and its operator.
+ */
+const SERVER_MOVEMENTS = `SELECT 'S' || d.id AS key, NULL AS seq, 'server' AS source, ${tx('inventory_item_id')} AS item_id, ${tx('sku')} AS sku,
+    ${tx('item_name')} AS item_name, ${SERVER_DELTA} AS delta, NULL AS quantity_after, ${SERVER_KIND} AS kind,
+    ${SERVER_REASON} AS reason, ${tx('reference')} AS reference,
+    CASE WHEN ${tx('sale_id')} IS NOT NULL THEN 'sales' END AS ref_collection, ${tx('sale_id')} AS ref_id,
+    NULL AS operator_json, ${tx('actor')} AS operator_name, ${tx('transaction_date')} AS at, ${SERVER_AT_MS} AS at_ms,
+    ${tx('command_id')} AS command_id, NULL AS cmd_status
+  ${SERVER_ROWS}`;
 
 interface MovementRow {
   key: string;
@@ -291,7 +286,8 @@ function beforeCondition(before: string): { sql: string; params: (string | numbe
     const head = before.slice(0, bar).trim();
     const ms = Number(head);
     if (head === '' || !Number.isFinite(ms)) throw new Error(BAD_BEFORE);
-    return { sql: '(at_ms < ? OR (at_ms = ? AND key < ?))', params: [ms, ms, before.slice(bar + 1)] };
+    // The first term alone bounds the index range; the second keeps the rows of that very time after the cursor's key.
+    return { sql: 'at_ms <= ? AND (at_ms < ? OR key < ?)', params: [ms, ms, before.slice(bar + 1)] };
   }
   const ms = Date.parse(before);
   if (Number.isNaN(ms)) throw new Error(BAD_BEFORE);
@@ -333,9 +329,15 @@ export async function listStockMovements(
     params.push(...before.params);
   }
   const where = conditions.length > 0 ? `WHERE ${conditions.join(' AND ')}` : '';
+  // Each side is read newest first on its own, through its own index (the
+  // device rows by time and row id, which is their key's order), and only
+  // the page's worth of each is merged: a year of movements is never sorted.
   const rows = await sql.all<MovementRow>(
-    `WITH ${MOVEMENTS_SQL} SELECT * FROM movements ${where} ORDER BY at_ms DESC, key DESC LIMIT ?`,
-    [...params, limit + 1],
+    `SELECT * FROM (SELECT * FROM (${DEVICE_MOVEMENTS}) ${where} ORDER BY at_ms DESC, seq DESC LIMIT ?)
+     UNION ALL
+     SELECT * FROM (SELECT * FROM (${SERVER_MOVEMENTS}) ${where} ORDER BY at_ms DESC, key DESC LIMIT ?)
+     ORDER BY at_ms DESC, key DESC LIMIT ?`,
+    [...params, limit + 1, ...params, limit + 1, limit + 1],
   );
   const page = rows.slice(0, limit);
   const last = page[page.length - 1];
@@ -343,16 +345,36 @@ export async function listStockMovements(
   return { items: page.map(rowToMovement), next };
 }
 
+/** The operator's name of a device row, as the index stock_movements_operator holds it. */
+export const MOVEMENT_OPERATOR_SQL = "json_extract(operator, '$.name')";
+
+/**
+ * The distinct operators of the device rows, one index seek each: a handful
+ * of people, however many movements they made.
+ */
+const DEVICE_OPERATORS = `operators(name) AS (
+  SELECT (SELECT min(${MOVEMENT_OPERATOR_SQL}) FROM stock_movements INDEXED BY stock_movements_operator WHERE ${MOVEMENT_OPERATOR_SQL} IS NOT NULL)
+  UNION ALL
+  SELECT (SELECT min(${MOVEMENT_OPERATOR_SQL}) FROM stock_movements INDEXED BY stock_movements_operator WHERE ${MOVEMENT_OPERATOR_SQL} > operators.name)
+  FROM operators WHERE operators.name IS NOT NULL)`;
+
 /** The names of everyone who moved stock, for the given product when one is given. */
 export async function stockMovementOperators(sql: SqlHandle, itemId?: string): Promise<string[]> {
-  const itemCondition = itemId !== undefined ? 'AND item_id = ?' : '';
-  const rows = await sql.all<{ operator_name: string }>(
-    `WITH ${MOVEMENTS_SQL} SELECT operator_name FROM movements
-     WHERE operator_name IS NOT NULL AND operator_name != '' ${itemCondition}
-     GROUP BY operator_name ORDER BY lower(operator_name), operator_name`,
-    itemId !== undefined ? [itemId] : [],
+  const names =
+    itemId !== undefined
+      ? {
+          sql: `SELECT operator_name AS name FROM (${DEVICE_MOVEMENTS}) WHERE item_id = ?1
+                UNION ALL SELECT operator_name FROM (${SERVER_MOVEMENTS}) WHERE item_id = ?1`,
+          params: [itemId],
+        }
+      : { sql: `SELECT name FROM operators UNION ALL SELECT operator_name FROM (${SERVER_MOVEMENTS})`, params: [] };
+  const rows = await sql.all<{ name: string }>(
+    `WITH RECURSIVE ${DEVICE_OPERATORS}
+     SELECT name FROM (${names.sql}) WHERE name IS NOT NULL AND name != ''
+     GROUP BY name ORDER BY lower(name), name`,
+    names.params,
   );
-  return rows.map((row) => row.operator_name);
+  return rows.map((row) => row.name);
 }
 
 export type TimeInput = Date | string | number;

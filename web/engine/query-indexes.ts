@@ -6,7 +6,7 @@
 // when the query writes the expression exactly as the index does, so both take
 // it from sql-exprs.
 import type { SqlHandle } from './driver';
-import { STOCK_LOG_AT_MS_SQL } from './movements';
+import { MOVEMENT_OPERATOR_SQL, STOCK_LOG_AT_MS_SQL } from './movements';
 import {
   CARD_REF_SQL,
   DEPOSIT_REF_SQL,
@@ -89,6 +89,16 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     // The server's stock log entries of a period, for the stock movement totals.
     name: 'docs_invtx_at',
     sql: `CREATE INDEX IF NOT EXISTS docs_invtx_at ON docs (${STOCK_LOG_AT_MS_SQL}) WHERE collection = 'inventory_transactions'`,
+  },
+  {
+    // The stock movements screen: every product's changes, newest first, a page at a time.
+    name: 'stock_movements_time',
+    sql: 'CREATE INDEX IF NOT EXISTS stock_movements_time ON stock_movements (at_ms)',
+  },
+  {
+    // The people who moved stock, for the screen's "Who" filter, one seek per person.
+    name: 'stock_movements_operator',
+    sql: `CREATE INDEX IF NOT EXISTS stock_movements_operator ON stock_movements (${MOVEMENT_OPERATOR_SQL})`,
   },
   {
     // Stock movement totals of a period: the rows without a reason, kind by kind, read from the index alone.

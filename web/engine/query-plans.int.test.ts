@@ -73,6 +73,10 @@ describe('query plans', () => {
       (e) => e.stockMovementTotals(month),
       [/COVERING INDEX stock_movements_kinds \(kind=\? AND reason=\? AND at_ms>\? AND at_ms<\?\)/, /COVERING INDEX stock_movements_reasons \(at_ms>\? AND at_ms<\?\)/],
     ],
+    ['the first page of every stock movement', (e) => e.listStockMovements({ limit: 25 }), [/SCAN m USING INDEX stock_movements_time/]],
+    ['an older page of every stock movement', (e) => e.listStockMovements({ limit: 25, before: '1772400000000|L000000000009' }), [/stock_movements_time \(at_ms<\?\)/]],
+    ["a product's stock movements", (e) => e.listStockMovements({ itemId: 'p1', limit: 10 }), [/stock_movements_item \(item_id=\?\)/]],
+    ['the people who moved stock', (e) => e.stockMovementOperators(), [/COVERING INDEX stock_movements_operator \(<expr>>\?\)/]],
   ])('%s', async (_, call, expected) => {
     const plans = await plansOf(call);
     const text = plans.map((lines) => lines.join(' ; ')).join(' | ');

@@ -28,6 +28,7 @@ import {
   type SalesWhere,
 } from './sales-sql';
 import { asciiLower, CARD_REF_SQL, countOr, DEPOSIT_REF_SQL, escapeLike, jsonField, likePattern, SALES_SEARCH_FIELDS } from './sql-exprs';
+import { parseReportCursor } from './sales-report';
 import { parseJson, type Doc, type DocRow } from './types';
 
 export const WALK_IN_CUSTOMER = '__walk_in__';
@@ -419,6 +420,57 @@ export function salesWhere(filter: SimpleSalesFilter = {}): { sql: string; param
 
 export async function listSales(sql: SqlHandle, filter: SimpleSalesFilter & { limit?: number; offset?: number } = {}): Promise<DocRow[]> {
   return pageOfSales(sql, simpleWhere(filter), countOr(filter.limit, 50), countOr(filter.offset, 0));
+}
+
+/**
+ * One page of the sales of a period in the order of listSales (newest first,
+ * then by id, sales without a time last), after the cursor `before` of the
+ * page before it: "<time>|<id>", or "null|<id>" among the sales without a
+ * time. Each page seeks where the last one ended, so the last page of a year
+ * costs what the first does (an offset would walk every sale before it).
+ */
+export async function salesPageBefore(
+  sql: SqlHandle,
+  period: { from?: TimeInput; to?: TimeInput },
+  options: { before?: string; limit?: number } = {},
+): Promise<{ rows: DocRow[]; next: string | null }> {
+  const limit = Math.min(2000, countOr(options.limit, 500));
+  const cursor = present(options.before) ? parseReportCursor(options.before) : null;
+  const rows: { id: string; data: string; t: number | null }[] = [];
+  if (cursor?.time !== null) {
+    const timed = newWhere();
+    addPeriod(timed, period.from, period.to);
+    timed.conditions.push(`${SALE_TIME} IS NOT NULL`);
+    if (cursor) {
+      timed.conditions.push(`${SALE_TIME} <= ? AND (${SALE_TIME} < ? OR id < ?)`);
+      timed.params.push(cursor.time, cursor.time, cursor.id);
+    }
+    rows.push(
+      ...(await sql.all<{ id: string; data: string; t: number | null }>(
+        `SELECT id, data, ${SALE_TIME} AS t FROM docs INDEXED BY docs_sales_time WHERE ${whereText(timed)}
+         ORDER BY ${SALE_TIME} DESC, id DESC LIMIT ?`,
+        [...timed.params, limit + 1],
+      )),
+    );
+  }
+  // A period holds no sale without a time; without one they follow the rest.
+  if (rows.length <= limit && !present(period.from) && !present(period.to)) {
+    const untimed = newWhere();
+    untimed.conditions.push(`${SALE_TIME} IS NULL`);
+    if (cursor?.time === null) {
+      untimed.conditions.push('id < ?');
+      untimed.params.push(cursor.id);
+    }
+    rows.push(
+      ...(await sql.all<{ id: string; data: string; t: null }>(
+        `SELECT id, data, NULL AS t FROM docs INDEXED BY docs_sales_time WHERE ${whereText(untimed)} ORDER BY id DESC LIMIT ?`,
+        [...untimed.params, limit + 1 - rows.length],
+      )),
+    );
+  }
+  const page = rows.slice(0, limit);
+  const last = page[page.length - 1];
+  return { rows: rowsToDocs(page), next: rows.length > limit && last ? `${last.t ?? 'null'}|${last.id}` : null };
 }
 
 export async function countSales(sql: SqlHandle, filter: SimpleSalesFilter = {}): Promise<number> {

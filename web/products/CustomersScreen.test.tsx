@@ -13,30 +13,25 @@ const BAYO = { id: 'c2', name: 'Bayo', address: { street: '2 Broad St', city: 'L
 const sale = (id: string, extra: Partial<CustomerSale>) => customerSale({ id, atMs: Date.parse('2026-03-01T10:00:00Z'), ...extra });
 
 describe('CustomerDetailPanel', () => {
-  it('reads every sale in pages and shows what the customer spent', async () => {
-    const reportSalesPage = vi
-      .fn()
-      .mockResolvedValueOnce({ sales: [sale('s1', { customerPhone: '+234 803 123 4567', total: 250_000 })], next: 'k' })
-      .mockResolvedValueOnce({
-        sales: [
-          sale('s2', { customerId: 'c1', total: 120_000, unverified: true, reference: 'R-2' }),
-          sale('s3', { customerEmail: 'ADA@EXAMPLE.COM', status: 'refunded', total: 50_000, returnedTotal: 50_000 }),
-          sale('s4', { customerId: 'c9', customerPhone: '08031234567', total: 999_999 }),
-        ],
-        next: null,
-      });
-    renderPage(<CustomerDetailPanel customer={ADA} />, { session: { ready: true, engine: { reportSalesPage } } });
+  it("reads the customer's sales from the store and shows what they spent", async () => {
+    const customerSales = vi.fn().mockResolvedValue([
+      sale('s1', { customerPhone: '+234 803 123 4567', total: 250_000 }),
+      sale('s2', { customerId: 'c1', total: 120_000, unverified: true, reference: 'R-2' }),
+      sale('s3', { customerEmail: 'ADA@EXAMPLE.COM', status: 'refunded', total: 50_000, returnedTotal: 50_000 }),
+    ]);
+    renderPage(<CustomerDetailPanel customer={ADA} />, { session: { ready: true, engine: { customerSales } } });
     expect(await screen.findByText('₦3,700')).toBeInTheDocument();
     expect(screen.getByText(/^2 sales · last on /)).toBeInTheDocument();
     expect(screen.getByText(/A transfer from them \(₦1,200\) not checked yet\./)).toBeInTheDocument();
     expect(screen.getByText(/^returned$/i)).toBeInTheDocument();
     expect(screen.getByText(/^payment pending$/i)).toBeInTheDocument();
-    expect(reportSalesPage).toHaveBeenCalledTimes(2);
+    expect(customerSales).toHaveBeenCalledTimes(1);
+    expect(customerSales).toHaveBeenCalledWith(ADA);
   });
 
   it('says so when the sales cannot be read, and shows only details without a local engine', async () => {
-    const reportSalesPage = vi.fn().mockRejectedValue(new Error('disk'));
-    const { unmount } = renderPage(<CustomerDetailPanel customer={ADA} />, { session: { ready: true, engine: { reportSalesPage } } });
+    const customerSales = vi.fn().mockRejectedValue(new Error('disk'));
+    const { unmount } = renderPage(<CustomerDetailPanel customer={ADA} />, { session: { ready: true, engine: { customerSales } } });
     expect(await screen.findByText('Their sales could not be read.')).toBeInTheDocument();
     expect(screen.getByText('Not available')).toBeInTheDocument();
     unmount();

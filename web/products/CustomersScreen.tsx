@@ -33,7 +33,6 @@ import {
   customerPurchaseStats,
   customerSaleStatus,
   emptyCustomerForm,
-  readAllSales,
   type CustomerFormValues,
   type CustomerRecord,
   type CustomerSale,
@@ -108,9 +107,10 @@ export function CustomerDetailPanel({ customer }: { customer: CustomerRecord }) 
   const engine = useLocalEngine();
   const navigate = useNavigate();
   const [all, setAll] = useState(false);
+  // Only this customer's sales are read; the key holds what they are matched on.
   const sales = useQuery({
-    queryKey: ['sales', 'all-for-customers'],
-    queryFn: () => readAllSales(engine!),
+    queryKey: ['sales', 'for-customer', customer.id, customer.name ?? null, customer.phone_no ?? null, customer.email ?? null],
+    queryFn: (): Promise<CustomerSale[]> => engine!.customerSales(customer),
     enabled: engine !== null,
     staleTime: 60_000,
   });

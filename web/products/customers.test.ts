@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   addressLine,
   customerFormFrom,
@@ -7,7 +7,6 @@ import {
   customerSaleStatus,
   emptyCustomerForm,
   normalizePhone,
-  readAllSales,
   saleMatchesCustomer,
   type CustomerSale,
 } from './customers';
@@ -104,16 +103,5 @@ describe('the customer form', () => {
     [null, ''],
   ])('address line of %j', (address, line) => {
     expect(addressLine(address)).toBe(line);
-  });
-});
-
-describe('readAllSales', () => {
-  it('follows the cursor until the report gives none', async () => {
-    const reportSalesPage = vi
-      .fn()
-      .mockResolvedValueOnce({ sales: [sale({ id: 'a' })], next: 'k1' })
-      .mockResolvedValueOnce({ sales: [sale({ id: 'b' })], next: null });
-    expect((await readAllSales({ reportSalesPage })).map((s) => s.id)).toEqual(['a', 'b']);
-    expect(reportSalesPage.mock.calls.map((c) => c[1])).toEqual([{ limit: 2000 }, { limit: 2000, after: 'k1' }]);
   });
 });

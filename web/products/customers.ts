@@ -1,6 +1,7 @@
 // Customers: the form record, and which of the store's sales were theirs.
 
 import type { SaleReportRow } from '../engine';
+import { saleMatchesCustomer } from '../engine/customer-sales';
 import { normalizePhone } from '../engine/phone';
 
 export interface CustomerRecord {
@@ -75,19 +76,7 @@ export type CustomerSale = Pick<
   'id' | 'atMs' | 'at' | 'status' | 'total' | 'returnedTotal' | 'unverified' | 'customerId' | 'customerName' | 'customerPhone' | 'customerEmail' | 'reference'
 >;
 
-const lower = (value: string | null | undefined) => (value ?? '').trim().toLowerCase();
-
-export function saleMatchesCustomer(sale: CustomerSale, customer: CustomerRecord): boolean {
-  if (sale.customerId) return sale.customerId === customer.id;
-  const salePhone = normalizePhone(sale.customerPhone);
-  const phone = normalizePhone(customer.phone_no);
-  if (salePhone !== '' && phone !== '') return salePhone === phone;
-  const saleEmail = lower(sale.customerEmail);
-  const email = lower(customer.email);
-  if (saleEmail !== '' && email !== '') return saleEmail === email;
-  const name = lower(sale.customerName);
-  return name !== '' && name === lower(customer.name);
-}
+export { saleMatchesCustomer };
 
 export const fullyReturned = (sale: Pick<CustomerSale, 'status' | 'total' | 'returnedTotal'>) =>
   sale.status === 'refunded' && sale.returnedTotal >= sale.total;
@@ -121,18 +110,4 @@ export function customerSaleStatus(sale: Pick<CustomerSale, 'status' | 'total' |
   if (sale.returnedTotal > 0) return 'partly returned';
   if (sale.unverified) return 'payment pending';
   return 'completed';
-}
-
-/** Every sale of the store, read in pages of 2000 from the engine's report. */
-export async function readAllSales(engine: {
-  reportSalesPage(period: object, options: { limit?: number; after?: string }): Promise<{ sales: SaleReportRow[]; next: string | null }>;
-}): Promise<CustomerSale[]> {
-  const out: CustomerSale[] = [];
-  let after: string | undefined;
-  for (;;) {
-    const page = await engine.reportSalesPage({}, after ? { limit: 2000, after } : { limit: 2000 });
-    out.push(...page.sales);
-    if (!page.next || page.sales.length === 0) return out;
-    after = page.next;
-  }
 }

@@ -3,7 +3,7 @@ import { openStore, type OpenStore } from '../engine/int-helpers';
 import type { ServerChange } from '../engine/server-state';
 import type { Doc } from '../engine/types';
 import { loadReportData } from './data';
-import { paymentsByMethod, summarizeSales } from './figures';
+import { paymentsByMethod, reportCatalog, summarizeSales } from './figures';
 import { stockSummary } from './stock-people';
 
 // A week of a busy shop in UTC: 350 sales from Monday 2 March 2026, some
@@ -109,5 +109,36 @@ describe('report data from a real store', () => {
     expect(data.catalog.items).toHaveLength(620);
     expect(stockSummary(data.catalog).outOfStock).toHaveLength(62);
     expect(data.history).toEqual({ days: await store.engine.historyDays(), since: null });
+  });
+
+  it('reads only the fields the catalogue uses, and builds the catalogue the whole documents give', async () => {
+    await store.engine.applyChanges(
+      [
+        {
+          op: 'upsert',
+          collection: 'inventory_items',
+          doc_id: 'p-variants',
+          payload: {
+            name: 'Ankara',
+            SKU: 'ANK',
+            category_id: 'cloth',
+            price: 5_000,
+            cost_price: 0,
+            reorder_point: 2,
+            image_url: `data:image/png;base64,${'A'.repeat(50_000)}`,
+            description: 'Wax print',
+            variant_combinations: [{ sku: 'ANK-R', combination: { Colour: 'Red' }, quantity_in_stock: 3, price: 5_500 }, { combination: { Colour: 'Blue' } }],
+          },
+        },
+        { op: 'upsert', collection: 'inventory_items', doc_id: 'p-bare', payload: { name: 42, quantity_in_stock: 'many' } },
+      ],
+      2,
+    );
+    const data = await loadReportData(store.engine, WEEK);
+    const whole = reportCatalog(await store.engine.listDocs('inventory_items'), await store.engine.listCategories());
+    expect(data.catalog).toEqual(whole);
+    expect(data.catalog.byId.get('p-variants')?.variants).toEqual([{ sku: 'ANK-R', label: 'Colour: Red', quantity: 3, price: 5_500 }]);
+    const [read] = await store.engine.listDocs('inventory_items', { limit: 1, offset: 1, fields: ['name', 'image_url") --'] });
+    expect(read).toEqual({ id: 'p-variants', data: { name: 'Ankara', 'image_url") --': null } });
   });
 });

@@ -8,7 +8,7 @@ import type { StockMovementTotal } from '../engine/movements';
 import type { MadeFacts, ReportPeriod } from '../engine/report-facts';
 import type { SaleReportRow } from '../engine/sales-report';
 import { localOffset, type Zone } from '../ui/format';
-import { reportBucketMs, reportCatalog, viewOfFacts, type DocLike, type ReportCatalog, type ReportView } from './figures';
+import { CATALOG_FIELDS, reportBucketMs, reportCatalog, viewOfFacts, type DocLike, type ReportCatalog, type ReportView } from './figures';
 import { rangeText, type ReportRange } from './periods';
 
 export interface NewCustomers {
@@ -35,7 +35,7 @@ export interface ReportData {
 export interface ReportEngine extends ChangeSource {
   reportMadeFacts(period: ReportPeriod, bucketMs: number): Promise<MadeFacts>;
   reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]>;
-  listDocs(collection: string, page: { limit?: number; offset?: number }): Promise<DocLike[]>;
+  listDocs(collection: string, page: { limit?: number; offset?: number; fields?: readonly string[] }): Promise<DocLike[]>;
   listCategories(): Promise<DocLike[]>;
   stockMovementTotals(period: { from?: number; to?: number }): Promise<StockMovementTotal[]>;
   newCustomers(options: { from?: number; to?: number; limit?: number }): Promise<NewCustomers>;
@@ -78,7 +78,7 @@ async function readReportCatalog(engine: ReportEngine, signal: AbortSignal | und
   const products: DocLike[] = [];
   for (let offset = 0; ; offset += PRODUCT_PAGE) {
     check(signal);
-    const page = await engine.listDocs('inventory_items', { limit: PRODUCT_PAGE, offset });
+    const page = await engine.listDocs('inventory_items', { limit: PRODUCT_PAGE, offset, fields: CATALOG_FIELDS });
     products.push(...page);
     if (page.length < PRODUCT_PAGE) break;
     await breathe();

@@ -59,6 +59,9 @@ export function combinationLabel(combination: unknown): string {
     .join(', ');
 }
 
+/** The fields of a product document that the catalogue reads. */
+export const CATALOG_FIELDS = ['name', 'SKU', 'category_id', 'price', 'cost_price', 'quantity_in_stock', 'reorder_point', 'variant_combinations'] as const;
+
 function catalogItem(doc: DocLike): CatalogItem {
   const d = doc.data ?? {};
   const variants = Array.isArray(d.variant_combinations) ? d.variant_combinations : [];

@@ -1,7 +1,7 @@
 // The two sales files: the Sales page's list export and the store-data export
 // of Settings. Both are built from one table of cells, so a sale reads the same
 // in either file: who sold it, what came back, and figures that add up.
-import { csvMoney, toCsv, type CsvValue } from '../products/csv';
+import { CSV_BOM, csvCell, csvMoney, toCsv, type CsvValue } from '../products/csv';
 import { toKobo, toNaira } from '../till/money';
 import {
   saleCustomerName,
@@ -129,6 +129,19 @@ export function salesCsv(sales: readonly SaleLike[]): string {
 
 export function salesExportCsv(sales: readonly SaleLike[]): string {
   return salesFile(EXPORT_COLUMNS, sales);
+}
+
+/**
+ * The store-data export a page at a time: the file's start (byte-order mark
+ * and header line), then each page's lines. Joined in order they are
+ * salesExportCsv of all the pages' sales, byte for byte.
+ */
+export const salesExportCsvStart = (): string => `${CSV_BOM}${SALES_EXPORT_HEADER.map(csvCell).join(',')}\r\n`;
+
+export function salesExportCsvLines(sales: readonly SaleLike[]): string {
+  let text = '';
+  for (const sale of sales) text += `${EXPORT_COLUMNS.map(([, cell]) => csvCell(CELLS[cell](sale))).join(',')}\r\n`;
+  return text;
 }
 
 /** "kavra-sales-<first day>-to-<last day>.csv", or the day of the export without a range. */

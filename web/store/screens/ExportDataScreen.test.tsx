@@ -3,7 +3,7 @@ import { toast as sonner } from 'sonner';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { DocRow } from '../../engine';
 import type { OpenStore } from '../desktop-context';
-import { defaultExportRange, ExportDataScreen, savedRowsText } from './ExportDataScreen';
+import { defaultExportRange, ExportDataScreen, exportingText, savedRowsText } from './ExportDataScreen';
 import { renderWithRuntime } from './test-runtime';
 
 afterEach(() => {
@@ -16,7 +16,7 @@ afterEach(() => {
 function engineWithCustomers(count: number) {
   const rows: DocRow[] = Array.from({ length: count }, (_, i) => ({ id: `c${i}`, data: { name: `Customer ${i}` } }) as DocRow);
   return {
-    listSales: vi.fn(async () => []),
+    salesPageBefore: vi.fn(async (): Promise<{ rows: DocRow[]; next: string | null }> => ({ rows: [], next: null })),
     listCategories: vi.fn(async () => []),
     queryInventory: vi.fn(async () => ({ items: [], total: 0 })),
     queryCustomers: vi.fn(async ({ limit = 50, offset = 0 }: { limit?: number; offset?: number } = {}) => ({
@@ -41,6 +41,14 @@ describe('export helpers', () => {
   ])('%i rows', (count, path, text) => {
     expect(savedRowsText(count, path)).toBe(text);
   });
+
+  it.each([
+    [0, 'Exporting...'],
+    [1, 'Exporting... 1 row'],
+    [12_500, 'Exporting... 12,500 rows'],
+  ])('while %i rows are written the button reads %s', (rows, text) => {
+    expect(exportingText(rows)).toBe(text);
+  });
 });
 
 describe('ExportDataScreen', () => {
@@ -57,7 +65,7 @@ describe('ExportDataScreen', () => {
     fireEvent.change(screen.getByLabelText('To (included)'), { target: { value: '2026-03-09' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Export sales' })));
     expect(screen.getByRole('alert')).toHaveTextContent('The first day must be before the last day.');
-    expect(engine.listSales).not.toHaveBeenCalled();
+    expect(engine.salesPageBefore).not.toHaveBeenCalled();
   });
 
   it('runs one export at a time and reports the rows saved; a cancelled dialog says nothing', async () => {
@@ -81,6 +89,29 @@ describe('ExportDataScreen', () => {
     await act(async () => answer(null));
     expect(screen.getAllByText(/^Saved/)).toHaveLength(1);
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('shows the rows written while the sales export reads, and Stop ends it without saving', async () => {
+    const engine = engineWithCustomers(0);
+    const sale = (id: string) => ({ id, data: { created_at: '2026-03-09T10:00:00Z', total: 100, reference: id } }) as DocRow;
+    let nextPage: (page: { rows: DocRow[]; next: string | null }) => void = () => undefined;
+    engine.salesPageBefore.mockImplementation(() => new Promise((done) => (nextPage = done)));
+    const saveFileText = vi.fn(async () => '/tmp/sales.csv');
+    renderWithRuntime(<ExportDataScreen />, { runtime: { store: withEngine(engine) }, native: { saveFileText } });
+
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Export sales' })));
+    expect(screen.getByRole('button', { name: 'Exporting...' })).toBeDisabled();
+    await act(async () => nextPage({ rows: Array.from({ length: 2000 }, (_, i) => sale(`s${i}`)), next: '1|s1999' }));
+    expect(screen.getByRole('button', { name: 'Exporting... 2,000 rows' })).toBeDisabled();
+    expect(engine.salesPageBefore).toHaveBeenLastCalledWith(expect.any(Object), { before: '1|s1999', limit: 2000 });
+
+    fireEvent.click(screen.getByRole('button', { name: 'Stop' }));
+    await act(async () => nextPage({ rows: [sale('s500')], next: null }));
+    expect(saveFileText).not.toHaveBeenCalled();
+    expect(await screen.findByText('The export was stopped. Nothing was saved.')).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Export sales' })).toBeEnabled();
+    expect(screen.queryByRole('button', { name: 'Stop' })).toBeNull();
   });
 
   it('shows a failure under the groups', async () => {

@@ -1,7 +1,7 @@
 // The Export page: sales of a day range, every product, or every customer as
 // a CSV file, one export at a time.
 
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useStoreSession } from '../../frame/contracts/store-session';
 import { PageLayout } from '../../frame/page-frame/PageLayout';
 import { Button } from '../../ui/buttons';
@@ -13,7 +13,7 @@ import { SettingsPage, SettingsRow, SettingsSection } from '../../ui/settings';
 import { useToast } from '../../ui/toast';
 import { messageOf } from '../backup-policy';
 import { useDesktop } from '../desktop-context';
-import { exportDataCsv, type ExportEngine, type ExportKind } from './export-data';
+import { ExportCancelled, exportDataCsv, type ExportEngine, type ExportKind } from './export-data';
 
 /** The default range: the first day of this month to today, both by the UTC calendar. */
 export function defaultExportRange(now: Date = new Date()): { fromDay: string; toDay: string } {
@@ -25,6 +25,11 @@ export function savedRowsText(count: number, path: string): string {
   return `Saved ${formatCount(count)} ${count === 1 ? 'row' : 'rows'} to ${path}`;
 }
 
+/** The sales button's words while it runs: the rows written so far once there are some. */
+export function exportingText(rows: number): string {
+  return rows > 0 ? `Exporting... ${formatCount(rows)} ${rows === 1 ? 'row' : 'rows'}` : 'Exporting...';
+}
+
 export function ExportDataScreen() {
   const { store, native } = useDesktop();
   const session = useStoreSession();
@@ -33,6 +38,10 @@ export function ExportDataScreen() {
   const [range, setRange] = useState(() => defaultExportRange());
   const [running, setRunning] = useState<ExportKind | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [rows, setRows] = useState(0);
+  const stop = useRef<AbortController | null>(null);
+  // Leaving the page stops an export still reading: nobody is left to save it.
+  useEffect(() => () => stop.current?.abort(), []);
 
   const validDays = parseDay(range.fromDay) !== null && parseDay(range.toDay) !== null;
 
@@ -48,12 +57,20 @@ export function ExportDataScreen() {
       return;
     }
     setRunning(kind);
+    setRows(0);
+    const controller = new AbortController();
+    stop.current = controller;
     try {
-      const { path, count } = await exportDataCsv(engine, native, kind, kind === 'sales' ? range : null);
+      const { path, count } = await exportDataCsv(engine, native, kind, kind === 'sales' ? range : null, undefined, {
+        signal: controller.signal,
+        onProgress: setRows,
+      });
       if (path) toast.success(savedRowsText(count, path));
     } catch (failure) {
-      setError(messageOf(failure));
+      if (failure instanceof ExportCancelled) toast.info(failure.message);
+      else setError(messageOf(failure));
     } finally {
+      stop.current = null;
       setRunning(null);
     }
   };
@@ -72,8 +89,13 @@ export function ExportDataScreen() {
               <DateField id="export-to" value={range.toDay} onChange={(toDay) => setRange((r) => ({ ...r, toDay }))} />
             </Field>
             <Button type="button" $variant="secondary" disabled={running !== null || !validDays} onClick={() => void run('sales')}>
-              {running === 'sales' ? 'Exporting...' : 'Export sales'}
+              {running === 'sales' ? exportingText(rows) : 'Export sales'}
             </Button>
+            {running === 'sales' ? (
+              <Button type="button" $variant="ghost" onClick={() => stop.current?.abort()}>
+                Stop
+              </Button>
+            ) : null}
           </div>
         </SettingsSection>
 

@@ -7,7 +7,10 @@ import { parseCsv } from '../../products/csv';
 import { exportSalesList } from '../../sales/export';
 import { createLocalStoreApi, type EngineStoreApi } from '../../store-api';
 import { KavraHost } from '../../testing/kavra-host';
-import { exportDataCsv, type ExportSaver } from './export-data';
+import { txWriteDoc } from '../../engine/doc-store';
+import { salesExportCsv } from '../../sales/sales-csv';
+import { toSaleView } from '../../store-api';
+import { ExportCancelled, exportDataCsv, SALES_EXPORT_PAGE_SIZE, type ExportSaver } from './export-data';
 
 // Lagos: one hour east of UTC, all year.
 const LAGOS = 60;
@@ -180,5 +183,60 @@ describe('exportDataCsv on a real store', () => {
     expect(koboSum(exported, 'Net')).toBe(insight.completed.total);
     expect(koboSum(listed, 'Net')).toBe(insight.completed.total);
   });
-});
 
+  it('pages a long history by cursor into the very file one read of every sale gave, with progress, and stops when told', async () => {
+    await openWithDialogs(['paged.csv', 'all.csv']);
+    // Runs of sales at the very same second (pages end inside them), and a few without a time, which come last.
+    const count = SALES_EXPORT_PAGE_SIZE + 37;
+    await store.driver.transaction(async (tx) => {
+      for (let i = 0; i < count; i += 1) {
+        const created = i % 50 === 7 ? {} : { created_at: new Date(Date.parse('2026-03-01T08:00:00Z') + Math.floor(i / 9) * 1000).toISOString() };
+        await txWriteDoc(tx, 'docs', 'sales', `s${String((i * 7919) % 100_000).padStart(5, '0')}`, {
+          ...created,
+          reference: `R${i}`,
+          total: 1000 + i,
+          status: i % 13 === 0 ? 'refunded' : 'completed',
+          items: [{ name: `Item ${i % 5}`, quantity: 1 + (i % 3) }],
+          payment: { method: i % 2 ? 'cash' : 'transfer', amount: 1000 + i },
+        });
+      }
+    });
+    // What the export once did: every sale at once, in the order of the sales list.
+    const everySale = [];
+    for (let offset = 0; ; offset += 500) {
+      const page = await store.engine.listSales({ limit: 500, offset });
+      everySale.push(...page);
+      if (page.length < 500) break;
+    }
+    expect(everySale).toHaveLength(count);
+    const expected = salesExportCsv(everySale.map((row) => toSaleView(row, { creator: '' })));
+
+    const seen: number[] = [];
+    const paged = await exportDataCsv(store.engine, saver(), 'sales', null, LAGOS, { onProgress: (rows) => seen.push(rows) });
+    expect(paged.count).toBe(count);
+    expect(readFileSync(paged.path!, 'utf8')).toBe(expected);
+    expect(seen).toEqual([SALES_EXPORT_PAGE_SIZE, count]);
+
+    // Small pages meet every kind of page end: inside a run of equal times, and from timed sales to those without a time.
+    const inSevens: string[] = [];
+    for (let before: string | null | undefined; before !== null; ) {
+      const page = await store.engine.salesPageBefore({}, before ? { before, limit: 7 } : { limit: 7 });
+      inSevens.push(...page.rows.map((row) => row.id));
+      before = page.next;
+    }
+    expect(inSevens).toEqual(everySale.map((row) => row.id));
+
+    // A period holds only its own sales, in the same order.
+    const inMarch = await store.engine.salesPageBefore({ from: Date.parse('2026-03-01T08:00:10Z'), to: Date.parse('2026-03-01T08:00:20Z') }, { limit: 4 });
+    expect(inMarch.rows.map((row) => row.id)).toEqual(
+      everySale.filter((row) => typeof row.data.created_at === 'string' && row.data.created_at >= '2026-03-01T08:00:10' && row.data.created_at < '2026-03-01T08:00:20').slice(0, 4).map((row) => row.id),
+    );
+
+    const stop = new AbortController();
+    const save = saver();
+    const stopped = exportDataCsv(store.engine, save, 'sales', null, LAGOS, { signal: stop.signal, onProgress: () => stop.abort() });
+    await expect(stopped).rejects.toBeInstanceOf(ExportCancelled);
+    await expect(stopped).rejects.toThrow('The export was stopped. Nothing was saved.');
+    expect(save.offered).toEqual([]);
+  });
+});

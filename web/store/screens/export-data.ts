@@ -4,11 +4,13 @@
 
 import type { DocRow, Engine } from '../../engine';
 import { customersExportCsv, exportFileName, productsExportCsv, type ExportKind } from '../../products/csv';
-import { salesExportCsv } from '../../sales/sales-csv';
+import { salesExportCsvLines, salesExportCsvStart } from '../../sales/sales-csv';
 import { categoryNameMap, toCustomerView, toProductView, toSaleView } from '../../store-api';
 import { localOffset, zoneMidnight, type Zone } from '../../ui/format';
 
 export const EXPORT_PAGE_SIZE = 500;
+/** Sales come in bigger pages: each is one call to the store, and a year holds tens of thousands. */
+export const SALES_EXPORT_PAGE_SIZE = 2000;
 
 export type { ExportKind };
 
@@ -18,11 +20,29 @@ export interface ExportRange {
   toDay: string;
 }
 
-export type ExportEngine = Pick<Engine, 'listSales' | 'listCategories' | 'queryInventory' | 'queryCustomers'>;
+export type ExportEngine = Pick<Engine, 'salesPageBefore' | 'listCategories' | 'queryInventory' | 'queryCustomers'>;
 
 export interface ExportSaver {
   saveFileText(suggestedName: string, contents: string, extension?: string): Promise<string | null>;
 }
+
+/** Follows a long export: rows written so far, and a way to stop it. */
+export interface ExportProgress {
+  /** Stops the export before its file is offered; it then fails with ExportCancelled. */
+  signal?: AbortSignal;
+  onProgress?: (rows: number) => void;
+}
+
+export class ExportCancelled extends Error {
+  constructor() {
+    super('The export was stopped. Nothing was saved.');
+    this.name = 'ExportCancelled';
+  }
+}
+
+const checkStopped = (signal: AbortSignal | undefined) => {
+  if (signal?.aborted) throw new ExportCancelled();
+};
 
 export interface ExportOutcome {
   /** Null when the save dialog was cancelled. */
@@ -46,11 +66,30 @@ export function dayStartOf(day: string, zone: Zone = localOffset, addDays = 0): 
   return zoneMidnight(year, Number.isFinite(month) ? month : 1, (Number.isFinite(date) ? date : 1) + addDays, zone);
 }
 
-async function buildCsv(engine: ExportEngine, kind: ExportKind, range?: ExportRange | null, zone?: Zone) {
+/**
+ * Every sale of the period as the file's text, page after page: each page is
+ * turned into its lines and let go before the next is read, so only the
+ * text is kept, never the year's sales.
+ */
+async function salesCsv(engine: ExportEngine, period: { from?: number; to?: number }, progress: ExportProgress) {
+  const parts = [salesExportCsvStart()];
+  let count = 0;
+  let before: string | undefined;
+  for (;;) {
+    checkStopped(progress.signal);
+    const page = await engine.salesPageBefore(period, before ? { before, limit: SALES_EXPORT_PAGE_SIZE } : { limit: SALES_EXPORT_PAGE_SIZE });
+    parts.push(salesExportCsvLines(page.rows.map((row) => toSaleView(row, { creator: '' }))));
+    count += page.rows.length;
+    progress.onProgress?.(count);
+    if (!page.next) return { csv: parts.join(''), count };
+    before = page.next;
+  }
+}
+
+async function buildCsv(engine: ExportEngine, kind: ExportKind, range: ExportRange | null | undefined, zone: Zone | undefined, progress: ExportProgress) {
   if (kind === 'sales') {
     const period = range ? { from: dayStartOf(range.fromDay, zone), to: dayStartOf(range.toDay, zone, 1) } : {};
-    const rows = await readAll((offset) => engine.listSales({ ...period, limit: EXPORT_PAGE_SIZE, offset }));
-    return { csv: salesExportCsv(rows.map((row) => toSaleView(row, { creator: '' }))), count: rows.length };
+    return salesCsv(engine, period, progress);
   }
   if (kind === 'inventory') {
     const names = categoryNameMap(await engine.listCategories());
@@ -71,8 +110,10 @@ export async function exportDataCsv(
   kind: ExportKind,
   range?: ExportRange | null,
   zone: Zone = localOffset,
+  progress: ExportProgress = {},
 ): Promise<ExportOutcome> {
-  const { csv, count } = await buildCsv(engine, kind, range, zone);
+  const { csv, count } = await buildCsv(engine, kind, range, zone, progress);
+  checkStopped(progress.signal);
   const name = exportFileName(kind, kind === 'sales' && range ? { from: range.fromDay, to: range.toDay } : null);
   const path = await native.saveFileText(name, csv, 'csv');
   return { path: path ?? null, count };
