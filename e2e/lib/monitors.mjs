@@ -5,7 +5,9 @@
 import { spawnSync } from 'node:child_process';
 import { connect } from 'node:net';
 
+import { Harness } from './harness.mjs';
 import { spawnReaped } from './reap.mjs';
+import { Ui } from './ui.mjs';
 import { freePort } from './webdriver.mjs';
 
 export const MAIN_MONITOR = { x: 0, y: 0, width: 1280, height: 800 };
@@ -93,16 +95,11 @@ async function askForTwoScreens(port) {
 }
 
 /**
- * Starts Xvnc with two monitors; gives {display, stop}. The caller checks the
- * monitors the application sees, which is what counts.
+ * Starts an X server that names its display on fd 3 (`-displayfd 3` among
+ * `args`); gives {display, stop, log}. `log()` is what the server has said.
  */
-export async function startTwoMonitorDisplay() {
-  const port = await freePort();
-  const server = spawnReaped(
-    'Xvnc',
-    ['-displayfd', '3', '-geometry', '2304x800', '-depth', '24', '-SecurityTypes', 'None', '-rfbport', String(port), '-localhost', '-nolisten', 'tcp', '-AcceptSetDesktopSize=1'],
-    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
-  );
+export async function startDisplayServer(command, args) {
+  const server = spawnReaped(command, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let log = '';
   server.stderr.on('data', (chunk) => {
     log += chunk;
@@ -113,7 +110,7 @@ export async function startTwoMonitorDisplay() {
       text += chunk;
       if (text.includes('\n')) done(`:${text.trim()}`);
     });
-    server.once('exit', (code) => fail(new Error(`Xvnc ended (${code}): ${log.slice(-600)}`)));
+    server.once('exit', (code) => fail(new Error(`${command} ended (${code}): ${log.slice(-600)}`)));
   });
   const stop = () =>
     new Promise((done) => {
@@ -121,11 +118,51 @@ export async function startTwoMonitorDisplay() {
       server.once('exit', done);
       server.kill('SIGTERM');
     });
+  return { display, stop, log: () => log };
+}
+
+/**
+ * Starts Xvnc with two monitors; gives {display, stop}. The caller checks the
+ * monitors the application sees, which is what counts.
+ */
+export async function startTwoMonitorDisplay() {
+  const port = await freePort();
+  const { display, stop, log } = await startDisplayServer('Xvnc', [
+    '-displayfd', '3', '-geometry', '2304x800', '-depth', '24', '-SecurityTypes', 'None', '-rfbport', String(port),
+    '-localhost', '-nolisten', 'tcp', '-AcceptSetDesktopSize=1',
+  ]);
   try {
     await askForTwoScreens(port);
   } catch (error) {
     await stop();
-    throw new Error(`${error.message}\n${log.slice(-600)}`);
+    throw new Error(`${error.message}\n${log().slice(-600)}`);
   }
   return { display, stop };
+}
+
+/** Runs `step` with WebDriver on the window `handle`, then goes back to the window `main`. */
+export async function onWindow(app, handle, main, step) {
+  await app.session.call('POST', '/window', { handle });
+  try {
+    return await step(new Ui(app.session));
+  } finally {
+    await app.session.call('POST', '/window', { handle: main });
+  }
+}
+
+/**
+ * A harness on a display of two monitors (`twoMonitors` set), or on the usual
+ * single screen where Xvnc is not installed, where the suite then says so.
+ */
+export async function startTwoMonitorHarness() {
+  if (!hasXvnc()) return Harness.start();
+  const screens = await startTwoMonitorDisplay();
+  try {
+    const h = await Harness.start({ display: screens.display, cleanups: [screens.stop] });
+    h.twoMonitors = true;
+    return h;
+  } catch (error) {
+    await screens.stop();
+    throw error;
+  }
 }

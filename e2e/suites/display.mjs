@@ -1,8 +1,8 @@
 // The customer display on a second monitor: with two monitors attached, the
 // till opens the display in its own window over the monitor the till is not
 // on, and the display follows a sale from the cart to the thank-you.
-import { assert, assertEqual, Harness, waitFor } from '../lib/harness.mjs';
-import { hasXvnc, startTwoMonitorDisplay } from '../lib/monitors.mjs';
+import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
+import { onWindow, startTwoMonitorHarness } from '../lib/monitors.mjs';
 import { shoot } from '../lib/routes.mjs';
 import { addProduct, putInCart, setUpStore, startShift } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
@@ -20,14 +20,7 @@ export async function displaySuite(t, h) {
   let display = null;
 
   /** Runs `step` with WebDriver on the customer window, then goes back to the till. */
-  const onDisplay = async (step) => {
-    await app.session.call('POST', '/window', { handle: display });
-    try {
-      return await step(new Ui(app.session));
-    } finally {
-      await app.session.call('POST', '/window', { handle: main });
-    }
-  };
+  const onDisplay = (step) => onWindow(app, display, main, step);
   const displayShows = async (...texts) => {
     let text = '';
     try {
@@ -85,15 +78,4 @@ export async function displaySuite(t, h) {
   await app.closeButton().catch(() => {});
 }
 
-displaySuite.startHarness = async () => {
-  if (!hasXvnc()) return Harness.start();
-  const screens = await startTwoMonitorDisplay();
-  try {
-    const h = await Harness.start({ display: screens.display, cleanups: [screens.stop] });
-    h.twoMonitors = true;
-    return h;
-  } catch (error) {
-    await screens.stop();
-    throw error;
-  }
-};
+displaySuite.startHarness = startTwoMonitorHarness;

@@ -8,8 +8,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { assert, assertEqual, Harness, waitFor } from '../lib/harness.mjs';
-import { hasXvnc, startTwoMonitorDisplay } from '../lib/monitors.mjs';
+import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
+import { onWindow, startTwoMonitorHarness } from '../lib/monitors.mjs';
 import { shoot } from '../lib/routes.mjs';
 import { addProduct, putInCart, SCAN_FIELD, setUpStore, startShift, STORE } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
@@ -38,14 +38,7 @@ export async function namesSuite(t, h) {
   const ui = new Ui(app.session);
   const main = await app.session.call('GET', '/window');
   let display = null;
-  const onDisplay = async (step) => {
-    await app.session.call('POST', '/window', { handle: display });
-    try {
-      return await step(new Ui(app.session));
-    } finally {
-      await app.session.call('POST', '/window', { handle: main });
-    }
-  };
+  const onDisplay = (step) => onWindow(app, display, main, step);
 
   await t.test('names come in by the form and the import cleaned, and a name over the bound is refused', async () => {
     await setUpStore(ui);
@@ -185,15 +178,4 @@ export async function namesSuite(t, h) {
   await app.closeButton().catch(() => {});
 }
 
-namesSuite.startHarness = async () => {
-  if (!hasXvnc()) return Harness.start();
-  const screens = await startTwoMonitorDisplay();
-  try {
-    const h = await Harness.start({ display: screens.display, cleanups: [screens.stop] });
-    h.twoMonitors = true;
-    return h;
-  } catch (error) {
-    await screens.stop();
-    throw error;
-  }
-};
+namesSuite.startHarness = startTwoMonitorHarness;

@@ -8,9 +8,9 @@ import { join, relative } from 'node:path';
 
 import { bundlePage } from '../lib/bundle.mjs';
 import { ownLoopbackAddress } from '../lib/cloud.mjs';
+import { startDisplayServer } from '../lib/monitors.mjs';
 import { shoot } from '../lib/routes.mjs';
 import { assert, assertEqual, repo, sleep, waitFor } from '../lib/harness.mjs';
-import { spawnReaped } from '../lib/reap.mjs';
 
 const webDist = process.env.KAVRA_WEB_DIST ?? join(repo, 'web', 'dist');
 
@@ -88,27 +88,7 @@ async function countingServer(port) {
 
 // An X server with one screen of the given size, for a window that must fit it.
 async function smallScreen(size) {
-  const server = spawnReaped('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let log = '';
-  server.stderr.on('data', (chunk) => {
-    log += chunk;
-  });
-  const display = await new Promise((done, fail) => {
-    let text = '';
-    server.stdio[3].on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) done(`:${text.trim()}`);
-    });
-    server.once('exit', (code) => fail(new Error(`Xvfb ended (${code}): ${log.slice(-400)}`)));
-  });
-  const stop = () =>
-    new Promise((done) => {
-      if (server.exitCode !== null) return done();
-      server.once('exit', done);
-      server.kill('SIGTERM');
-    });
+  const { display, stop } = await startDisplayServer('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset']);
   return { display, stop };
 }
 
