@@ -557,6 +557,11 @@ export class Engine {
     return sales.salesSummary(this.driver, options);
   }
 
+  /** The completed total of every sale (kobo), as `salesSummary({}).total`. */
+  async salesRevenueTotal(): Promise<number> {
+    return sales.salesRevenueTotal(this.driver);
+  }
+
   async reportSalesPage(
     period: { from?: TimeInput; to?: TimeInput } = {},
     options: ReportPageOptions = {},

@@ -133,6 +133,8 @@ describe('insight', () => {
   it('the summary maps the insight and groups by the shifted calendar day', async () => {
     const summary = await store.engine.salesSummary({ groupByDay: true, tzOffsetMinutes: 14 * 60 });
     expect(summary).toMatchObject({ count: 6, total: 26_000, discount: 200, unitsSold: 11, refunded: { count: 2, total: 9_000 } });
+    // The lean all-time total a list shows is the summary's own, returns and all.
+    expect(await store.engine.salesRevenueTotal()).toBe(summary.total);
     expect(summary.byDay).toEqual([
       { day: '2026-03-02', count: 1, total: 10_000 },
       { day: '2026-03-03', count: 1, total: 6_000 },

@@ -505,6 +505,21 @@ export async function salesSummary(
   return summary;
 }
 
+/**
+ * The completed total of every sale, in kobo: what `salesSummary({})` gives
+ * as its total, without the per-line counts it also works out. A list asks for
+ * this under every page, and at a year of sales those counts cost seconds.
+ */
+export async function salesRevenueTotal(sql: SqlHandle): Promise<number> {
+  const where = newWhere();
+  const rows = await sql.all<{ total: number | null }>(
+    `SELECT sum(${TOTAL} - CASE WHEN ${STATUS} = 'refunded' THEN ${RETURNED_RAW} ELSE 0 END) AS total
+     FROM docs${indexed(indexFor(where, false))} WHERE ${whereText(where)}`,
+    where.params,
+  );
+  return Number(rows[0]?.total ?? 0);
+}
+
 /** Customers created in the period: how many, and the newest of them. */
 export async function newCustomers(
   sql: SqlHandle,

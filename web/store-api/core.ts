@@ -1,6 +1,6 @@
 // What every group of the local store API shares: the engine, the early sync
 // after a change, and reading a product back as its record.
-import { keptReads, PlanError, type Engine, type KeptRead, type SalesSummary } from '../engine';
+import { keptReads, PlanError, type Engine, type KeptRead } from '../engine';
 import { categoryNameMap, toProductView } from './catalogue-views';
 import { notFoundHere } from './convert';
 import type { LocalStoreApiOptions, ProductView } from './types';
@@ -9,12 +9,13 @@ export class StoreCore {
   readonly engine: Engine;
   readonly localOnly: boolean;
   /** Sales figures kept by their filter until a sale changes, so paging a list does not add them up again. */
-  readonly salesFigures: KeptRead<SalesSummary>;
+  /** The all-time completed total of the sales (kobo), kept until a sale changes. */
+  readonly salesRevenue: KeptRead<number>;
 
   constructor(private readonly opts: LocalStoreApiOptions) {
     this.engine = opts.engine;
     this.localOnly = opts.localOnly === true;
-    this.salesFigures = keptReads<SalesSummary>(opts.engine, ['sales']);
+    this.salesRevenue = keptReads<number>(opts.engine, ['sales']);
   }
 
   /** Asks for a sync run without waiting: the change is already in the outbox, so a failure can wait for a later run. */

@@ -49,12 +49,12 @@ export class SalesApi implements SalesGroup {
     const filter: SimpleSalesFilter = {};
     if (nonEmptyText(query.search_term)) filter.search = query.search_term;
     if (query.status === 'completed' || query.status === 'refunded') filter.status = query.status;
-    const [rows, total, summary] = await Promise.all([
+    const [rows, total, revenue] = await Promise.all([
       this.engine.listSales({ ...filter, limit, offset }),
       this.engine.countSales(filter),
-      this.core.salesFigures('all time', () => this.engine.salesSummary({})),
+      this.core.salesRevenue('all time', () => this.engine.salesRevenueTotal()),
     ]);
-    return { total_items: total, total_revenue: nairaFromKobo(summary.total), sales: await this.mapSales(rows) };
+    return { total_items: total, total_revenue: nairaFromKobo(revenue), sales: await this.mapSales(rows) };
   }
 
   async get(id: string): Promise<SaleView> {

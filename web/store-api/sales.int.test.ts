@@ -115,7 +115,7 @@ describe('a sale', () => {
   it('adds up the revenue once for every page until a sale changes it', async () => {
     await sell();
     await sell();
-    const summary = vi.spyOn(store.engine, 'salesSummary');
+    const summary = vi.spyOn(store.engine, 'salesRevenueTotal');
     const first = await api.sales.list({ page_size: 1 });
     const second = await api.sales.list({ page_size: 1, page_number: 2 });
     expect(second.total_revenue).toBe(first.total_revenue);
