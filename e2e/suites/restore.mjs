@@ -1,19 +1,24 @@
 // Restores as an owner meets them: the backup the set-up made is shown as made
 // at once; a wrong backup password keeps the restore dialog and its message
 // and costs no backup; the oldest backup of a folder that holds as many as it
-// keeps comes back without its file being pruned; and a damaged settings file
-// leads back to the store through a restore instead of a first start.
+// keeps comes back without its file being pruned; a damaged settings file
+// leads back to the store through a restore instead of a first start; and
+// another store's backup restored on a computer that remembers its own backup
+// password asks for a password once, then backs up by itself.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { appShown } from '../lib/cloud.mjs';
-import { assert, assertEqual, waitFor } from '../lib/harness.mjs';
+import { APP_IDENTIFIER, assert, assertEqual, waitFor } from '../lib/harness.mjs';
 import { shoot } from '../lib/routes.mjs';
 import { addProduct, OWNER, setUpStore, signIn } from '../lib/store.mjs';
 import { Ui } from '../lib/ui.mjs';
 
 const PASSWORD = 'Egusi-Backup-Stick-26';
 const WRONG = 'Not-The-Password-1';
+const OTHER_PASSWORD = 'Suya-Spot-Backup-26';
+const RESTORED_PASSWORD = 'Chin-Chin-Backup-26';
 const WRONG_TEXT = 'The backup password is wrong. Type the password you used when you made this backup.';
 
 const backupsIn = (folder) => readdirSync(folder).filter((name) => name.endsWith('.kvb')).sort();
@@ -131,6 +136,84 @@ export async function restoreSuite(t, h) {
     await ui.see('Sign in to start selling.', 60_000);
     await signIn(ui, OWNER);
     await appShown(app, 'the store back after the damaged settings');
+  });
+
+  await t.test("another store's backup restored over a store with a remembered backup password asks for a password once, then backs up by itself", async () => {
+    const fromFirstStore = join(folder, backupsIn(folder).at(-1));
+    const started = h.launches().filter(([kind]) => kind === 'start').length;
+    await app.closeButton();
+    await h.exitStatus(started - 1, 15_000);
+    // Another computer: its own data folder, an empty keyring, and a store of
+    // its own whose backups go to its own folder with a remembered password.
+    const computer = join(h.home, 'second-computer');
+    const own = join(h.home, 'second-computer-backups');
+    mkdirSync(computer);
+    mkdirSync(own);
+    try {
+      execFileSync('secret-tool', ['clear', 'service', APP_IDENTIFIER], { stdio: 'ignore', env: h.env });
+    } catch {
+      // Nothing stored: nothing to clear.
+    }
+    h.launchWith(`export XDG_DATA_HOME='${computer}'`);
+    try {
+      app = await h.launch();
+      ui = new Ui(app.session);
+      h.answerFileChoosers([own]);
+      await setUpStore(ui, { backup: { folder: own, password: OTHER_PASSWORD } });
+      await ui.waitForPath('/', 'the dashboard after set-up', 60_000);
+      await waitForBackups(own, 1);
+
+      await ui.go('/settings/backup');
+      await ui.dismissNotices();
+      await ui.click('Restore');
+      h.answerFileChoosers([fromFirstStore]);
+      await ui.click('Choose a backup file (.kvb)', { inDialog: true });
+      await ui.see(fromFirstStore);
+      await ui.fillCss('#restore-dialog-password', PASSWORD);
+      await ui.fillCss('#restore-dialog-confirm', 'RESTORE');
+      await ui.click('Replace everything with this backup', { inDialog: true });
+      await ui.see('Sign in to start selling.', 60_000);
+      // The safety copy was made with this computer's remembered password.
+      await waitForBackups(own, 2);
+      await signIn(ui, OWNER);
+      await appShown(app, "the other store's backup open");
+      await ui.go('/inventory');
+      await ui.see('Zobo 50cl', 15_000);
+
+      // The remembered password was the replaced store's: the page asks for one.
+      await ui.go('/settings/backup');
+      await ui.see('Type a backup password to back up.', 20_000);
+      const remembered = () => ui.session.execute(`return document.querySelector('[aria-labelledby="backup-remember-title"]').getAttribute('aria-checked')`);
+      const placeholder = () => ui.session.execute(`return document.getElementById('backup-password').placeholder`);
+      assertEqual([await remembered(), await placeholder()], ['false', 'At least 8 characters'], 'the remember switch and the password field');
+      await ui.dismissNotices();
+      await ui.click('Back up now');
+      await ui.see('Enter the backup password.', 20_000);
+      assertEqual(backupsIn(own).length, 2, 'backups after asking for the password');
+      await shoot(app.session, 'restore-other-store-asks-password');
+
+      // Typed once and remembered, the next backup needs nobody.
+      await ui.session.click(await ui.findXPath(`//*[@aria-labelledby='backup-remember-title']`, 'the remember switch'));
+      await ui.fillCss('#backup-password', RESTORED_PASSWORD);
+      await ui.fillCss('#backup-password-repeat', RESTORED_PASSWORD);
+      await ui.click('Back up now');
+      await waitForBackups(own, 3);
+      await waitFor(async () => (await placeholder()) === 'Saved on this computer' && (await remembered()) === 'true', {
+        timeout: 20_000,
+        what: 'the password remembered',
+      });
+      await ui.dismissNotices();
+      await ui.click('Back up now');
+      await waitForBackups(own, 4);
+      await ui.button('Back up now');
+      const page = await ui.bodyText();
+      for (const asked of ['Enter the backup password.', 'Type a backup password to back up.', 'The last backup failed']) {
+        assert(!page.includes(asked), `the Backup page still says "${asked}"`);
+      }
+      await shoot(app.session, 'restore-other-store-backs-up');
+    } finally {
+      h.launchWith('');
+    }
   });
 
   await app.closeButton();
