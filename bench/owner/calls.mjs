@@ -50,6 +50,9 @@ async function measure(engine, runs) {
     ['stock movements: operators of a product', () => engine.stockMovementOperators('65f0c1aa0000000000000010')],
     ['customer panel: one customer\'s sales and figures', async () => customers.customerPurchaseStats(await engine.customerSales(customer), customer)],
     ['customers list', () => engine.queryCustomers({ limit: 20 })],
+    // A sales list page (and the dashboard's recent sales) carries the all-time revenue.
+    ['sales list: all-time revenue', () => engine.salesRevenueTotal()],
+    ['sales list: the whole summary it replaced', () => engine.salesSummary({})],
     ['reports: last 3 months', () => reportsData.loadReportData(engine, { ...quarter, preset: 'last3Months' })],
     ['export: every sale', () => exportData.exportDataCsv(engine, saver, 'sales', { fromDay: '2025-01-01', toDay: '2026-12-31' })],
   ];
