@@ -32,6 +32,9 @@ function keyringHolds(name) {
 }
 
 const snapshotStarts = (standin) => callsTo(standin, 'GET', '/sync/v2/snapshot/start');
+// A snapshot downloaded: its pages. (A start alone may be the check for collections a copy lacks.)
+const snapshotPages = (standin) => callsTo(standin, 'GET', '/sync/v2/snapshot');
+const changesPulled = (standin) => callsTo(standin, 'GET', '/sync/v2/changes');
 
 const commandsPushed = (standin) => callsTo(standin, 'POST', '/sync/v2/commands');
 
@@ -131,7 +134,8 @@ export async function linkedSuite(t, h) {
       t.skip('after a restart the same linked copy opens again', 'nothing was sold to look for');
     } else {
       await t.test('after a restart the same linked copy opens again, without a second download or device', async () => {
-        const snapshotsBefore = snapshotStarts(standin);
+        const snapshotsBefore = snapshotPages(standin);
+        const pullsBefore = changesPulled(standin);
         app = await restart(h, app, { shiftOpen: true });
         ui = new Ui(app.session);
         await appShown(app, 'the application after the restart');
@@ -145,8 +149,10 @@ export async function linkedSuite(t, h) {
             ),
           { timeout: 20_000, what: `the sale #${cloudSale.reference} in the sales list` },
         );
+        // Once the restarted copy has synced, it has pulled changes and downloaded nothing again.
+        await waitFor(() => changesPulled(standin) > pullsBefore, { timeout: 60_000, what: 'a sync after the restart' });
         assertEqual(standin.business(BUSINESS.id).devices.size, 1, 'devices registered with the business');
-        assertEqual(snapshotStarts(standin), snapshotsBefore, 'snapshots asked for after the restart');
+        assertEqual(snapshotPages(standin), snapshotsBefore, 'snapshot pages downloaded after the restart');
       });
 
       await t.test("the owner ends the shift; the sale's and the shift's pages open by their ids", async () => {

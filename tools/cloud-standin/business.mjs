@@ -2,11 +2,17 @@
 // devices, commands seen and links, and the records it keeps only in the cloud.
 import { createOnline } from './online.mjs';
 
+// The collections the cloud keeps for every business from its start, empty or
+// not, and so lists in every snapshot. A collection that appeared in the list
+// only with its first document would look new to every device that had already
+// downloaded, and each would download the whole business again.
+const ALWAYS_LISTED = ['inventory_items', 'categories', 'customers', 'sales', 'shifts', 'cash_movements'];
+
 export class Business {
   constructor(record, seed) {
     this.record = record;
     this.online = createOnline(record, seed);
-    this.docs = new Map();
+    this.docs = new Map(ALWAYS_LISTED.map((name) => [name, new Map()]));
     this.log = [];
     this.seq = 0;
     this.oldestCursor = 0;
