@@ -158,11 +158,28 @@ export async function startShift(ui, cash = '5000') {
   });
 }
 
-/** Finds a product at the till by a search and puts it in the cart. */
+/**
+ * Finds a product at the till by a search and puts it in the cart. A full run
+ * has twice seen the till show nothing for a search that finds the product on
+ * every other try; what the till showed then is written to the log before the
+ * search is typed once more, as a person would, so the cause can be found.
+ */
 export async function putInCart(ui, search, name) {
+  const option = `//*[@role='option' and contains(normalize-space(), '${name}')]`;
   await ui.fillCss(SCAN_FIELD, search);
-  const option = await ui.findXPath(`//*[@role='option' and contains(normalize-space(), '${name}')]`, `${name} found`);
-  await ui.session.click(option);
+  let found = await ui.findXPath(option, `${name} found`).catch(() => null);
+  if (!found) {
+    const seen = await ui.session.execute(
+      `const list = document.getElementById('till-results');
+       return { typed: document.querySelector(arguments[0])?.value ?? null, list: list ? list.innerText : null,
+                focus: document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.tagName ?? null, hasFocus: document.hasFocus() };`,
+      SCAN_FIELD,
+    );
+    console.log(`# the till showed no "${name}" for "${search}": ${JSON.stringify(seen)}; typing it again`);
+    await ui.fillCss(SCAN_FIELD, search);
+    found = await ui.findXPath(option, `${name} found`);
+  }
+  await ui.session.click(found);
 }
 
 /** Offline, signs the person out through the account menu's "Switch user", keeping any shift open. */
