@@ -145,7 +145,8 @@ export async function tillsSuite(t, h) {
 
         const shiftPath = await openFromList(ui, '/shifts', [ACCOUNT.name, 'Open']);
         await ui.see(`${ACCOUNT.name}'s shift`);
-        await ui.see('₦5,000');
+        // The drawer's figures have been seen to come a few seconds after the page's title in a full run.
+        await ui.see('₦5,000', 30_000);
         await shoot(app.session, 'tills-synced-shift');
         // The drawer is on the first computer: this one cannot end the shift.
         await ui.dismissNotices();
