@@ -14,6 +14,7 @@ import {
   INVENTORY_NAME_SQL,
   INVENTORY_SEARCH_SQL,
   LOW_STOCK_SQL,
+  SALE_REVENUE_SQL,
   SALE_TIME_SQL,
   SALES_SEARCH_SQL,
 } from './sql-exprs';
@@ -42,6 +43,12 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     name: 'docs_sales_people',
     sql: `CREATE INDEX IF NOT EXISTS docs_sales_people ON docs (json_extract(data, '$.operator.name'),
       json_extract(data, '$.customer_info.name')) WHERE collection = 'sales'`,
+  },
+  {
+    // The all-time revenue under every sales list and the dashboard, summed from this index alone
+    // (with the collection in it, SQLite needs no document to check the partial index's condition).
+    name: 'docs_sales_revenue',
+    sql: `CREATE INDEX IF NOT EXISTS docs_sales_revenue ON docs (${SALE_REVENUE_SQL}, collection) WHERE collection = 'sales'`,
   },
   {
     name: 'docs_sales_unverified',

@@ -63,6 +63,7 @@ describe('query plans', () => {
     ['the sellers', (e) => e.salesPeople(), [/COVERING INDEX docs_sales_people|SCAN docs USING INDEX docs_sales_people/]],
     ['the unconfirmed payments', (e) => e.unconfirmedPayments(), [/docs_sales_unverified/]],
     ['the oldest sale', (e) => e.salesCoverage(), [/docs_sales_time/]],
+    ['the all-time revenue', (e) => e.salesRevenueTotal(), [/SCAN docs USING COVERING INDEX docs_sales_revenue/]],
     ['a report page', (e) => e.reportSalesPage(month, { limit: 2000, after: '1772400000|x' }), [/docs_sales_time \(<expr>>\? AND <expr><\?\)/]],
     ['a report page with returns', (e) => e.reportSalesPage(month, { includeReturnsInPeriod: true }), [/docs_sales_time/, /docs_sales_returned/]],
     ['a product page by name', (e) => e.queryInventory({}), [/docs_inv_name/]],

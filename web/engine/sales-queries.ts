@@ -27,7 +27,7 @@ import {
   whereText,
   type SalesWhere,
 } from './sales-sql';
-import { asciiLower, CARD_REF_SQL, countOr, DEPOSIT_REF_SQL, escapeLike, jsonField, likePattern, SALES_SEARCH_FIELDS } from './sql-exprs';
+import { asciiLower, CARD_REF_SQL, SALE_REVENUE_SQL, countOr, DEPOSIT_REF_SQL, escapeLike, jsonField, likePattern, SALES_SEARCH_FIELDS } from './sql-exprs';
 import { parseReportCursor } from './sales-report';
 import { parseJson, type Doc, type DocRow } from './types';
 
@@ -508,14 +508,12 @@ export async function salesSummary(
 /**
  * The completed total of every sale, in kobo: what `salesSummary({})` gives
  * as its total, without the per-line counts it also works out. A list asks for
- * this under every page, and at a year of sales those counts cost seconds.
+ * this under every page, so it is summed from an index that holds each sale's
+ * figure, never from the sale documents.
  */
 export async function salesRevenueTotal(sql: SqlHandle): Promise<number> {
-  const where = newWhere();
   const rows = await sql.all<{ total: number | null }>(
-    `SELECT sum(${TOTAL} - CASE WHEN ${STATUS} = 'refunded' THEN ${RETURNED_RAW} ELSE 0 END) AS total
-     FROM docs${indexed(indexFor(where, false))} WHERE ${whereText(where)}`,
-    where.params,
+    `SELECT sum(${SALE_REVENUE_SQL}) AS total FROM docs INDEXED BY docs_sales_revenue WHERE collection = 'sales'`,
   );
   return Number(rows[0]?.total ?? 0);
 }

@@ -17,6 +17,14 @@ export const META_UPSERT_SQL =
 /** A JSON field of the document in column data. */
 export const jsonField = (path: string): string => `json_extract(data, '$.${path}')`;
 
+/**
+ * What a sale leaves in the till for good: its total, less what was taken
+ * back when it is returned (all of it when the returned amount is missing).
+ * The all-time revenue sums it from an index of its own.
+ */
+export const SALE_REVENUE_SQL = `(COALESCE(${jsonField('total')}, 0) - CASE WHEN ${jsonField('status')} = 'refunded'
+  THEN COALESCE(${jsonField('returned_total')}, ${jsonField('total')}, 0) ELSE 0 END)`;
+
 /** The texts the sales search looks in, in order. */
 export const SALES_SEARCH_FIELDS = [
   'reference',
