@@ -11,7 +11,8 @@ import { firstScreenCommitted } from '../../ui/startSnapshot';
 import { useAuth } from '../contracts/auth';
 import { useDesktop } from '../contracts/desktop';
 import { useOperator } from '../contracts/operator';
-import { useScreens } from '../contracts/screens';
+import { useScreens, type FrameScreens } from '../contracts/screens';
+import { preloadScreens } from '../lazyScreen';
 import { useShift } from '../contracts/shift';
 import { useStoreSession } from '../contracts/store-session';
 import { layoutFor } from '../routing/decide';
@@ -123,6 +124,31 @@ function useFirstDownload(): { show: boolean; finished: boolean; done: () => voi
   return { show: gateOn || finished, finished, done };
 }
 
+/** The screens each layout reaches from its sidebar, fetched ahead once the shell is on the glass. */
+const LAYOUT_SCREENS = {
+  till: ['TillScreen', 'MySalesScreen', 'SalePage', 'EndOfDayScreen'],
+  full: [
+    'DashboardPage', 'TillScreen', 'SalesListScreen', 'SalePage', 'InventoryScreen', 'ProductScreen', 'CustomersScreen',
+    'StockMovementsScreen', 'ReportsScreen', 'ShiftsScreen', 'ShiftPage', 'EndOfDayScreen', 'SettingsSections', 'BackupScreen', 'ExportDataScreen',
+  ],
+  online: ['OrdersScreen', 'OrderScreen', 'NewOrderScreen', 'CustomOrdersScreen', 'WalletScreen', 'LedgerScreen', 'LocationsScreen', 'BusinessSettings'],
+} satisfies Record<string, readonly (keyof FrameScreens)[]>;
+
+/** How long the shell waits after it shows before it fetches its screens' code, so the first screen paints first. */
+const PRELOAD_AFTER_MS = 250;
+
+/** Fetches the code of the screens this layout reaches, once, shortly after it shows. */
+function usePreloadedScreens(layout: 'till' | 'full' | null): void {
+  const screens = useScreens();
+  const { mode } = useDesktop();
+  useEffect(() => {
+    if (layout === null) return;
+    const names = layout === 'full' && mode !== 'offline' ? [...LAYOUT_SCREENS.full, ...LAYOUT_SCREENS.online] : LAYOUT_SCREENS[layout];
+    const timer = setTimeout(() => void preloadScreens(names.map((name) => screens[name])), PRELOAD_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [layout, mode, screens]);
+}
+
 export function AppShell(): ReactNode {
   const { FirstDownloadScreen, LoadingView } = useScreens();
   const { setAtTill } = useShift();
@@ -138,6 +164,7 @@ export function AppShell(): ReactNode {
   useLayoutEffect(() => {
     if (inLayout) firstScreenCommitted(null);
   }, [inLayout]);
+  usePreloadedScreens(inLayout ? layoutFor(viewer.role) : null);
 
   if (firstDownload.show) {
     return <FirstDownloadScreen onDone={firstDownload.finished ? firstDownload.done : undefined} />;
