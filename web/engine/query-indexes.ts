@@ -39,6 +39,11 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
       WHERE collection = 'sales' AND ${DEPOSIT_REF_SQL} IS NOT NULL`,
   },
   {
+    // The customers of the sales filter, read from this index alone in name order.
+    name: 'docs_sales_customers',
+    sql: `CREATE INDEX IF NOT EXISTS docs_sales_customers ON docs (json_extract(data, '$.customer_info.name'), collection) WHERE collection = 'sales'`,
+  },
+  {
     // Sellers and customers of the sales filter, read from the index alone.
     name: 'docs_sales_people',
     sql: `CREATE INDEX IF NOT EXISTS docs_sales_people ON docs (json_extract(data, '$.operator.name'),

@@ -61,6 +61,7 @@ describe('query plans', () => {
     ['the waiting filter', (e) => e.listSalesFiltered({ status: 'waiting' }), [/autoindex_docs_1 \(collection=\? AND id=\?\)/, /commands_status/]],
     ['the review filter', (e) => e.countSalesFiltered({ status: 'review' }), [/autoindex_docs_1 \(collection=\? AND id=\?\)/, /docs_sales_attention/]],
     ['the sellers', (e) => e.salesPeople(), [/COVERING INDEX docs_sales_people|SCAN docs USING INDEX docs_sales_people/]],
+    ['the customers of the filter', (e) => e.salesCustomers(), [/SCAN docs USING COVERING INDEX docs_sales_customers/]],
     ['the unconfirmed payments', (e) => e.unconfirmedPayments(), [/docs_sales_unverified/]],
     ['the oldest sale', (e) => e.salesCoverage(), [/docs_sales_time/]],
     ['the all-time revenue', (e) => e.salesRevenueTotal(), [/SCAN docs USING COVERING INDEX docs_sales_revenue/]],

@@ -294,10 +294,10 @@ const byLowerName = (a: string, b: string): number => {
   return la < lb ? -1 : la > lb ? 1 : a < b ? -1 : a > b ? 1 : 0;
 };
 
-async function distinctNames(sql: SqlHandle, path: string): Promise<string[]> {
-  const rows = await sql.all<{ name: unknown }>(
-    `SELECT DISTINCT ${jsonField(path)} AS name FROM docs INDEXED BY docs_sales_people WHERE collection = 'sales'`,
-  );
+/** Each name at `path` of the sales, once, read from the index that leads with it. */
+async function distinctNames(sql: SqlHandle, path: 'operator.name' | 'customer_info.name'): Promise<string[]> {
+  const index = path === 'operator.name' ? 'docs_sales_people' : 'docs_sales_customers';
+  const rows = await sql.all<{ name: unknown }>(`SELECT DISTINCT ${jsonField(path)} AS name FROM docs INDEXED BY ${index} WHERE collection = 'sales'`);
   return rows.map((row) => row.name).filter(nonEmpty);
 }
 
