@@ -55,7 +55,10 @@ const STORES = [
 const ARM = `
   const [path, text, holdMs] = arguments;
   const t0 = performance.now();
-  window.__probe = { t0, ms: null, readyMs: null, calls: [] };
+  window.__probe = { t0, ms: null, readyMs: null, calls: [], actedMs: null };
+  const acted = () => { if (window.__probe.actedMs === null) window.__probe.actedMs = performance.now() - t0; };
+  window.addEventListener('hashchange', acted, { once: true });
+  window.addEventListener('click', acted, { once: true, capture: true });
   // Each native call the step makes, with when it left and came back (KAVRA_BENCH_DETAILS).
   const handler = window.webkit.messageHandlers.kavra;
   if (!handler.__timed) {
@@ -104,7 +107,8 @@ async function timed(ui, path, text, act, { timeout = 60_000 } = {}) {
     if (process.env.KAVRA_BENCH_DETAILS) {
       const calls = await ui.session.execute('return window.__probe.calls');
       const slow = calls.sort((a, b) => b[2] - a[2]).slice(0, 6);
-      console.error(`  ${path} ${Math.round(ms)} ms, ${calls.length} native calls; slowest: ${JSON.stringify(slow)}`);
+      const actedMs = await ui.session.execute('return window.__probe.actedMs');
+      console.error(`  ${path} ${Math.round(ms)} ms (acted at ${Math.round(actedMs ?? -1)}), ${calls.length} native calls; slowest: ${JSON.stringify(slow)}`);
     }
     return ms;
   } catch (error) {
