@@ -266,6 +266,9 @@ async function tillSale(store, search) {
   await ui.session.execute('location.hash = "/pos"');
   const scan = 'input[aria-label="Scan a barcode, or search products by name or code"]';
   await waitFor(() => ui.session.execute('return document.querySelector(arguments[0]) !== null', scan), { what: 'the till' });
+  // The till opened, and settled: the step is the search, not the till's own start.
+  await waitFor(() => ui.session.execute('return document.querySelector(\'[aria-busy="true"]\') === null'), { what: 'the till settled' });
+  await sleep(500);
   times['till: search to the product shown'] = await timed(ui, '/pos', search, () => ui.fillCss(scan, search));
   const option = await ui.findXPath(`//*[@role='option' and contains(normalize-space(), '${search}')]`, `${search} found`);
   await ui.session.click(option);
