@@ -43,7 +43,7 @@ export class Ui {
   }
 
   async click(text, options) {
-    const element = await this.button(text, options);
+    let element = await this.button(text, options);
     await this.settled(element);
     // A screen still moving in can lie over the button for a moment; what
     // still covers it after that is named in the failure.
@@ -52,6 +52,11 @@ export class Ui {
         await this.session.click(element);
         return;
       } catch (error) {
+        // The screen drew the button anew between finding and clicking it: a user clicks the one now shown.
+        if (String(error.message).includes('stale element') && attempt < 5) {
+          element = await this.button(text, options);
+          continue;
+        }
         if (!String(error.message).includes('intercepted')) throw error;
         if (attempt === 5) {
           const cover = await this.session.execute(
