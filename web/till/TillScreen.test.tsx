@@ -257,6 +257,35 @@ describe('the till', () => {
   });
 });
 
+describe('the till while the cashier types on', () => {
+  it('keeps the search for the next item typed before the added line takes the focus', async () => {
+    // Frames run when the test says so: the next item is typed between the add and the frame after it.
+    const frames: FrameRequestCallback[] = [];
+    const raf = vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => frames.push(callback));
+    const runFrames = () => act(() => frames.splice(0).forEach((callback) => callback(0)));
+    try {
+      renderTill();
+      const search = screen.getByRole('combobox', { name: /Scan a barcode/ });
+      await userEvent.setup().type(search, 'RICE{Enter}');
+      await screen.findByRole('button', { name: 'Quantity of Rice: 1. Change it' });
+      act(() => search.focus());
+      fireEvent.change(search, { target: { value: 'soa' } });
+      runFrames();
+      runFrames();
+      expect(search).toHaveFocus();
+      expect(await screen.findByRole('option', { name: /Soap/ })).toBeInTheDocument();
+      // With nothing typed, the new line's quantity takes the keys as before.
+      fireEvent.change(search, { target: { value: '' } });
+      await userEvent.setup().type(search, 'SOAP{Enter}');
+      await waitFor(() => expect(lines()).toHaveLength(2));
+      runFrames();
+      expect(screen.getByRole('button', { name: 'Quantity of Soap: 1. Change it' })).toHaveFocus();
+    } finally {
+      raf.mockRestore();
+    }
+  });
+});
+
 describe('the till while a sale is finishing', () => {
   const scanInto = async (box: HTMLElement, code: string) => userEvent.setup().type(box, `${code}{Enter}`);
 

@@ -601,7 +601,17 @@ export function TillScreen() {
   };
 
   useEffect(() => {
-    if (focusLine) nextFrame(() => qtyRefs.current.get(focusLine)?.focus());
+    if (!focusLine) return;
+    nextFrame(() => {
+      // A cashier who already went on typing the next item keeps the search:
+      // the line's quantity takes the keys only while nothing new was typed.
+      const search = searchRef.current;
+      if (search && document.activeElement === search && search.value !== '') {
+        if (latest.current.focusLine === focusLine) setFocusLine(null);
+        return;
+      }
+      qtyRefs.current.get(focusLine)?.focus();
+    });
   }, [focusLine, draft.lines]);
 
   const openVariantChange = async (line: CartLine) => {
