@@ -2,7 +2,7 @@
 // a side panel with one customer's details and what they have bought.
 
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router-dom';
 import { customersApi } from '../cloud/endpoints';
 import { useDesktop } from '../frame/contracts/desktop';
@@ -346,28 +346,30 @@ export function CustomersScreen() {
     }
   };
 
-  const openEdit = (customer: CustomerRecord) => {
+  const openEdit = useCallback((customer: CustomerRecord) => {
     const form = customerFormFrom(customer);
     setEditing({ customer, form, opened: form });
-  };
+  }, []);
 
-  const columns: Column<CustomerRecord>[] = [
-    {
-      key: 'name',
-      header: 'Name',
-      render: (c) => (
-        <>
-          {c.name || 'No name'}
-          {c.account_type === 'business' && c.company_name ? <span style={{ color: '#625849' }}>{` · ${c.company_name}`}</span> : null}
-        </>
-      ),
-    },
-    { key: 'phone', header: 'Phone', width: '11rem', render: (c) => (c.phone_no ? formatPhone(c.phone_no) : '—') },
-    { key: 'email', header: 'Email', render: (c) => c.email || '—' },
-    { key: 'added', header: 'Added', width: '8.5rem', render: (c) => formatDate(c.created_at) },
-  ];
-  if (mayChange) {
-    columns.push({
+  // Kept from render to render, so choosing a customer redraws only the rows whose selection changed.
+  const columns = useMemo(() => {
+    const shown: Column<CustomerRecord>[] = [
+      {
+        key: 'name',
+        header: 'Name',
+        render: (c) => (
+          <>
+            {c.name || 'No name'}
+            {c.account_type === 'business' && c.company_name ? <span style={{ color: '#625849' }}>{` · ${c.company_name}`}</span> : null}
+          </>
+        ),
+      },
+      { key: 'phone', header: 'Phone', width: '11rem', render: (c) => (c.phone_no ? formatPhone(c.phone_no) : '—') },
+      { key: 'email', header: 'Email', render: (c) => c.email || '—' },
+      { key: 'added', header: 'Added', width: '8.5rem', render: (c) => formatDate(c.created_at) },
+    ];
+    if (!mayChange) return shown;
+    shown.push({
       key: 'more',
       header: '',
       width: '3.5rem',
@@ -390,7 +392,8 @@ export function CustomersScreen() {
         </span>
       ),
     });
-  }
+    return shown;
+  }, [mayChange, can, openEdit]);
 
   const empty = list.isError ? (
     <LoadError what="your customers" retry={() => list.refetch()} />

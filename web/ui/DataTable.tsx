@@ -1,4 +1,4 @@
-import type { KeyboardEvent, ReactNode } from 'react';
+import { memo, useCallback, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import styled, { css } from 'styled-components';
 import { ArrowDown, ArrowUp, ChevronLeft, ChevronRight } from './icons';
 import { Skeleton } from './page';
@@ -206,6 +206,52 @@ export function pagerText(page: number, pageSize: number, total: number, noun?: 
 const alignOf = (c: { align?: string }) => c.align ?? 'left';
 const isWhole = (c: { align?: string; whole?: boolean }) => c.whole ?? c.align === 'right';
 
+interface DataRowProps<Row> {
+  row: Row;
+  index: number;
+  columns: Column<Row>[];
+  oneFlexible: boolean;
+  selected: boolean;
+  /** Whether the table says which row is selected at all. */
+  marksSelection: boolean;
+  onRowClick: ((row: Row) => void) | null;
+}
+
+function DataRowView<Row>({ row, index, columns, oneFlexible, selected, marksSelection, onRowClick }: DataRowProps<Row>) {
+  const cutCell = (c: Column<Row>) => oneFlexible && !c.wrap && !isWhole(c);
+  const onKeyDown = (e: KeyboardEvent<HTMLTableRowElement>) => {
+    if (e.target !== e.currentTarget) return;
+    if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      onRowClick?.(row);
+    }
+  };
+  return (
+    <Tr
+      $clickable={onRowClick !== null}
+      $selected={selected}
+      tabIndex={onRowClick ? 0 : undefined}
+      aria-selected={marksSelection ? selected : undefined}
+      onClick={onRowClick ? () => onRowClick(row) : undefined}
+      onKeyDown={onRowClick ? onKeyDown : undefined}
+    >
+      {columns.map((c) => (
+        <Td key={c.key} $align={alignOf(c)} $wrap={c.wrap}>
+          {cutCell(c) ? <Cut>{c.render(row, index)}</Cut> : c.render(row, index)}
+        </Td>
+      ))}
+    </Tr>
+  );
+}
+
+/**
+ * A row drawn again only when its own props change: choosing a row in a long
+ * list redraws the two rows whose selection changed, not every row's cells
+ * (a row's menu alone is a tree of its own). It holds only where the screen
+ * keeps its columns from render to render.
+ */
+const DataRow = memo(DataRowView) as typeof DataRowView;
+
 /** The controlled list table of every list screen, with its toolbar and pager. */
 export function DataTable<Row>({
   columns,
@@ -234,17 +280,12 @@ export function DataTable<Row>({
   // width: when the box is narrower than that, the table scrolls sideways.
   // With several, the widths follow the content.
   const oneFlexible = columns.filter((c) => !c.width).length <= 1;
-  const cutCell = (c: Column<Row>) => oneFlexible && !c.wrap && !isWhole(c);
   const showPager = !footer && Boolean(onPageChange) && total > pageSize;
   const text = pagerText(page, pageSize, total, noun);
-
-  const onRowKey = (row: Row) => (e: KeyboardEvent<HTMLTableRowElement>) => {
-    if (e.target !== e.currentTarget) return;
-    if (e.key === 'Enter' || e.key === ' ') {
-      e.preventDefault();
-      onRowClick?.(row);
-    }
-  };
+  // The rows get one handler for the life of the table, which calls the screen's latest.
+  const latestRowClick = useRef(onRowClick);
+  latestRowClick.current = onRowClick;
+  const clickRow = useCallback((row: Row) => latestRowClick.current?.(row), []);
 
   const view = read ? readView(read.query, read) : null;
   const fullRow = (content: ReactNode) => (
@@ -275,23 +316,17 @@ export function DataTable<Row>({
   } else {
     body = data.map((row, index) => {
       const key = rowKey(row);
-      const selected = selectedKey !== undefined && selectedKey !== null && key === selectedKey;
       return (
-        <Tr
+        <DataRow
           key={key}
-          $clickable={Boolean(onRowClick)}
-          $selected={selected}
-          tabIndex={onRowClick ? 0 : undefined}
-          aria-selected={selectedKey !== undefined ? selected : undefined}
-          onClick={onRowClick ? () => onRowClick(row) : undefined}
-          onKeyDown={onRowClick ? onRowKey(row) : undefined}
-        >
-          {columns.map((c) => (
-            <Td key={c.key} $align={alignOf(c)} $wrap={c.wrap}>
-              {cutCell(c) ? <Cut>{c.render(row, index)}</Cut> : c.render(row, index)}
-            </Td>
-          ))}
-        </Tr>
+          row={row}
+          index={index}
+          columns={columns}
+          oneFlexible={oneFlexible}
+          selected={selectedKey !== undefined && selectedKey !== null && key === selectedKey}
+          marksSelection={selectedKey !== undefined}
+          onRowClick={onRowClick ? clickRow : null}
+        />
       );
     });
   }
