@@ -55,7 +55,7 @@ import * as shifts from './shift-store';
 import type { CashDrawerDay, CashMovement, CloseDraft, ShiftFilter, ShiftRecord, ShiftReturnEntry, ShiftSettings } from './shift-store';
 import type { ShiftCashSummary } from './shift-summary';
 import { validateTaxConfig, type TaxConfig } from './tax';
-import { operatorFrom, parseJson, type Doc, type DocRow, type OperatorRef } from './types';
+import { isRecord, operatorFrom, parseJson, type Doc, type DocRow, type OperatorRef } from './types';
 import {
   countRetry,
   discardSettled,
@@ -107,6 +107,10 @@ export interface GroupOutcome {
   records: CommandRecord[];
   failure: { error: unknown } | null;
 }
+
+/** A JSON object of the named top-level fields of `data` (null when missing); its parameters come from fieldsParams. */
+const fieldsObjectSql = (fields: readonly string[]): string => `json_object(${fields.map(() => '?, data -> ?').join(', ')})`;
+const fieldsParams = (fields: readonly string[]): string[] => fields.flatMap((field) => [field, `$."${field.replace(/"/g, '')}"`]);
 
 export class Engine {
   readonly listeners = new Set<ChangeListener>();
@@ -265,12 +269,31 @@ export class Engine {
    */
   async listDocs(collection: string, page: { limit?: number; offset?: number; fields?: readonly string[] } = {}): Promise<DocRow[]> {
     const fields = page.fields ?? null;
-    const data = fields ? `json_object(${fields.map(() => '?, data -> ?').join(', ')})` : 'data';
+    const data = fields ? fieldsObjectSql(fields) : 'data';
     const rows = await this.driver.all<{ id: string; data: string }>(
       `SELECT id, ${data} AS data FROM docs WHERE collection = ? ORDER BY id LIMIT ? OFFSET ?`,
-      [...(fields ?? []).flatMap((field) => [field, `$."${field.replace(/"/g, '')}"`]), collection, page.limit ?? -1, page.offset ?? 0],
+      [...fieldsParams(fields ?? []), collection, page.limit ?? -1, page.offset ?? 0],
     );
     return rows.map((row) => ({ id: row.id, data: parseJson<Doc>(row.data, {}) }));
+  }
+
+  /**
+   * Every document of a collection by id, each holding only `fields` (null
+   * when missing), in one read packed into one JSON text: the page parses one
+   * text instead of a row object and a document text per document.
+   */
+  async listDocFields(collection: string, fields: readonly string[]): Promise<DocRow[]> {
+    const [row] = await this.driver.all<{ docs: string | null }>(
+      `SELECT json_group_array(json_array(id, ${fieldsObjectSql(fields)}) ORDER BY id) AS docs FROM docs WHERE collection = ?`,
+      [...fieldsParams(fields), collection],
+    );
+    const packed = parseJson<unknown[]>(row?.docs, []);
+    const docs: DocRow[] = [];
+    for (const entry of packed) {
+      if (!Array.isArray(entry) || typeof entry[0] !== 'string') continue;
+      docs.push({ id: entry[0], data: isRecord(entry[1]) ? entry[1] : {} });
+    }
+    return docs;
   }
 
   async countDocs(collection: string): Promise<number> {

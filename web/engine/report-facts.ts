@@ -8,7 +8,7 @@
 // rounded to whole (halves up), anything else 0. Texts stay as their JSON
 // text, so the page cleans them with the feed's own code.
 import type { SqlHandle } from './driver';
-import { cleanText, reportLine, toSaleReportRow, type SaleReportRow } from './sales-report';
+import { cleanCost, cleanText, toSaleReportRow, variantText, type SaleReportRow } from './sales-report';
 import { SALE_TIME_SQL } from './sql-exprs';
 import { isRecord, parseJson, type Doc } from './types';
 
@@ -377,7 +377,19 @@ class FactsBuilder {
     const key = JSON.stringify([line.itemId, line.sku, line.name, line.variant, line.cost]);
     const group = this.lineGroups.get(key);
     if (!group) {
-      this.lineGroups.set(key, { itemId: line.itemId, sku: line.sku, name: line.name, variant: line.variant, cost: line.cost, ...figures });
+      // Named fields, not a spread: a period can hold ten thousand groups.
+      this.lineGroups.set(key, {
+        itemId: line.itemId,
+        sku: line.sku,
+        name: line.name,
+        variant: line.variant,
+        cost: line.cost,
+        quantity: figures.quantity,
+        subtotal: figures.subtotal,
+        taxIncluded: figures.taxIncluded,
+        lines: figures.lines,
+        firstAtMs: figures.firstAtMs,
+      });
       return;
     }
     group.quantity += figures.quantity;
@@ -568,7 +580,8 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
   const counts = builder.productSaleCounts;
   for (const row of lines) {
     const [itemId, sku, name, variant, cost, quantity, subtotal, taxIncluded, count, firstAt, itemSales] = row;
-    const line = reportLine({ item_id: itemId, sku, name, variant, cost_price: cost });
+    // The key fields cleaned as reportLine cleans them, without building a whole line.
+    const line = { itemId: cleanText(itemId), sku: cleanText(sku), name: typeof name === 'string' ? name : '', variant: variantText(variant), cost: cleanCost(cost) };
     builder.addLines(line, {
       quantity: Number(quantity),
       subtotal: Number(subtotal),

@@ -117,6 +117,11 @@ export function saleReturnsInfo(sale: Doc): Pick<SaleReportRow, 'returnedTotal' 
   return { returnedTotal, returnedItems: items.length > 0 ? items : null, returns };
 }
 
+/** A line's cost price as the reports read it: a positive number rounded to whole, else none. */
+export function cleanCost(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? roundHalfUpNumber(value) : null;
+}
+
 export function reportLine(line: Doc): SaleReportLine {
   const quantity = cleanAmount(line.quantity);
   const price = cleanAmount(line.price);
@@ -125,7 +130,7 @@ export function reportLine(line: Doc): SaleReportLine {
   const taxLines = tax && Array.isArray(tax.lines) ? tax.lines.filter(isRecord) : [];
   const taxSum = taxLines.reduce((sum, entry) => sum + cleanAmount(entry.amount_kobo), 0);
   const onTop = tax !== null && tax.prices_include_tax === false;
-  const cost = typeof line.cost_price === 'number' && Number.isFinite(line.cost_price) && line.cost_price > 0 ? roundHalfUpNumber(line.cost_price) : null;
+  const cost = cleanCost(line.cost_price);
   return {
     itemId: cleanText(line.item_id),
     sku: cleanText(line.sku),
