@@ -7,11 +7,11 @@ import { dayParts, dayStart, hourLabel, shortDayLabel, type Zone } from '../ui/f
 import {
   paymentsByMethod,
   productSales,
-  profitByProduct,
+  profitTotals,
   summarizeSales,
   topProducts,
   type PaymentFigures,
-  type ProfitFigures,
+  type ProfitTotals,
   type SalesSummary,
   type TrendPoint,
 } from './figures';
@@ -177,8 +177,8 @@ export interface Headline {
 }
 
 export function headlineFigures(
-  current: { summary: SalesSummary; profit: ProfitFigures; shifts: readonly ShiftRecord[] },
-  comparison: { summary: SalesSummary; profit: ProfitFigures } | null,
+  current: { summary: SalesSummary; profit: ProfitTotals; shifts: readonly ShiftRecord[] },
+  comparison: { summary: SalesSummary; profit: ProfitTotals } | null,
 ): Headline {
   const { summary, profit } = current;
   const marginMove =
@@ -219,7 +219,7 @@ export interface DataWithShifts {
 
 export function attentionItems(
   { data, shifts }: DataWithShifts,
-  figures: { payments: PaymentFigures; profit: ProfitFigures },
+  figures: { payments: PaymentFigures; profit: ProfitTotals },
   now: number,
   zone: Zone,
 ): AttentionItem[] {
@@ -297,7 +297,7 @@ export function attentionItems(
 
 export interface OverviewFigures {
   summary: SalesSummary;
-  profit: ProfitFigures;
+  profit: ProfitTotals;
   payments: PaymentFigures;
   headline: Headline;
   attention: AttentionItem[];
@@ -305,10 +305,10 @@ export interface OverviewFigures {
 
 export function overviewFigures(current: DataWithShifts, comparison: ReportData | null, zone: Zone, now: number): OverviewFigures {
   const summary = summarizeSales(current.data.view, zone, now);
-  const profit = profitByProduct(current.data.view, current.data.catalog);
+  const profit = profitTotals(current.data.view, current.data.catalog);
   const payments = paymentsByMethod(current.data.view);
   const before = comparison
-    ? { summary: summarizeSales(comparison.view, zone, now), profit: profitByProduct(comparison.view, comparison.catalog) }
+    ? { summary: summarizeSales(comparison.view, zone, now), profit: profitTotals(comparison.view, comparison.catalog) }
     : null;
   return {
     summary,
