@@ -653,13 +653,14 @@ export function productSales(view: ReportView, catalog: ReportCatalog): ProductS
   return list;
 }
 
-export function topProducts(rows: readonly ProductSalesRow[], by: 'revenue' | 'quantity', limit = Number.POSITIVE_INFINITY): ProductSalesRow[] {
-  const other = by === 'revenue' ? 'quantity' : 'revenue';
-  const before = (a: ProductSalesRow, b: ProductSalesRow) => b[by] - a[by] || b[other] - a[other] || byName(a.name, b.name);
+/**
+ * The first `limit` of `rows` sorted (stably) by `before`. The first few of
+ * thousands are kept in order as the rows pass, each placed after those it
+ * ties with, as the stable sort would place it: no sort of every row.
+ */
+export function firstInOrder<T>(rows: readonly T[], before: (a: T, b: T) => number, limit = Number.POSITIVE_INFINITY): T[] {
   if (!(Number.isInteger(limit) && limit > 0 && limit < rows.length)) return [...rows].sort(before).slice(0, limit);
-  // The first few of thousands: kept in order as the rows pass, each placed
-  // after those it ties with, as the stable sort would place it.
-  const top: ProductSalesRow[] = [];
+  const top: T[] = [];
   for (const row of rows) {
     if (top.length === limit && before(row, top[limit - 1]) >= 0) continue;
     let at = top.length;
@@ -668,6 +669,11 @@ export function topProducts(rows: readonly ProductSalesRow[], by: 'revenue' | 'q
     if (top.length > limit) top.pop();
   }
   return top;
+}
+
+export function topProducts(rows: readonly ProductSalesRow[], by: 'revenue' | 'quantity', limit = Number.POSITIVE_INFINITY): ProductSalesRow[] {
+  const other = by === 'revenue' ? 'quantity' : 'revenue';
+  return firstInOrder(rows, (a, b) => b[by] - a[by] || b[other] - a[other] || byName(a.name, b.name), limit);
 }
 
 export interface CategoryRow {

@@ -17,7 +17,7 @@ import {
 } from './figures';
 import { percentMove, type Move } from './periods';
 import { roundHalf } from './money';
-import { notSelling, varianceByPerson } from './stock-people';
+import { idleStock, varianceByPerson } from './stock-people';
 import type { ReportData } from './data';
 
 // ---------------------------------------------------------------- time of day
@@ -269,13 +269,14 @@ export function attentionItems(
       action: { label: 'End it', to: `/shifts/${shift.id}` },
     });
   }
-  const idle = notSelling(data.view, data.catalog).filter((row) => (row.valueAtCost ?? 0) > 0);
-  const tied = idle.reduce((sum, row) => sum + (row.valueAtCost ?? 0), 0);
+  const idle = idleStock(data.view, data.catalog, 2);
+  const tied = idle.atCost;
   if (tied > 0) {
-    const names = idle.length === 1 ? `${idle[0].item.name} holds the most` : `${idle[0].item.name} and ${idle[1].item.name} hold the most`;
+    const [first, second] = idle.first;
+    const names = idle.count === 1 ? `${first.item.name} holds the most` : `${first.item.name} and ${second.item.name} hold the most`;
     items.push({
       key: 'slow',
-      title: `${idle.length} ${idle.length === 1 ? 'product' : 'products'} in stock didn’t sell`,
+      title: `${idle.count} ${idle.count === 1 ? 'product' : 'products'} in stock didn’t sell`,
       reason: `Money tied up, at cost. ${names}`,
       amount: tied,
       action: { label: 'See them', tab: 'products' },
