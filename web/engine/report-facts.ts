@@ -8,7 +8,7 @@
 // rounded to whole (halves up), anything else 0. Texts stay as their JSON
 // text, so the page cleans them with the feed's own code.
 import type { SqlHandle } from './driver';
-import { cleanCost, cleanText, toSaleReportRow, variantText, type SaleReportRow } from './sales-report';
+import { cleanCost, cleanText, saleCustomer, toSaleReportRow, variantText, type SaleReportRow } from './sales-report';
 import { SALE_TIME_SQL } from './sql-exprs';
 import { isRecord, parseJson, type Doc } from './types';
 
@@ -600,7 +600,7 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
   for (const row of buckets) builder.addBucket(Number(row[0]) * bucketSeconds * 1000, groupOf(row, 1));
   for (const row of methods) builder.addMethod(cleanText(row[0]), groupOf(row, 1));
   for (const row of operators) builder.addOperator(cleanText(row[0]), groupOf(row, 1));
-  for (const row of customers) builder.addCustomer(toSaleReportRow('', 0, isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
+  for (const row of customers) builder.addCustomer(saleCustomer(isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
   for (const row of unconfirmed) builder.unconfirmed.push(unconfirmedOf(toSaleReportRow(row.id, row.t, parseJson<Doc>(row.data, {}))));
   const counts = builder.productSaleCounts;
   for (const row of lines) {

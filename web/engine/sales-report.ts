@@ -149,10 +149,20 @@ export function reportLine(line: Doc): SaleReportLine {
   };
 }
 
+/** The customer written on a sale, as the reports read it. */
+export function saleCustomer(sale: Doc): Pick<SaleReportRow, 'customerId' | 'customerName' | 'customerPhone' | 'customerEmail'> {
+  const customer = isRecord(sale.customer_info) ? sale.customer_info : {};
+  return {
+    customerId: cleanText(sale.customer_id) ?? cleanText(customer.id) ?? cleanText(customer.customer_id),
+    customerName: cleanText(customer.name),
+    customerPhone: cleanText(customer.phone_no) ?? cleanText(customer.phone),
+    customerEmail: cleanText(customer.email),
+  };
+}
+
 export function toSaleReportRow(id: string, saleTime: number | null, sale: Doc): SaleReportRow {
   const payment = isRecord(sale.payment) ? sale.payment : {};
   const operator = isRecord(sale.operator) ? sale.operator : {};
-  const customer = isRecord(sale.customer_info) ? sale.customer_info : {};
   return {
     id,
     atMs: (saleTime ?? 0) * 1000,
@@ -165,10 +175,7 @@ export function toSaleReportRow(id: string, saleTime: number | null, sale: Doc):
     unverified: sale.payment_unverified === true,
     operatorId: cleanText(operator.id),
     operatorName: cleanText(operator.name),
-    customerId: cleanText(sale.customer_id) ?? cleanText(customer.id) ?? cleanText(customer.customer_id),
-    customerName: cleanText(customer.name),
-    customerPhone: cleanText(customer.phone_no) ?? cleanText(customer.phone),
-    customerEmail: cleanText(customer.email),
+    ...saleCustomer(sale),
     reference: cleanText(sale.local_ref) ?? cleanText(sale.reference),
     lines: (Array.isArray(sale.items) ? sale.items.filter(isRecord) : []).map(reportLine),
     ...saleReturnsInfo(sale),
