@@ -55,7 +55,7 @@ import * as shifts from './shift-store';
 import type { CashDrawerDay, CashMovement, CloseDraft, ShiftFilter, ShiftRecord, ShiftReturnEntry, ShiftSettings } from './shift-store';
 import type { ShiftCashSummary } from './shift-summary';
 import { validateTaxConfig, type TaxConfig } from './tax';
-import { isRecord, operatorFrom, parseJson, type Doc, type DocRow, type OperatorRef } from './types';
+import { operatorFrom, parseJson, type Doc, type DocRow, type OperatorRef } from './types';
 import {
   countRetry,
   discardSettled,
@@ -110,7 +110,8 @@ export interface GroupOutcome {
 
 /** A JSON object of the named top-level fields of `data` (null when missing); its parameters come from fieldsParams. */
 const fieldsObjectSql = (fields: readonly string[]): string => `json_object(${fields.map(() => '?, data -> ?').join(', ')})`;
-const fieldsParams = (fields: readonly string[]): string[] => fields.flatMap((field) => [field, `$."${field.replace(/"/g, '')}"`]);
+const fieldPath = (field: string): string => `$."${field.replace(/"/g, '')}"`;
+const fieldsParams = (fields: readonly string[]): string[] => fields.flatMap((field) => [field, fieldPath(field)]);
 
 export class Engine {
   readonly listeners = new Set<ChangeListener>();
@@ -280,18 +281,22 @@ export class Engine {
   /**
    * Every document of a collection by id, each holding only `fields` (null
    * when missing), in one read packed into one JSON text: the page parses one
-   * text instead of a row object and a document text per document.
+   * text instead of a row object and a document text per document, and the
+   * field names travel once rather than with every document.
    */
   async listDocFields(collection: string, fields: readonly string[]): Promise<DocRow[]> {
+    const values = fields.map(() => 'data -> ?').join(', ');
     const [row] = await this.driver.all<{ docs: string | null }>(
-      `SELECT json_group_array(json_array(id, ${fieldsObjectSql(fields)}) ORDER BY id) AS docs FROM docs WHERE collection = ?`,
-      [...fieldsParams(fields), collection],
+      `SELECT json_group_array(json_array(id${values ? `, ${values}` : ''}) ORDER BY id) AS docs FROM docs WHERE collection = ?`,
+      [...fields.map(fieldPath), collection],
     );
     const packed = parseJson<unknown[]>(row?.docs, []);
     const docs: DocRow[] = [];
     for (const entry of packed) {
       if (!Array.isArray(entry) || typeof entry[0] !== 'string') continue;
-      docs.push({ id: entry[0], data: isRecord(entry[1]) ? entry[1] : {} });
+      const data: Doc = {};
+      fields.forEach((field, i) => (data[field] = entry[i + 1] ?? null));
+      docs.push({ id: entry[0], data });
     }
     return docs;
   }
