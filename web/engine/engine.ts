@@ -108,6 +108,11 @@ export interface GroupOutcome {
   failure: { error: unknown } | null;
 }
 
+/** A JSON object of the named top-level fields of `data` (null when missing); its parameters come from fieldsParams. */
+const fieldsObjectSql = (fields: readonly string[]): string => `json_object(${fields.map(() => '?, data -> ?').join(', ')})`;
+const fieldPath = (field: string): string => `$."${field.replace(/"/g, '')}"`;
+const fieldsParams = (fields: readonly string[]): string[] => fields.flatMap((field) => [field, fieldPath(field)]);
+
 export class Engine {
   readonly listeners = new Set<ChangeListener>();
   readonly ids: DocIdGenerator;
@@ -265,12 +270,35 @@ export class Engine {
    */
   async listDocs(collection: string, page: { limit?: number; offset?: number; fields?: readonly string[] } = {}): Promise<DocRow[]> {
     const fields = page.fields ?? null;
-    const data = fields ? `json_object(${fields.map(() => '?, data -> ?').join(', ')})` : 'data';
+    const data = fields ? fieldsObjectSql(fields) : 'data';
     const rows = await this.driver.all<{ id: string; data: string }>(
       `SELECT id, ${data} AS data FROM docs WHERE collection = ? ORDER BY id LIMIT ? OFFSET ?`,
-      [...(fields ?? []).flatMap((field) => [field, `$."${field.replace(/"/g, '')}"`]), collection, page.limit ?? -1, page.offset ?? 0],
+      [...fieldsParams(fields ?? []), collection, page.limit ?? -1, page.offset ?? 0],
     );
     return rows.map((row) => ({ id: row.id, data: parseJson<Doc>(row.data, {}) }));
+  }
+
+  /**
+   * Every document of a collection by id, each holding only `fields` (null
+   * when missing), in one read packed into one JSON text: the page parses one
+   * text instead of a row object and a document text per document, and the
+   * field names travel once rather than with every document.
+   */
+  async listDocFields(collection: string, fields: readonly string[]): Promise<DocRow[]> {
+    const values = fields.map(() => 'data -> ?').join(', ');
+    const [row] = await this.driver.all<{ docs: string | null }>(
+      `SELECT json_group_array(json_array(id${values ? `, ${values}` : ''}) ORDER BY id) AS docs FROM docs WHERE collection = ?`,
+      [...fields.map(fieldPath), collection],
+    );
+    const packed = parseJson<unknown[]>(row?.docs, []);
+    const docs: DocRow[] = [];
+    for (const entry of packed) {
+      if (!Array.isArray(entry) || typeof entry[0] !== 'string') continue;
+      const data: Doc = {};
+      fields.forEach((field, i) => (data[field] = entry[i + 1] ?? null));
+      docs.push({ id: entry[0], data });
+    }
+    return docs;
   }
 
   async countDocs(collection: string): Promise<number> {

@@ -8,7 +8,7 @@
 // rounded to whole (halves up), anything else 0. Texts stay as their JSON
 // text, so the page cleans them with the feed's own code.
 import type { SqlHandle } from './driver';
-import { cleanText, reportLine, toSaleReportRow, type SaleReportRow } from './sales-report';
+import { cleanCost, cleanText, saleCustomer, toSaleReportRow, variantText, type SaleReportRow } from './sales-report';
 import { SALE_TIME_SQL } from './sql-exprs';
 import { isRecord, parseJson, type Doc } from './types';
 
@@ -329,6 +329,28 @@ function merge(into: SalesGroup, from: SalesGroup): void {
   into.lastAtMs = Math.max(into.lastAtMs, from.lastAtMs);
 }
 
+const byFirstThenKey = <T extends { firstAtMs: number }>([ka, a]: [string, T], [kb, b]: [string, T]): number =>
+  a.firstAtMs - b.firstAtMs || (ka < kb ? -1 : ka > kb ? 1 : 0);
+
+/**
+ * Keyed groups in the order of their first sale, then of their key. The store
+ * sends them by their first sale already, so usually only groups whose first
+ * sale fell in the same second are put in order among themselves: a year's
+ * ten thousand groups are not sorted whole each time a report opens.
+ */
+function inFirstSaleOrder<T extends { firstAtMs: number }>(keyed: [string, T][]): T[] {
+  let ordered = true;
+  for (let i = 1; i < keyed.length && ordered; i += 1) ordered = keyed[i - 1][1].firstAtMs <= keyed[i][1].firstAtMs;
+  if (!ordered) keyed.sort(byFirstThenKey);
+  else {
+    for (let start = 0, end = 1; start < keyed.length; start = end, end = start + 1) {
+      while (end < keyed.length && keyed[end][1].firstAtMs === keyed[start][1].firstAtMs) end += 1;
+      if (end - start > 1) keyed.slice(start, end).sort(byFirstThenKey).forEach((entry, i) => (keyed[start + i] = entry));
+    }
+  }
+  return keyed.map(([, group]) => group);
+}
+
 /** Groups by a key, merging what the store kept apart but the page cannot tell apart. */
 class Groups<T extends SalesGroup> {
   private readonly byKey = new Map<string, T>();
@@ -341,9 +363,7 @@ class Groups<T extends SalesGroup> {
   }
 
   ordered(): T[] {
-    const keyed = [...this.byKey.entries()];
-    keyed.sort(([ka, a], [kb, b]) => a.firstAtMs - b.firstAtMs || (ka < kb ? -1 : ka > kb ? 1 : 0));
-    return keyed.map(([, group]) => group);
+    return inFirstSaleOrder([...this.byKey.entries()]);
   }
 }
 
@@ -377,7 +397,19 @@ class FactsBuilder {
     const key = JSON.stringify([line.itemId, line.sku, line.name, line.variant, line.cost]);
     const group = this.lineGroups.get(key);
     if (!group) {
-      this.lineGroups.set(key, { itemId: line.itemId, sku: line.sku, name: line.name, variant: line.variant, cost: line.cost, ...figures });
+      // Named fields, not a spread: a period can hold ten thousand groups.
+      this.lineGroups.set(key, {
+        itemId: line.itemId,
+        sku: line.sku,
+        name: line.name,
+        variant: line.variant,
+        cost: line.cost,
+        quantity: figures.quantity,
+        subtotal: figures.subtotal,
+        taxIncluded: figures.taxIncluded,
+        lines: figures.lines,
+        firstAtMs: figures.firstAtMs,
+      });
       return;
     }
     group.quantity += figures.quantity;
@@ -388,9 +420,11 @@ class FactsBuilder {
   }
 
   facts(): MadeFacts {
-    const buckets = this.buckets.ordered().sort((a, b) => a.startMs - b.startMs);
-    const lines = [...this.lineGroups.entries()];
-    lines.sort(([ka, a], [kb, b]) => a.firstAtMs - b.firstAtMs || (ka < kb ? -1 : ka > kb ? 1 : 0));
+    const buckets = this.buckets.ordered();
+    let byStart = true;
+    for (let i = 1; i < buckets.length && byStart; i += 1) byStart = buckets[i - 1].startMs <= buckets[i].startMs;
+    if (!byStart) buckets.sort((a, b) => a.startMs - b.startMs);
+    const lines = inFirstSaleOrder([...this.lineGroups.entries()]);
     return {
       count: buckets.reduce((sum, bucket) => sum + bucket.sales, 0),
       buckets,
@@ -398,7 +432,7 @@ class FactsBuilder {
       operators: this.operators.ordered(),
       customers: this.customers.ordered(),
       unconfirmed: this.unconfirmed,
-      lines: lines.map(([, group]) => group),
+      lines,
       productSaleCounts: this.productSaleCounts,
     };
   }
@@ -499,8 +533,9 @@ function groupOf(row: readonly unknown[], skip: number): SalesGroup {
  * the bytes to carry across and of the objects to parse. Texts that hold JSON
  * go in as JSON (json(x)), so they arrive parsed.
  */
-async function packedRows(sql: SqlHandle, columns: readonly string[], query: string, params: readonly unknown[]): Promise<unknown[][]> {
-  const [row] = await sql.all<{ rows: string | null }>(`SELECT json_group_array(json_array(${columns.join(', ')})) AS rows FROM (${query})`, params);
+async function packedRows(sql: SqlHandle, columns: readonly string[], query: string, params: readonly unknown[], orderBy?: string): Promise<unknown[][]> {
+  const order = orderBy ? ` ORDER BY ${orderBy}` : '';
+  const [row] = await sql.all<{ rows: string | null }>(`SELECT json_group_array(json_array(${columns.join(', ')})${order}) AS rows FROM (${query})`, params);
   return typeof row?.rows === 'string' ? (JSON.parse(row.rows) as unknown[][]) : [];
 }
 
@@ -526,7 +561,8 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
   const hours = [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
   const hourly = bucketMs === HOUR_MS;
   const bucketSeconds = hourly ? 3600 : 900;
-  const byValueRows = (kind: (typeof SALE_VALUES)[number]) => packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue(kind), params);
+  // Groups come by their first sale, the order the page keeps them in.
+  const byValueRows = (kind: (typeof SALE_VALUES)[number]) => packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue(kind), params, 'firstAtMs');
   const [buckets, methods, operators, customers, unconfirmed, lines, unnamed] = await Promise.all([
     packedRows(
       sql,
@@ -552,6 +588,7 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
        FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
        WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`,
       params,
+      'firstAt',
     ),
     sql.all<{ sale_id: string; name: string | null }>(
       `SELECT DISTINCT l.sale_id, x.name FROM report_lines l INDEXED BY report_lines_unnamed JOIN report_line_keys x ON x.k = l.k
@@ -563,12 +600,13 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
   for (const row of buckets) builder.addBucket(Number(row[0]) * bucketSeconds * 1000, groupOf(row, 1));
   for (const row of methods) builder.addMethod(cleanText(row[0]), groupOf(row, 1));
   for (const row of operators) builder.addOperator(cleanText(row[0]), groupOf(row, 1));
-  for (const row of customers) builder.addCustomer(toSaleReportRow('', 0, isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
+  for (const row of customers) builder.addCustomer(saleCustomer(isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
   for (const row of unconfirmed) builder.unconfirmed.push(unconfirmedOf(toSaleReportRow(row.id, row.t, parseJson<Doc>(row.data, {}))));
   const counts = builder.productSaleCounts;
   for (const row of lines) {
     const [itemId, sku, name, variant, cost, quantity, subtotal, taxIncluded, count, firstAt, itemSales] = row;
-    const line = reportLine({ item_id: itemId, sku, name, variant, cost_price: cost });
+    // The key fields cleaned as reportLine cleans them, without building a whole line.
+    const line = { itemId: cleanText(itemId), sku: cleanText(sku), name: typeof name === 'string' ? name : '', variant: variantText(variant), cost: cleanCost(cost) };
     builder.addLines(line, {
       quantity: Number(quantity),
       subtotal: Number(subtotal),

@@ -535,14 +535,15 @@ export async function newCustomers(
     params.push(seconds(options.to));
   }
   const where = conditions.join(' AND ');
-  const [count, rows] = [
-    await sql.all<{ n: number }>(`SELECT count(*) AS n FROM docs WHERE ${where}`, params),
-    await sql.all<{ id: string; name: unknown; at: string }>(
+  // Asked for together, so both ride on one trip to the store.
+  const [count, rows] = await Promise.all([
+    sql.all<{ n: number }>(`SELECT count(*) AS n FROM docs WHERE ${where}`, params),
+    sql.all<{ id: string; name: unknown; at: string }>(
       `SELECT id, json_extract(data, '$.name') AS name, json_extract(data, '$.created_at') AS at FROM docs
        WHERE ${where} ORDER BY ${created} DESC, id DESC LIMIT ?`,
       [...params, countOr(options.limit, 200)],
     ),
-  ];
+  ]);
   return {
     total: Number(count[0]?.n ?? 0),
     customers: rows.map((row) => ({ id: row.id, name: typeof row.name === 'string' ? row.name : '', at: row.at })),

@@ -117,6 +117,11 @@ export function saleReturnsInfo(sale: Doc): Pick<SaleReportRow, 'returnedTotal' 
   return { returnedTotal, returnedItems: items.length > 0 ? items : null, returns };
 }
 
+/** A line's cost price as the reports read it: a positive number rounded to whole, else none. */
+export function cleanCost(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? roundHalfUpNumber(value) : null;
+}
+
 export function reportLine(line: Doc): SaleReportLine {
   const quantity = cleanAmount(line.quantity);
   const price = cleanAmount(line.price);
@@ -125,7 +130,7 @@ export function reportLine(line: Doc): SaleReportLine {
   const taxLines = tax && Array.isArray(tax.lines) ? tax.lines.filter(isRecord) : [];
   const taxSum = taxLines.reduce((sum, entry) => sum + cleanAmount(entry.amount_kobo), 0);
   const onTop = tax !== null && tax.prices_include_tax === false;
-  const cost = typeof line.cost_price === 'number' && Number.isFinite(line.cost_price) && line.cost_price > 0 ? roundHalfUpNumber(line.cost_price) : null;
+  const cost = cleanCost(line.cost_price);
   return {
     itemId: cleanText(line.item_id),
     sku: cleanText(line.sku),
@@ -144,10 +149,20 @@ export function reportLine(line: Doc): SaleReportLine {
   };
 }
 
+/** The customer written on a sale, as the reports read it. */
+export function saleCustomer(sale: Doc): Pick<SaleReportRow, 'customerId' | 'customerName' | 'customerPhone' | 'customerEmail'> {
+  const customer = isRecord(sale.customer_info) ? sale.customer_info : {};
+  return {
+    customerId: cleanText(sale.customer_id) ?? cleanText(customer.id) ?? cleanText(customer.customer_id),
+    customerName: cleanText(customer.name),
+    customerPhone: cleanText(customer.phone_no) ?? cleanText(customer.phone),
+    customerEmail: cleanText(customer.email),
+  };
+}
+
 export function toSaleReportRow(id: string, saleTime: number | null, sale: Doc): SaleReportRow {
   const payment = isRecord(sale.payment) ? sale.payment : {};
   const operator = isRecord(sale.operator) ? sale.operator : {};
-  const customer = isRecord(sale.customer_info) ? sale.customer_info : {};
   return {
     id,
     atMs: (saleTime ?? 0) * 1000,
@@ -160,10 +175,7 @@ export function toSaleReportRow(id: string, saleTime: number | null, sale: Doc):
     unverified: sale.payment_unverified === true,
     operatorId: cleanText(operator.id),
     operatorName: cleanText(operator.name),
-    customerId: cleanText(sale.customer_id) ?? cleanText(customer.id) ?? cleanText(customer.customer_id),
-    customerName: cleanText(customer.name),
-    customerPhone: cleanText(customer.phone_no) ?? cleanText(customer.phone),
-    customerEmail: cleanText(customer.email),
+    ...saleCustomer(sale),
     reference: cleanText(sale.local_ref) ?? cleanText(sale.reference),
     lines: (Array.isArray(sale.items) ? sale.items.filter(isRecord) : []).map(reportLine),
     ...saleReturnsInfo(sale),

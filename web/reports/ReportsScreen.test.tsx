@@ -9,7 +9,7 @@ import { feedEngine, WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_
 function fakeEngine(sales: SaleReportRow[] = WEEK_SALES, overrides: Partial<ReportsEngine> = {}): ReportsEngine {
   return {
     ...feedEngine(sales),
-    listDocs: async (_c, { offset = 0 }) => (offset === 0 ? WEEK_PRODUCTS : []),
+    listDocFields: async () => WEEK_PRODUCTS,
     listCategories: async () => WEEK_CATEGORIES,
     stockMovementTotals: async () => [],
     newCustomers: async () => ({ total: 2, customers: [] }),

@@ -104,7 +104,7 @@ describe('report data from a real store', () => {
     expect(data.view.returns.filter((r) => r.saleId === 'old').map((r) => r.total)).toEqual([5_000]);
   });
 
-  it('reads every product across pages and the history setting', async () => {
+  it('reads every product and the history setting', async () => {
     const data = await loadReportData(store.engine, WEEK);
     expect(data.catalog.items).toHaveLength(620);
     expect(stockSummary(data.catalog).outOfStock).toHaveLength(62);
@@ -140,5 +140,8 @@ describe('report data from a real store', () => {
     expect(data.catalog.byId.get('p-variants')?.variants).toEqual([{ sku: 'ANK-R', label: 'Colour: Red', quantity: 3, price: 5_500 }]);
     const [read] = await store.engine.listDocs('inventory_items', { limit: 1, offset: 1, fields: ['name', 'image_url") --'] });
     expect(read).toEqual({ id: 'p-variants', data: { name: 'Ankara', 'image_url") --': null } });
+    const all = await store.engine.listDocFields('inventory_items', ['name', 'image_url") --']);
+    expect(all.map((doc) => doc.id)).toEqual(whole.items.map((item) => item.id));
+    expect(all[1]).toEqual(read);
   });
 });

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { loadReportData, parseHistorySince, ReportCancelled, type ReportEngine } from './data';
+import { CATALOG_FIELDS } from './figures';
 import { feedEngine, WEEK, at, sale } from './test-kit';
 
 function fakeEngine(saleCount: number, productCount: number, overrides: Partial<ReportEngine> = {}) {
@@ -7,9 +8,7 @@ function fakeEngine(saleCount: number, productCount: number, overrides: Partial<
   const engine: ReportEngine = {
     ...feedEngine(sales),
     reportMadeFacts: vi.fn(feedEngine(sales).reportMadeFacts),
-    listDocs: vi.fn(async (_c, { limit = 500, offset = 0 }) =>
-      Array.from({ length: Math.max(0, Math.min(limit, productCount - offset)) }, (_, i) => ({ id: `p${offset + i}`, data: { name: 'P', quantity_in_stock: 1 } })),
-    ),
+    listDocFields: vi.fn(async () => Array.from({ length: productCount }, (_, i) => ({ id: `p${i}`, data: { name: 'P', quantity_in_stock: 1 } }))),
     listCategories: vi.fn(async () => []),
     stockMovementTotals: vi.fn(async () => []),
     newCustomers: vi.fn(async () => ({ total: 0, customers: [] })),
@@ -32,28 +31,31 @@ describe('loadReportData', () => {
     expect(data.history).toEqual({ days: 90, since: null });
   });
 
-  it.each([
-    [499, 1],
-    [500, 2],
-    [1_001, 3],
-  ])('%s products take %s pages', async (count, pages) => {
-    const engine = fakeEngine(0, count);
+  it('reads every product in one call with only the fields the catalogue needs, beside the other reads', async () => {
+    const engine = fakeEngine(5, 1_001);
     const data = await loadReportData(engine, WEEK);
-    expect(engine.listDocs).toHaveBeenCalledTimes(pages);
-    expect(data.catalog.items).toHaveLength(count);
+    expect(engine.listDocFields).toHaveBeenCalledTimes(1);
+    expect(engine.listDocFields).toHaveBeenCalledWith('inventory_items', CATALOG_FIELDS);
+    expect(data.catalog.items).toHaveLength(1_001);
+    expect(data.catalog.byId.get('p1000')?.quantity).toBe(1);
   });
 
-  it('stops at its next check once aborted, before asking for the next page', async () => {
-    const controller = new AbortController();
-    const engine = fakeEngine(10, 1_200, {});
-    const listDocs = engine.listDocs;
-    engine.listDocs = vi.fn(async (collection, page) => {
-      controller.abort();
-      return listDocs(collection, page);
+  it('stops once aborted: before any read, or after the reads it waited for', async () => {
+    const before = new AbortController();
+    before.abort();
+    const idle = fakeEngine(10, 10);
+    await expect(loadReportData(idle, WEEK, { signal: before.signal })).rejects.toMatchObject({ name: 'ReportCancelled', message: 'Report cancelled' });
+    expect(idle.reportMadeFacts).not.toHaveBeenCalled();
+    expect(idle.listDocFields).not.toHaveBeenCalled();
+
+    const during = new AbortController();
+    const engine = fakeEngine(10, 10);
+    const listDocFields = engine.listDocFields;
+    engine.listDocFields = vi.fn(async (collection, fields) => {
+      during.abort();
+      return listDocFields(collection, fields);
     });
-    await expect(loadReportData(engine, WEEK, { signal: controller.signal })).rejects.toMatchObject({ name: 'ReportCancelled', message: 'Report cancelled' });
-    expect(engine.listDocs).toHaveBeenCalledTimes(1);
-    expect(engine.listCategories).not.toHaveBeenCalled();
+    await expect(loadReportData(engine, WEEK, { signal: during.signal })).rejects.toBeInstanceOf(ReportCancelled);
     expect(new ReportCancelled()).toBeInstanceOf(Error);
   });
 
@@ -66,13 +68,13 @@ describe('loadReportData', () => {
       },
     });
     const [period, comparison] = await Promise.all([loadReportData(engine, WEEK), loadReportData(engine, { from: WEEK.from - 7 * 86_400_000, to: WEEK.from })]);
-    expect(engine.listDocs).toHaveBeenCalledTimes(2);
+    expect(engine.listDocFields).toHaveBeenCalledTimes(1);
     expect(engine.listCategories).toHaveBeenCalledTimes(1);
     expect(comparison.catalog).toBe(period.catalog);
     expect(period.catalog.items).toHaveLength(600);
     for (const listener of listeners) listener({ collections: ['inventory_items'], commands: true, inbox: false });
     await loadReportData(engine, WEEK);
-    expect(engine.listDocs).toHaveBeenCalledTimes(4);
+    expect(engine.listDocFields).toHaveBeenCalledTimes(2);
   });
 
   it('fails the whole load when an engine call fails', async () => {

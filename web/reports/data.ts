@@ -35,7 +35,7 @@ export interface ReportData {
 export interface ReportEngine extends ChangeSource {
   reportMadeFacts(period: ReportPeriod, bucketMs: number): Promise<MadeFacts>;
   reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]>;
-  listDocs(collection: string, page: { limit?: number; offset?: number; fields?: readonly string[] }): Promise<DocLike[]>;
+  listDocFields(collection: string, fields: readonly string[]): Promise<DocLike[]>;
   listCategories(): Promise<DocLike[]>;
   stockMovementTotals(period: { from?: number; to?: number }): Promise<StockMovementTotal[]>;
   newCustomers(options: { from?: number; to?: number; limit?: number }): Promise<NewCustomers>;
@@ -57,10 +57,6 @@ export interface LoadOptions {
   zone?: Zone;
 }
 
-const PRODUCT_PAGE = 500;
-
-const breathe = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
 function check(signal: AbortSignal | undefined): void {
   if (signal?.aborted) throw new ReportCancelled();
 }
@@ -73,18 +69,9 @@ export function parseHistorySince(text: string | null): number | 'all' | null {
   return Number.isNaN(at) ? null : at;
 }
 
-/** Every product in pages of 500, then the categories, checking for a cancel before each call. */
-async function readReportCatalog(engine: ReportEngine, signal: AbortSignal | undefined): Promise<ReportCatalog> {
-  const products: DocLike[] = [];
-  for (let offset = 0; ; offset += PRODUCT_PAGE) {
-    check(signal);
-    const page = await engine.listDocs('inventory_items', { limit: PRODUCT_PAGE, offset, fields: CATALOG_FIELDS });
-    products.push(...page);
-    if (page.length < PRODUCT_PAGE) break;
-    await breathe();
-  }
-  check(signal);
-  const categories = await engine.listCategories();
+/** Every product's catalogue fields in one read, beside the categories. */
+async function readReportCatalog(engine: ReportEngine): Promise<ReportCatalog> {
+  const [products, categories] = await Promise.all([engine.listDocFields('inventory_items', CATALOG_FIELDS), engine.listCategories()]);
   return reportCatalog(products, categories);
 }
 
@@ -93,18 +80,16 @@ const keptCatalogs = new WeakMap<ReportEngine, KeptRead<ReportCatalog>>();
 /**
  * The catalogue of a load. An engine that announces its changes keeps it until
  * products or categories change, so a period and its comparison (and the next
- * period chosen) read it once; such a shared read is not cancelled by one
- * load's signal, since another load may wait for it.
+ * period chosen) read it once.
  */
-function reportCatalogOf(engine: ReportEngine, signal: AbortSignal | undefined): Promise<ReportCatalog> {
-  if (typeof engine.subscribe !== 'function') return readReportCatalog(engine, signal);
+function reportCatalogOf(engine: ReportEngine): Promise<ReportCatalog> {
+  if (typeof engine.subscribe !== 'function') return readReportCatalog(engine);
   let kept = keptCatalogs.get(engine);
   if (!kept) {
     kept = keptReads<ReportCatalog>(engine, ['inventory_items', 'categories']);
     keptCatalogs.set(engine, kept);
   }
-  check(signal);
-  return kept('catalog', () => readReportCatalog(engine, undefined));
+  return kept('catalog', () => readReportCatalog(engine));
 }
 
 export async function loadReportData(engine: ReportEngine, range: ReportRange, options: LoadOptions = {}): Promise<ReportData> {
@@ -112,21 +97,21 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
   const period = { from: range.from, to: range.to };
 
   // The store adds the sales made up along each figure; whole sales come
-  // only for those whose returns the period may count.
+  // only for those whose returns the period may count. Every read is asked
+  // for at once, so they share one trip to the store.
   check(signal);
   const bucketMs = reportBucketMs(range, options.zone ?? localOffset);
-  const [made, returnSales] = await Promise.all([engine.reportMadeFacts(period, bucketMs), engine.reportReturnSales(period)]);
-  onProgress?.(made.count);
-
-  const catalog = await reportCatalogOf(engine, signal);
-  check(signal);
-
-  const [movements, newCustomers, days, since] = await Promise.all([
+  const [made, returnSales, catalog, movements, newCustomers, days, since] = await Promise.all([
+    engine.reportMadeFacts(period, bucketMs),
+    engine.reportReturnSales(period),
+    reportCatalogOf(engine),
     engine.stockMovementTotals(period),
     engine.newCustomers({ ...period, limit: 200 }),
     engine.historyDays(),
     engine.getMeta('history_since'),
   ]);
+  onProgress?.(made.count);
+  check(signal);
 
   return {
     range,

@@ -4,6 +4,7 @@ import {
   paymentsByMethod,
   productSales,
   profitByProduct,
+  profitTotals,
   reportCatalog,
   reportView,
   saleReturns,
@@ -227,6 +228,8 @@ describe('profitByProduct', () => {
       ['i2', 0, 0, 0, 0, null],
       ['i3', 0, 0, 0, 0, null],
     ]);
+    const { rows: _rows, ...totals } = profit;
+    expect(profitTotals(view, catalog)).toEqual(totals);
   });
 
   it('keeps lines without an item apart by their name as written', () => {
@@ -280,6 +283,15 @@ describe('products, categories and variants', () => {
   it('ranks by money, then by units, then by name', () => {
     expect(topProducts(rows, 'revenue').map((r) => r.name)).toEqual(['Soap', 'Rice', 'Beans', 'Pen']);
     expect(topProducts(rows, 'quantity', 2).map((r) => r.name)).toEqual(['Soap', 'Rice']);
+  });
+
+  it('gives the first few of many in the order of the whole ranking, ties kept in their order', () => {
+    // Few distinct figures and names, so most rows tie with others on all three.
+    const many = Array.from({ length: 60 }, (_, i) => ({ ...rows[0], key: `k${i}`, name: ['Rice', 'Beans', 'rice'][i % 3], revenue: (i * 7) % 5, quantity: (i * 3) % 4 }));
+    for (const by of ['revenue', 'quantity'] as const) {
+      const whole = topProducts(many, by).map((r) => r.key);
+      for (const limit of [1, 3, 10, 59]) expect(topProducts(many, by, limit).map((r) => r.key)).toEqual(whole.slice(0, limit));
+    }
   });
 
   it('shares sales out by category, leaving out products that came to nothing', () => {

@@ -421,9 +421,22 @@ export interface ProfitFigures {
   rows: ProfitRow[];
 }
 
+/** The profit of a period without its rows by product: what the headline figures need. */
+export type ProfitTotals = Omit<ProfitFigures, 'rows'>;
+
 const byName = (a: string, b: string): number => a.localeCompare(b);
 
 export function profitByProduct(view: ReportView, catalog: ReportCatalog): ProfitFigures {
+  return profitOf(view, catalog, true);
+}
+
+/** The same totals as profitByProduct, without building and sorting a row for each product sold. */
+export function profitTotals(view: ReportView, catalog: ReportCatalog): ProfitTotals {
+  const { rows: _rows, ...totals } = profitOf(view, catalog, false);
+  return totals;
+}
+
+function profitOf(view: ReportView, catalog: ReportCatalog, withRows: boolean): ProfitFigures {
   let revenue = 0;
   let cost = 0;
   let lines = 0;
@@ -458,6 +471,7 @@ export function profitByProduct(view: ReportView, catalog: ReportCatalog): Profi
     lines += group.lines;
     if (group.cost !== null) costAtSale += group.lines;
     else costNow += group.lines;
+    if (!withRows) continue;
     const row = rowOf(group);
     row.quantity += group.quantity;
     row.revenue += kept;
@@ -474,13 +488,19 @@ export function profitByProduct(view: ReportView, catalog: ReportCatalog): Profi
       const kept = line.value - line.taxIncluded;
       revenue -= kept;
       cost -= unit * line.quantity;
+      if (!withRows) continue;
       const row = rowOf(line);
       row.quantity -= line.quantity;
       row.revenue -= kept;
       row.cost -= unit * line.quantity;
     }
   }
-  const list = [...rows.values()].map((row) => ({ ...row, profit: row.revenue - row.cost, margin: percentShare(row.revenue - row.cost, row.revenue) }));
+  // Filled in place, not copied: a period can hold ten thousand products.
+  const list = [...rows.values()];
+  for (const row of list) {
+    row.profit = row.revenue - row.cost;
+    row.margin = percentShare(row.profit, row.revenue);
+  }
   list.sort((a, b) => b.profit - a.profit || byName(a.name, b.name));
   return {
     revenue,
@@ -625,12 +645,35 @@ export function productSales(view: ReportView, catalog: ReportCatalog): ProductS
       row.returnedValue += line.value;
     }
   }
-  return [...rows.values()].map((row) => ({ ...row, quantity: row.sold - row.returned, revenue: row.grossRevenue - row.returnedValue }));
+  const list = [...rows.values()];
+  for (const row of list) {
+    row.quantity = row.sold - row.returned;
+    row.revenue = row.grossRevenue - row.returnedValue;
+  }
+  return list;
+}
+
+/**
+ * The first `limit` of `rows` sorted (stably) by `before`. The first few of
+ * thousands are kept in order as the rows pass, each placed after those it
+ * ties with, as the stable sort would place it: no sort of every row.
+ */
+export function firstInOrder<T>(rows: readonly T[], before: (a: T, b: T) => number, limit = Number.POSITIVE_INFINITY): T[] {
+  if (!(Number.isInteger(limit) && limit > 0 && limit < rows.length)) return [...rows].sort(before).slice(0, limit);
+  const top: T[] = [];
+  for (const row of rows) {
+    if (top.length === limit && before(row, top[limit - 1]) >= 0) continue;
+    let at = top.length;
+    while (at > 0 && before(row, top[at - 1]) < 0) at -= 1;
+    top.splice(at, 0, row);
+    if (top.length > limit) top.pop();
+  }
+  return top;
 }
 
 export function topProducts(rows: readonly ProductSalesRow[], by: 'revenue' | 'quantity', limit = Number.POSITIVE_INFINITY): ProductSalesRow[] {
   const other = by === 'revenue' ? 'quantity' : 'revenue';
-  return [...rows].sort((a, b) => b[by] - a[by] || b[other] - a[other] || byName(a.name, b.name)).slice(0, limit);
+  return firstInOrder(rows, (a, b) => b[by] - a[by] || b[other] - a[other] || byName(a.name, b.name), limit);
 }
 
 export interface CategoryRow {

@@ -7,17 +7,17 @@ import { dayParts, dayStart, hourLabel, shortDayLabel, type Zone } from '../ui/f
 import {
   paymentsByMethod,
   productSales,
-  profitByProduct,
+  profitTotals,
   summarizeSales,
   topProducts,
   type PaymentFigures,
-  type ProfitFigures,
+  type ProfitTotals,
   type SalesSummary,
   type TrendPoint,
 } from './figures';
 import { percentMove, type Move } from './periods';
 import { roundHalf } from './money';
-import { notSelling, varianceByPerson } from './stock-people';
+import { idleStock, varianceByPerson } from './stock-people';
 import type { ReportData } from './data';
 
 // ---------------------------------------------------------------- time of day
@@ -177,8 +177,8 @@ export interface Headline {
 }
 
 export function headlineFigures(
-  current: { summary: SalesSummary; profit: ProfitFigures; shifts: readonly ShiftRecord[] },
-  comparison: { summary: SalesSummary; profit: ProfitFigures } | null,
+  current: { summary: SalesSummary; profit: ProfitTotals; shifts: readonly ShiftRecord[] },
+  comparison: { summary: SalesSummary; profit: ProfitTotals } | null,
 ): Headline {
   const { summary, profit } = current;
   const marginMove =
@@ -219,7 +219,7 @@ export interface DataWithShifts {
 
 export function attentionItems(
   { data, shifts }: DataWithShifts,
-  figures: { payments: PaymentFigures; profit: ProfitFigures },
+  figures: { payments: PaymentFigures; profit: ProfitTotals },
   now: number,
   zone: Zone,
 ): AttentionItem[] {
@@ -269,13 +269,14 @@ export function attentionItems(
       action: { label: 'End it', to: `/shifts/${shift.id}` },
     });
   }
-  const idle = notSelling(data.view, data.catalog).filter((row) => (row.valueAtCost ?? 0) > 0);
-  const tied = idle.reduce((sum, row) => sum + (row.valueAtCost ?? 0), 0);
+  const idle = idleStock(data.view, data.catalog, 2);
+  const tied = idle.atCost;
   if (tied > 0) {
-    const names = idle.length === 1 ? `${idle[0].item.name} holds the most` : `${idle[0].item.name} and ${idle[1].item.name} hold the most`;
+    const [first, second] = idle.first;
+    const names = idle.count === 1 ? `${first.item.name} holds the most` : `${first.item.name} and ${second.item.name} hold the most`;
     items.push({
       key: 'slow',
-      title: `${idle.length} ${idle.length === 1 ? 'product' : 'products'} in stock didn’t sell`,
+      title: `${idle.count} ${idle.count === 1 ? 'product' : 'products'} in stock didn’t sell`,
       reason: `Money tied up, at cost. ${names}`,
       amount: tied,
       action: { label: 'See them', tab: 'products' },
@@ -297,7 +298,7 @@ export function attentionItems(
 
 export interface OverviewFigures {
   summary: SalesSummary;
-  profit: ProfitFigures;
+  profit: ProfitTotals;
   payments: PaymentFigures;
   headline: Headline;
   attention: AttentionItem[];
@@ -305,10 +306,10 @@ export interface OverviewFigures {
 
 export function overviewFigures(current: DataWithShifts, comparison: ReportData | null, zone: Zone, now: number): OverviewFigures {
   const summary = summarizeSales(current.data.view, zone, now);
-  const profit = profitByProduct(current.data.view, current.data.catalog);
+  const profit = profitTotals(current.data.view, current.data.catalog);
   const payments = paymentsByMethod(current.data.view);
   const before = comparison
-    ? { summary: summarizeSales(comparison.view, zone, now), profit: profitByProduct(comparison.view, comparison.catalog) }
+    ? { summary: summarizeSales(comparison.view, zone, now), profit: profitTotals(comparison.view, comparison.catalog) }
     : null;
   return {
     summary,

@@ -4,6 +4,7 @@ import {
   buyNextList,
   customerKey,
   customerSummary,
+  idleStock,
   lowMarginProducts,
   notSelling,
   productsTabFigures,
@@ -35,6 +36,22 @@ describe('stock', () => {
       ['i2', 0],
       ['i3', 0],
     ]);
+  });
+
+  it('sums up the idle stock with a cost as the full list orders it', () => {
+    // Products of equal worth at cost but different worth at price, and some without a cost.
+    const products = Array.from({ length: 12 }, (_, i) =>
+      product(`x${i}`, { name: ['Mat', 'Cup', 'mat'][i % 3], quantity_in_stock: 1 + (i % 2), price: 100 * (i % 4), ...(i % 5 === 0 ? {} : { cost_price: 50 * (i % 3) }) }),
+    );
+    const many = reportCatalog(products, []);
+    const listed = notSelling(view, many).filter((r) => (r.valueAtCost ?? 0) > 0);
+    for (const shown of [1, 2, 5]) {
+      expect(idleStock(view, many, shown)).toEqual({
+        count: listed.length,
+        atCost: listed.reduce((sum, r) => sum + (r.valueAtCost ?? 0), 0),
+        first: listed.slice(0, shown),
+      });
+    }
   });
 
   it.each([

@@ -6,6 +6,7 @@ import type { ShiftRecord } from '../engine/shift-store';
 import type { StockMovementTotal } from '../engine/movements';
 import type { SaleReportRow } from '../engine/sales-report';
 import {
+  firstInOrder,
   NOT_RECORDED,
   personName,
   productSales,
@@ -72,14 +73,29 @@ export interface NotSellingRow {
   valueAtPrice: number;
 }
 
-export function notSelling(view: ReportView, catalog: ReportCatalog): NotSellingRow[] {
+function notSellingRows(view: ReportView, catalog: ReportCatalog): NotSellingRow[] {
   const sold = new Set<string>();
   for (const group of view.lines) if (group.itemId) sold.add(group.itemId);
-  const rows = catalog.items
+  return catalog.items
     .filter((item) => item.quantity > 0 && !sold.has(item.id))
     .map((item) => ({ item, quantity: item.quantity, valueAtCost: item.cost === null ? null : item.cost * item.quantity, valueAtPrice: stockValueAtPrice(item) }));
-  const weight = (row: NotSellingRow) => row.valueAtCost ?? row.valueAtPrice;
-  return rows.sort((a, b) => weight(b) - weight(a) || byName(a.item.name, b.item.name));
+}
+
+const weight = (row: NotSellingRow) => row.valueAtCost ?? row.valueAtPrice;
+const heavierFirst = (a: NotSellingRow, b: NotSellingRow) => weight(b) - weight(a) || byName(a.item.name, b.item.name);
+
+export function notSelling(view: ReportView, catalog: ReportCatalog): NotSellingRow[] {
+  return notSellingRows(view, catalog).sort(heavierFirst);
+}
+
+/**
+ * The products in stock with a cost that did not sell, as notSelling lists
+ * them: how many, the money they tie up at cost, and the first `shown` of
+ * them, without sorting them all.
+ */
+export function idleStock(view: ReportView, catalog: ReportCatalog, shown: number): { count: number; atCost: number; first: NotSellingRow[] } {
+  const idle = notSellingRows(view, catalog).filter((row) => (row.valueAtCost ?? 0) > 0);
+  return { count: idle.length, atCost: idle.reduce((sum, row) => sum + (row.valueAtCost ?? 0), 0), first: firstInOrder(idle, heavierFirst, shown) };
 }
 
 /** Net units per item id over the period; lines without an item are left out. */

@@ -157,7 +157,7 @@ describe('the end of day', () => {
       {
         reportMadeFacts: vi.fn(async () => madeFactsOf([sold])),
         reportReturnSales: vi.fn(async () => [sold]),
-        listDocs: async () => [],
+        listDocFields: async () => [],
         listCategories: async () => [],
         stockMovementTotals: async () => [],
         newCustomers: async () => ({ total: 0, customers: [] }),
