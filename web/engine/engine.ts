@@ -37,6 +37,7 @@ import { PlanError } from './plan-error';
 import { plannerFor } from './planners';
 import { ensureQueryIndexes } from './query-indexes';
 import * as sales from './sales-queries';
+import { salesExportPage, type SaleExportRow } from './sales-export';
 import type {
   CardReferenceMatch,
   HistoryCoverage,
@@ -573,6 +574,14 @@ export class Engine {
     options: { before?: string; limit?: number } = {},
   ): Promise<{ rows: DocRow[]; next: string | null }> {
     return sales.salesPageBefore(this.driver, period, options);
+  }
+
+  /** salesPageBefore for the sales export: each sale in the short form the file needs, or whole where that could differ. */
+  async salesExportPage(
+    period: { from?: TimeInput; to?: TimeInput },
+    options: { before?: string; limit?: number } = {},
+  ): Promise<{ rows: SaleExportRow[]; next: string | null }> {
+    return salesExportPage(this.driver, period, options);
   }
 
   async countSales(filter: SimpleSalesFilter = {}): Promise<number> {

@@ -27,6 +27,7 @@ export * from './query-indexes';
 export * from './verdicts';
 export * from './server-state';
 export * from './sales-queries';
+export * from './sales-export';
 export * from './sales-report';
 export * from './customer-sales';
 export * from './doc-queries';

@@ -434,9 +434,25 @@ export async function salesPageBefore(
   period: { from?: TimeInput; to?: TimeInput },
   options: { before?: string; limit?: number } = {},
 ): Promise<{ rows: DocRow[]; next: string | null }> {
+  const page = await salesRowsBefore<{ data: string }>(sql, 'data', period, options);
+  return { rows: rowsToDocs(page.rows), next: page.next };
+}
+
+/**
+ * The pages of salesPageBefore with other columns than the whole document:
+ * `columns` is the select list between the id and the sale time, read from
+ * docs (the sale is `data`).
+ */
+export async function salesRowsBefore<Row extends object>(
+  sql: SqlHandle,
+  columns: string,
+  period: { from?: TimeInput; to?: TimeInput },
+  options: { before?: string; limit?: number } = {},
+): Promise<{ rows: (Row & { id: string })[]; next: string | null }> {
+  type Read = Row & { id: string; t: number | null };
   const limit = Math.min(2000, countOr(options.limit, 500));
   const cursor = present(options.before) ? parseReportCursor(options.before) : null;
-  const rows: { id: string; data: string; t: number | null }[] = [];
+  const rows: Read[] = [];
   if (cursor?.time !== null) {
     const timed = newWhere();
     addPeriod(timed, period.from, period.to);
@@ -446,8 +462,8 @@ export async function salesPageBefore(
       timed.params.push(cursor.time, cursor.time, cursor.id);
     }
     rows.push(
-      ...(await sql.all<{ id: string; data: string; t: number | null }>(
-        `SELECT id, data, ${SALE_TIME} AS t FROM docs INDEXED BY docs_sales_time WHERE ${whereText(timed)}
+      ...(await sql.all<Read>(
+        `SELECT id, ${columns}, ${SALE_TIME} AS t FROM docs INDEXED BY docs_sales_time WHERE ${whereText(timed)}
          ORDER BY ${SALE_TIME} DESC, id DESC LIMIT ?`,
         [...timed.params, limit + 1],
       )),
@@ -462,15 +478,15 @@ export async function salesPageBefore(
       untimed.params.push(cursor.id);
     }
     rows.push(
-      ...(await sql.all<{ id: string; data: string; t: null }>(
-        `SELECT id, data, NULL AS t FROM docs INDEXED BY docs_sales_time WHERE ${whereText(untimed)} ORDER BY id DESC LIMIT ?`,
+      ...(await sql.all<Read>(
+        `SELECT id, ${columns}, NULL AS t FROM docs INDEXED BY docs_sales_time WHERE ${whereText(untimed)} ORDER BY id DESC LIMIT ?`,
         [...untimed.params, limit + 1 - rows.length],
       )),
     );
   }
   const page = rows.slice(0, limit);
   const last = page[page.length - 1];
-  return { rows: rowsToDocs(page), next: rows.length > limit && last ? `${last.t ?? 'null'}|${last.id}` : null };
+  return { rows: page, next: rows.length > limit && last ? `${last.t ?? 'null'}|${last.id}` : null };
 }
 
 export async function countSales(sql: SqlHandle, filter: SimpleSalesFilter = {}): Promise<number> {

@@ -11,6 +11,8 @@ import {
   type DocRow,
   type LineTax,
   type Payload,
+  type SaleExportRow,
+  type ShortSale,
   type TaxLine,
 } from '../engine';
 import { definedFields, nairaFromKobo, nonEmptyText, numberOr, recordOr, textOr, timeField } from './convert';
@@ -183,6 +185,63 @@ export function toSaleView(row: DocRow, options: SaleViewOptions = {}): SaleView
     net_total: nairaFromKobo(breakdown.netKobo),
   };
   if (!options.localOnly) view.sync_state = sale.sync_state === 'attention' ? 'attention' : (options.sync ?? 'synced');
+  return view;
+}
+
+/** What the sales export shows of a sale: the fields of its SaleView that the file reads. */
+export type SaleExportView = Pick<
+  SaleView,
+  | 'id'
+  | 'creator'
+  | 'customer_info'
+  | 'tax_total'
+  | 'subtotal'
+  | 'total_discount'
+  | 'change'
+  | 'total'
+  | 'status'
+  | 'reference'
+  | 'created_at'
+  | 'operator'
+  | 'local_ref'
+  | 'return_state'
+  | 'returned_total'
+  | 'net_total'
+> & { items: Pick<SaleViewLine, 'name' | 'quantity'>[]; payment: Pick<SaleViewPayment, 'method' | 'amount'> };
+
+/**
+ * A sale of the export as its SaleView would show it. The short form stands
+ * only for sales without a return whose lines all count above 0 and whose
+ * taxes are whole kobo (the engine sends any other whole), so nothing came
+ * back and the tax is the plain sum of its lines.
+ */
+export function toSaleExportView(row: SaleExportRow): SaleExportView {
+  if (row.whole) return toSaleView({ id: row.id, data: row.whole }, { creator: '' });
+  const sale: ShortSale = row.short;
+  const breakdown = returnBreakdown({ status: 'completed', totalKobo: wholeKobo(sale.total), items: [] });
+  const view: SaleExportView = {
+    id: row.id,
+    creator: textOr(sale.creator, ''),
+    customer_info: { name: sale.customerName, phone_no: sale.customerPhone },
+    items: sale.lines.map((line) => ({
+      name: variantLabelledName(textOr(line.name, ''), line.variant),
+      quantity: numberOr(line.quantity, 0),
+    })),
+    subtotal: nairaFromKobo(sale.subtotal),
+    total_discount: nairaFromKobo(sale.total_discount),
+    change: nairaFromKobo(sale.change),
+    total: nairaFromKobo(sale.total),
+    payment: { method: textOr(sale.paymentMethod, 'cash'), amount: nairaFromKobo(sale.paymentAmount) },
+    status: 'completed',
+    reference: receiptNumber(row.id, { _local: sale._local, local_ref: sale.local_ref, reference: sale.reference }),
+    created_at: timeField(sale.created_at) ?? new Date(0).toISOString(),
+    operator: operatorOf({ id: sale.operatorId, name: sale.operatorName }),
+    local_ref: textOr(sale.local_ref, null),
+    return_state: breakdown.state,
+    returned_total: nairaFromKobo(breakdown.returnedKobo),
+    net_total: nairaFromKobo(breakdown.netKobo),
+  };
+  if (sale.taxLines > 0) view.tax_total = sale.taxKobo / 100;
   return view;
 }
 

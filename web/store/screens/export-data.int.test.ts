@@ -184,6 +184,44 @@ describe('exportDataCsv on a real store', () => {
     expect(koboSum(listed, 'Net')).toBe(insight.completed.total);
   });
 
+  it('reads each sale short only where the file then says what the whole sale says', async () => {
+    await openWithDialogs(['odd.csv']);
+    const vat = (amount_kobo: unknown, extra: Record<string, unknown> = {}) => ({ tax_id: 'vat', name: 'VAT', kind: 'percent', rate_bp: 750, amount_kobo, ...extra });
+    const taxed = (lines: unknown, prices_include_tax = true) => ({ group_id: 'std', treatment: 'taxable', prices_include_tax, lines });
+    const line = (name: unknown, quantity: unknown, more: Record<string, unknown> = {}) => ({ item_id: `p-${String(name)}`, name, sku: 'S', quantity, price: 500, subtotal: 500, ...more });
+    const card = { method: 'card', amount: 150_050, reference: 'TX1', last4: '4242' };
+    // [how it comes, the sale]: "short" where the short form reads the same, "whole" where it could not.
+    const sales: ['short' | 'whole', Record<string, unknown>][] = [
+      ['short', { reference: 'R1', items: [line('Rice', 2, { tax: taxed([vat(70)]) }), line('Oil', 1)], subtotal: 150_000, total_discount: 250, total: 149_750, change: 0, payment: card, operator: { id: 'u1', name: 'Ada' }, customer_info: { name: ' Bisi ', phone_no: '0803' } }],
+      ['short', { reference: 'R2', items: [line('Shirt', 1, { variant: { Size: 'Large', Colour: '' } }), line('Rice, "Ofada"', 1.5), line('=SUM(A1)', 1e20), 'gift', line('Mat', 1, { variant: 'Large' })], total: 100, payment: 'cash', operator: 'Ada', creator: 'Bola' }],
+      ['short', { reference: 'R3', items: [line('Tea', 3, { tax: taxed([vat(150), 'none', { tax_id: 'levy', amount_kobo: 5 }], false) }), line('Pot', 1, { tax: taxed([vat(-20)]) }), line('Mug', 1, { tax: taxed({ vat: 1 }) }), line('Cup', 1, { tax: 'vat' })], subtotal: 'abc', total: -500, payment: { method: 7, amount: 100.5 }, operator: { name: '  ' }, creator: 'Chidi', customer_info: ['Ada'] }],
+      ['short', { local_ref: 'L4', reference: 'R4', _local: true, items: { a: line('Ghost', 1) }, total: 1000, customer_info: { name: 'Ada', phone_no: 803 } }],
+      ['short', { created_at: '2026-03-01 08:00:05', total: 0 }],
+      ['whole', { reference: 'W1', items: [line('Rice', 1), line('Free', 0)], total: 1000 }],
+      ['whole', { reference: 'W2', items: [line('Rice', '2')], total: 1000 }],
+      ['whole', { reference: 'W3', items: [line('Rice', 1, { tax: taxed([vat(12.5)]) })], total: 1000 }],
+      ['whole', { reference: 'W4', items: [line('Rice', 1, { tax: taxed([{ tax_id: 'vat' }]) })], total: 1000 }],
+      ['whole', { reference: 'W5', items: [line('Rice', 1, { tax: taxed([vat(1), vat(1), vat(1), vat(1)]) })], total: 1000 }],
+      ['whole', { reference: 'W6', items: Array.from({ length: 13 }, (_, i) => line(`Item ${i}`, 1)), total: 6500 }],
+      ['whole', { reference: 'W7', items: [line('Rice', 2, { tax: taxed([vat(70)], false) }), line('Oil', 1)], total: 1570, status: 'refunded', returned_items: [{ item_id: 'p-Rice', sku: 'S', quantity: 1 }] }],
+      ['whole', { reference: 'W8', items: [line('Rice', 1)], total: 500, status: 'refunded' }],
+    ];
+    await store.driver.transaction(async (tx) => {
+      for (const [i, [, sale]] of sales.entries()) {
+        await txWriteDoc(tx, 'docs', 'sales', `odd${String(i).padStart(2, '0')}`, { created_at: `2026-03-01T08:00:${String(10 + i)}.000Z`, ...sale });
+      }
+    });
+    const everySale = await store.engine.listSales({ limit: 500 });
+    expect(everySale).toHaveLength(sales.length);
+
+    const saved = await exportDataCsv(store.engine, saver(), 'sales', null, LAGOS);
+    expect(readFileSync(saved.path!, 'utf8')).toBe(salesExportCsv(everySale.map((row) => toSaleView(row, { creator: '' }))));
+
+    const page = await store.engine.salesExportPage({}, { limit: 500 });
+    const how = (id: string) => sales[Number(id.slice(3))][0];
+    expect(page.rows.map((row) => [row.id, row.whole ? 'whole' : 'short'])).toEqual(everySale.map((row) => [row.id, how(row.id)]));
+  });
+
   it('pages a long history by cursor into the very file one read of every sale gave, with progress, and stops when told', async () => {
     await openWithDialogs(['paged.csv', 'all.csv']);
     // Runs of sales at the very same second (pages end inside them), and a few without a time, which come last.

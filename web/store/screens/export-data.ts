@@ -5,7 +5,7 @@
 import type { DocRow, Engine } from '../../engine';
 import { customersExportCsv, exportFileName, productsExportCsv, type ExportKind } from '../../products/csv';
 import { salesExportCsvLines, salesExportCsvStart } from '../../sales/sales-csv';
-import { categoryNameMap, toCustomerView, toProductView, toSaleView } from '../../store-api';
+import { categoryNameMap, toCustomerView, toProductView, toSaleExportView } from '../../store-api';
 import { localOffset, zoneMidnight, type Zone } from '../../ui/format';
 
 export const EXPORT_PAGE_SIZE = 500;
@@ -20,7 +20,7 @@ export interface ExportRange {
   toDay: string;
 }
 
-export type ExportEngine = Pick<Engine, 'salesPageBefore' | 'listCategories' | 'queryInventory' | 'queryCustomers'>;
+export type ExportEngine = Pick<Engine, 'salesExportPage' | 'listCategories' | 'queryInventory' | 'queryCustomers'>;
 
 export interface ExportSaver {
   saveFileText(suggestedName: string, contents: string, extension?: string): Promise<string | null>;
@@ -68,21 +68,28 @@ export function dayStartOf(day: string, zone: Zone = localOffset, addDays = 0): 
 
 /**
  * Every sale of the period as the file's text, page after page: each page is
- * turned into its lines and let go before the next is read, so only the
- * text is kept, never the year's sales.
+ * turned into its lines and let go, so only the text is kept, never the
+ * year's sales. The store reads the next page while this one becomes lines.
  */
 async function salesCsv(engine: ExportEngine, period: { from?: number; to?: number }, progress: ExportProgress) {
+  const read = (before: string | null) => {
+    const page = engine.salesExportPage(period, before ? { before, limit: SALES_EXPORT_PAGE_SIZE } : { limit: SALES_EXPORT_PAGE_SIZE });
+    // A page read ahead is dropped when the export stops; its failure then concerns no one.
+    page.catch(() => undefined);
+    return page;
+  };
   const parts = [salesExportCsvStart()];
   let count = 0;
-  let before: string | undefined;
+  let next = read(null);
   for (;;) {
     checkStopped(progress.signal);
-    const page = await engine.salesPageBefore(period, before ? { before, limit: SALES_EXPORT_PAGE_SIZE } : { limit: SALES_EXPORT_PAGE_SIZE });
-    parts.push(salesExportCsvLines(page.rows.map((row) => toSaleView(row, { creator: '' }))));
+    const page = await next;
+    checkStopped(progress.signal);
+    if (page.next) next = read(page.next);
+    parts.push(salesExportCsvLines(page.rows.map(toSaleExportView)));
     count += page.rows.length;
     progress.onProgress?.(count);
     if (!page.next) return { csv: parts.join(''), count };
-    before = page.next;
   }
 }
 

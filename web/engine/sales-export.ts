@@ -1,0 +1,164 @@
+// The sales export's reads: a year of sales is tens of thousands of whole
+// documents, and moving them all to the page costs seconds. So each sale comes
+// in a short form that holds only what the file shows (the receipt, who sold
+// it, the payment, the lines' names and counts, the money as stored), read in
+// SQL. A sale whose short form could read differently from the whole sale (one
+// with a return, a line whose count is not a number above 0, a tax not in
+// whole kobo) or that does not fit it (more lines or taxes than it holds)
+// comes whole instead, in a second read of just those sales.
+import type { SqlHandle } from './driver';
+import type { TimeInput } from './movements';
+import { salesRowsBefore } from './sales-queries';
+import { parseJson, type Doc } from './types';
+
+/** One line of a sale as the export reads it: the stored name, count and variant values. */
+export interface ShortSaleLine {
+  name: unknown;
+  quantity: unknown;
+  variant: unknown;
+}
+
+/**
+ * A sale's fields as stored (kobo, texts, whatever the document holds), only
+ * those the export shows. Null where the document has nothing there, or where
+ * the object holding the field is not an object (an operator, customer or
+ * payment given as a text).
+ */
+export interface ShortSale {
+  reference: unknown;
+  local_ref: unknown;
+  _local: unknown;
+  created_at: unknown;
+  creator: unknown;
+  operatorId: unknown;
+  operatorName: unknown;
+  customerName: unknown;
+  customerPhone: unknown;
+  paymentMethod: unknown;
+  paymentAmount: unknown;
+  subtotal: unknown;
+  total_discount: unknown;
+  total: unknown;
+  change: unknown;
+  /** The lines that are objects, in their order. */
+  lines: ShortSaleLine[];
+  /** How many tax lines the sale's lines carry, and their sum in kobo (each a whole number). */
+  taxLines: number;
+  taxKobo: number;
+}
+
+export type SaleExportRow = { id: string; short: ShortSale; whole?: undefined } | { id: string; whole: Doc; short?: undefined };
+
+/** Sales with more lines than this, or lines with more taxes, come whole. */
+export const SHORT_SALE_LINES = 12;
+export const SHORT_LINE_TAXES = 3;
+
+// Each field is a path into the sale's text; SQLite parses a sale once and
+// answers the paths after the first from that parse.
+const at = (path: string) => `data -> '${path}'`;
+const isObjectAt = (path: string) => `json_type(data, '${path}') = 'object'`;
+
+/** JSON arrays of the members that are not null (SQL NULL), so absent lines and taxes take no room. */
+const arrayOfPresent = (members: string[]) => `json('[' || concat_ws(',', ${members.join(', ')}) || ']')`;
+
+/** Line k: [is an object, name, quantity, variant, its tax lines (null: none), [amount of each tax line that is an object]]. */
+function lineSql(k: number): string {
+  const line = `$.items[${k}]`;
+  const amounts = Array.from(
+    { length: SHORT_LINE_TAXES },
+    (_, j) => `CASE WHEN ${isObjectAt(`${line}.tax.lines[${j}]`)} THEN coalesce(${at(`${line}.tax.lines[${j}].amount_kobo`)}, 'null') END`,
+  );
+  return `CASE WHEN lines > ${k} THEN json_array(${isObjectAt(line)}, ${at(`${line}.name`)}, ${at(`${line}.quantity`)}, ${at(`${line}.variant`)},
+    CASE WHEN json_type(data, '${line}.tax.lines') = 'array' THEN json_array_length(data, '${line}.tax.lines') END, ${arrayOfPresent(amounts)}) END`;
+}
+
+/** The short form as one JSON array: the fields, how many lines, and the first lines. */
+const SHORT_SQL = `json_array(
+  ${at('$.reference')}, ${at('$.local_ref')}, ${at('$._local')}, ${at('$.created_at')}, ${at('$.creator')},
+  ${at('$.operator.id')}, ${at('$.operator.name')}, ${at('$.customer_info.name')}, ${at('$.customer_info.phone_no')},
+  ${at('$.payment.method')}, ${at('$.payment.amount')},
+  ${at('$.subtotal')}, ${at('$.total_discount')}, ${at('$.total')}, ${at('$.change')}, ${at('$.status')}, lines,
+  ${arrayOfPresent(Array.from({ length: SHORT_SALE_LINES }, (_, k) => lineSql(k)))})`;
+
+/** The count of lines is worked out once, in a subquery the short form reads from. */
+const SHORT_COLUMNS = `(SELECT ${SHORT_SQL} FROM (SELECT CASE WHEN json_type(data, '$.items') = 'array' THEN json_array_length(data, '$.items') ELSE 0 END AS lines)) AS short`;
+
+const FIELDS = 17;
+type Line = [isObject: number, name: unknown, quantity: unknown, variant: unknown, taxLines: number | null, amounts: unknown[]];
+
+/** A count the short form can stand for: the refund arithmetic treats a line of 0, or of what is not a number, on its own. */
+const plainCount = (quantity: unknown) => typeof quantity === 'number' && Number.isFinite(quantity) && quantity > 0;
+/** A tax in whole kobo, small enough that any sum of them is exact. */
+const wholeKobo = (amount: unknown): amount is number => typeof amount === 'number' && Number.isInteger(amount) && Math.abs(amount) < 1e12;
+
+/** The short form, or null when the whole sale is needed to read it right. */
+function shortSale(text: string): ShortSale | null {
+  const short = parseJson<unknown[] | null>(text, null);
+  if (!Array.isArray(short)) return null;
+  const [reference, localRef, local, createdAt, creator, operatorId, operatorName, customerName, customerPhone, method, amount] = short;
+  const [subtotal, totalDiscount, total, change, status, lineCount] = short.slice(11, FIELDS);
+  if (status === 'refunded' || typeof lineCount !== 'number' || lineCount > SHORT_SALE_LINES) return null;
+  const lines: ShortSaleLine[] = [];
+  let taxLines = 0;
+  let taxKobo = 0;
+  for (const [isObject, name, quantity, variant, taxCount, amounts] of short[FIELDS] as Line[]) {
+    if (!isObject) continue;
+    if (!plainCount(quantity) || (taxCount ?? 0) > SHORT_LINE_TAXES) return null;
+    for (const kobo of taxCount === null ? [] : amounts) {
+      if (!wholeKobo(kobo)) return null;
+      taxLines += 1;
+      taxKobo += kobo;
+    }
+    lines.push({ name, quantity, variant });
+  }
+  return {
+    reference,
+    local_ref: localRef,
+    _local: local,
+    created_at: createdAt,
+    creator,
+    operatorId,
+    operatorName,
+    customerName,
+    customerPhone,
+    paymentMethod: method,
+    paymentAmount: amount,
+    subtotal,
+    total_discount: totalDiscount,
+    total,
+    change,
+    lines,
+    taxLines,
+    taxKobo,
+  };
+}
+
+/**
+ * One page of a period's sales for the export, in the order and with the
+ * cursor of salesPageBefore: each sale short where that reads the same, else
+ * whole. At most two reads a page, each bounded by the page.
+ */
+export async function salesExportPage(
+  sql: SqlHandle,
+  period: { from?: TimeInput; to?: TimeInput },
+  options: { before?: string; limit?: number } = {},
+): Promise<{ rows: SaleExportRow[]; next: string | null }> {
+  const page = await salesRowsBefore<{ short: string }>(sql, SHORT_COLUMNS, period, options);
+  const read = page.rows.map((row) => ({ id: row.id, short: shortSale(row.short) }));
+  const wholeNeeded = read.filter((row) => row.short === null).map((row) => row.id);
+  const wholes = new Map<string, string>();
+  if (wholeNeeded.length > 0) {
+    const found = await sql.all<{ id: string; data: string }>(
+      `SELECT id, data FROM docs WHERE collection = 'sales' AND id IN (SELECT value FROM json_each(?))`,
+      [JSON.stringify(wholeNeeded)],
+    );
+    for (const row of found) wholes.set(row.id, row.data);
+  }
+  const rows: SaleExportRow[] = [];
+  for (const { id, short } of read) {
+    if (short) rows.push({ id, short });
+    // A sale deleted between the two reads is left out, as if read a moment later.
+    else if (wholes.has(id)) rows.push({ id, whole: parseJson<Doc>(wholes.get(id), {}) });
+  }
+  return { rows, next: page.next };
+}
