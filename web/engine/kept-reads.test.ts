@@ -1,6 +1,6 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChangeEvent, ChangeListener } from './engine';
-import { keptReads } from './kept-reads';
+import { KEPT_READ_IDLE_MS, keptReads } from './kept-reads';
 
 function changes() {
   const listeners: ChangeListener[] = [];
@@ -17,6 +17,14 @@ function changes() {
 }
 
 describe('keptReads', () => {
+  // A kept read arms a timer that forgets it; no test leaves one running.
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
   it('keeps each key until a change names one of its collections', async () => {
     const source = changes();
     const read = keptReads<number>(source, ['sales']);
@@ -49,5 +57,39 @@ describe('keptReads', () => {
     await read('a', load);
     await read('a', load);
     expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('forgets a read no screen has asked for in a while, and keeps one still in use', async () => {
+    const read = keptReads<number>(changes(), ['inventory_items']);
+    let n = 0;
+    const load = vi.fn(async () => ++n);
+    expect(await read('catalogue', load)).toBe(1);
+    expect(await read('other', load)).toBe(2);
+    // 'catalogue' is asked for again just before it would go; 'other' is not.
+    await vi.advanceTimersByTimeAsync(KEPT_READ_IDLE_MS - 1_000);
+    expect(await read('catalogue', load)).toBe(1);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(await read('other', load)).toBe(3);
+    expect(await read('catalogue', load)).toBe(1);
+    // Nobody asks any more: everything goes, and no timer is left behind.
+    await vi.advanceTimersByTimeAsync(KEPT_READ_IDLE_MS);
+    expect(vi.getTimerCount()).toBe(0);
+    expect(await read('catalogue', load)).toBe(4);
+    expect(load).toHaveBeenCalledTimes(4);
+  });
+
+  it('counts a long load as used when it ends, and stops its timer when a change empties it', async () => {
+    const source = changes();
+    const read = keptReads<string>(source, ['sales'], { idleMs: 1_000 });
+    let finish: (value: string) => void = () => undefined;
+    const slow = read('k', () => new Promise<string>((resolve) => (finish = resolve)));
+    await vi.advanceTimersByTimeAsync(5_000);
+    finish('loaded');
+    expect(await slow).toBe('loaded');
+    await vi.advanceTimersByTimeAsync(500);
+    expect(await read('k', async () => 'again')).toBe('loaded');
+    source.emit(['sales']);
+    expect(vi.getTimerCount()).toBe(0);
+    expect(await read('k', async () => 'after the change')).toBe('after the change');
   });
 });

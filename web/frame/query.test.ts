@@ -1,7 +1,7 @@
 import { AxiosError, AxiosHeaders } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { StoreNotReadyError } from './errors';
-import { bumpQueryScope, createQueryClient, queryRetry, queryRetryDelay, queryScopeKey, scopedQueryKeyHash, setQueryScope, stableJson } from './query';
+import { bumpQueryScope, createQueryClient, HEAVY_READ_GC_MS, queryRetry, queryRetryDelay, queryScopeKey, scopedQueryKeyHash, setQueryScope, stableJson } from './query';
 
 const config = { headers: new AxiosHeaders() };
 const networkError = () => new AxiosError('Network Error', 'ERR_NETWORK', config);
@@ -127,5 +127,20 @@ describe('attempts made by the page cache', () => {
     });
     await expect(mutation.execute(undefined)).rejects.toThrow('refused');
     expect(count).toBe(1);
+  });
+});
+
+describe('how long the page cache keeps a read nobody shows', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('lets a report period go soon after its screen is left, and keeps other reads', async () => {
+    const client = createQueryClient();
+    await client.prefetchQuery({ queryKey: ['reports', 'data', 'this month'], queryFn: async () => ({ catalogue: [] }) });
+    await client.prefetchQuery({ queryKey: ['sales', 'list'], queryFn: async () => [] });
+    await vi.advanceTimersByTimeAsync(HEAVY_READ_GC_MS);
+    expect(client.getQueryData(['reports', 'data', 'this month'])).toBeUndefined();
+    expect(client.getQueryData(['sales', 'list'])).toEqual([]);
+    client.clear();
   });
 });

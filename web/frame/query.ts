@@ -84,8 +84,16 @@ export function queryRetryDelay(failureCount: number, error: unknown): number {
   return Math.min(300 * 2 ** failureCount, 2000);
 }
 
+/**
+ * Reads that hold a large part of the store (a report's period with the whole
+ * catalogue behind it) leave the page this long after their screen stops
+ * showing them, instead of the five minutes other reads are kept for.
+ */
+export const HEAVY_READ_GC_MS = 30_000;
+const HEAVY_READS: readonly QueryKey[] = [['reports', 'data']];
+
 export function createQueryClient(): QueryClient {
-  return new QueryClient({
+  const client = new QueryClient({
     defaultOptions: {
       queries: {
         retry: queryRetry,
@@ -98,4 +106,6 @@ export function createQueryClient(): QueryClient {
       mutations: { retry: false, networkMode: 'always' },
     },
   });
+  for (const queryKey of HEAVY_READS) client.setQueryDefaults(queryKey, { gcTime: HEAVY_READ_GC_MS });
+  return client;
 }
