@@ -74,8 +74,9 @@ const ARM = `
       handler.__timed = true;
     } catch {}
   }
+  // An open menu is a choice still being made (its items may name what the step waits for).
   const loading = () =>
-    document.querySelector('[aria-busy="true"]') !== null ||
+    document.querySelector('[aria-busy="true"], [role="menu"]') !== null ||
     document.getAnimations().some((a) => a.animationName === 'kitPulse' || a.animationName === 'spin');
   const ready = () => {
     const here = location.hash.replace(/^#/, '') || '/';
