@@ -83,6 +83,8 @@ export async function tillSuite(t, h) {
     await waitFor(() => ui.session.execute('return !document.querySelector("[data-keypad]")'), { what: 'the keypad closed by its OK key' });
     await ui.see('Give the customer back');
     await ui.session.execute('document.querySelector(\'[role="dialog"] button[aria-label="Close"]\')?.click()');
+    // The dialog gives the focus back as it leaves; a menu opened before that would close again at once.
+    await waitFor(() => ui.session.execute('return !document.querySelector(\'[role="dialog"]\')'), { what: 'the return dialog closed' });
   });
 
   await t.test('End of day opens by its address and shows the cash sale, the cash given back and the drawer', async () => {
