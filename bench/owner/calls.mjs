@@ -36,6 +36,7 @@ async function measure(engine, runs) {
   const at = HISTORY_START_MS + 364 * DAY_MS + 6 * 3_600_000;
   const day = { from: at - 6 * 3_600_000, to: at + 18 * 3_600_000 };
   const quarter = { from: at - 90 * DAY_MS, to: at };
+  const month = { from: at - 18 * DAY_MS, to: at };
   const customer = { id: 'cust-12', name: 'Customer 12', phone_no: '08000000012', email: 'customer12@example.com' };
   const saver = { saveFileText: async () => '/dev/null' };
   const calls = [
@@ -50,6 +51,9 @@ async function measure(engine, runs) {
     ['stock movements: operators of a product', () => engine.stockMovementOperators('65f0c1aa0000000000000010')],
     ['customer panel: one customer\'s sales and figures', async () => customers.customerPurchaseStats(await engine.customerSales(customer), customer)],
     ['customers list', () => engine.queryCustomers({ limit: 20 })],
+    // The sales list opens on this month, beside the month before, with its first page.
+    ['sales list: a month and the one before', () => Promise.all([engine.salesInsight(month), engine.salesInsight({ from: month.from - 30 * DAY_MS, to: month.from })])],
+    ['sales list: first page', () => Promise.all([engine.listSalesFiltered({ ...month, limit: 20 }), engine.countSalesFiltered(month)])],
     // A sales list page (and the dashboard's recent sales) carries the all-time revenue.
     ['sales list: all-time revenue', () => engine.salesRevenueTotal()],
     ['sales list: the whole summary it replaced', () => engine.salesSummary({})],

@@ -241,14 +241,15 @@ describe('Modal focus', () => {
       );
     }
     render(<Account />);
-    const trigger = screen.getByRole('button', { name: 'Signed in: Amaka' });
-    trigger.focus();
+    // The menu's button is drawn anew as the focus reaches it: find it again each time.
+    const trigger = () => screen.getByRole('button', { name: 'Signed in: Amaka' });
+    trigger().focus();
     await user.keyboard('{Enter}');
     await user.keyboard('{Enter}');
     expect(await screen.findByRole('dialog', { name: 'Sign out?' })).toBeInTheDocument();
     await user.keyboard('{Escape}');
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(trigger).toHaveFocus();
+    expect(trigger()).toHaveFocus();
   });
 
   it('keeps focus on the only control, the close button', async () => {

@@ -1,10 +1,11 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CopyChip } from './copy';
 import { Menu, MenuCheckboxItem, MenuIconButton, MenuItem, MenuRadioGroup, MenuRadioItem, menuTip } from './menu';
 import { Modal } from './Modal';
+import { TOOLTIP_DELAY_MS } from './tooltip';
 import { LAYERS } from './theme';
 import { ToastProvider } from './toast';
 import { FiltersMenu, ListFilterMenu } from './toolbar';
@@ -94,6 +95,74 @@ describe('Menu', () => {
     await user.keyboard('{Escape}');
     expect(screen.queryByRole('menu')).toBeNull();
     expect(onClose).not.toHaveBeenCalled();
+  });
+});
+
+// A closed menu draws only its button until someone comes to it; it must
+// still open, take the keys and name itself as a live one does.
+describe('Menu before first use', () => {
+  afterEach(() => vi.useRealTimers());
+
+  const rowMenu = (onOpenChange?: (open: boolean) => void) => (
+    <Menu trigger={<MenuIconButton aria-label="More for Ada">x</MenuIconButton>} onOpenChange={onOpenChange}>
+      <MenuItem>Edit details</MenuItem>
+    </Menu>
+  );
+
+  it('says it opens a closed menu, and opens on the first press', async () => {
+    const user = userEvent.setup();
+    const onOpenChange = vi.fn();
+    render(rowMenu(onOpenChange));
+    const button = screen.getByRole('button', { name: 'More for Ada' });
+    expect(button).toHaveAttribute('aria-haspopup', 'menu');
+    expect(button).toHaveAttribute('aria-expanded', 'false');
+    await user.click(button);
+    expect(screen.getByRole('menuitem', { name: 'Edit details' })).toBeInTheDocument();
+    expect(onOpenChange).toHaveBeenCalledWith(true);
+    expect(screen.getByRole('button', { name: 'More for Ada' })).toHaveAttribute('aria-expanded', 'true');
+  });
+
+  it('keeps the focus on its button when tabbed to, and opens from the keyboard', async () => {
+    const user = userEvent.setup();
+    render(
+      <>
+        <button type="button">Before</button>
+        {rowMenu()}
+      </>,
+    );
+    await user.click(screen.getByRole('button', { name: 'Before' }));
+    await user.tab();
+    expect(screen.getByRole('button', { name: 'More for Ada' })).toHaveFocus();
+    await user.keyboard('{Enter}');
+    expect(screen.getByRole('menuitem', { name: 'Edit details' })).toBeInTheDocument();
+  });
+
+  // React reads a pointer coming and going from "over" and "out".
+  const rest = (el: Element) => fireEvent.pointerOver(el, { pointerType: 'mouse' });
+  const leave = (el: Element) => fireEvent.pointerOut(el, { pointerType: 'mouse' });
+
+  it('shows its tooltip once the pointer rests on it, not when it passes over', () => {
+    vi.useFakeTimers();
+    render(rowMenu());
+    const button = screen.getByRole('button', { name: 'More for Ada' });
+    rest(button);
+    act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS - 1));
+    leave(button);
+    act(() => vi.advanceTimersByTime(1000));
+    expect(screen.queryByRole('tooltip')).toBeNull();
+    expect(screen.getByRole('button', { name: 'More for Ada' })).toBe(button);
+    rest(button);
+    act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+    expect(screen.getByRole('tooltip')).toHaveTextContent('More for Ada');
+  });
+
+  it('leaves no timer behind when it goes while the pointer rests on it', () => {
+    vi.useFakeTimers();
+    const { unmount } = render(rowMenu());
+    rest(screen.getByRole('button', { name: 'More for Ada' }));
+    expect(vi.getTimerCount()).toBe(1);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

@@ -5,10 +5,13 @@ import { EASE, LAYERS } from './theme';
 
 const HasProvider = createContext(false);
 
+/** How long the pointer rests on a trigger before its tooltip shows. */
+export const TOOLTIP_DELAY_MS = 300;
+
 /** Mounted once in the provider tree: 300 ms to open, 400 ms to pass on to the next. */
 export function TooltipProvider({
   children,
-  delayDuration = 300,
+  delayDuration = TOOLTIP_DELAY_MS,
   skipDelayDuration = 400,
 }: {
   children: ReactNode;
@@ -59,6 +62,8 @@ export interface TooltipProps {
   disabled?: boolean;
   /** Open only while the trigger's content is cut off. */
   whenCut?: boolean;
+  /** Shown from the first draw: the trigger was made while the pointer already rested on it. */
+  initiallyOpen?: boolean;
   children: ReactElement;
 }
 
@@ -71,15 +76,15 @@ export function isCut(el: Element | null): boolean {
   return box.scrollWidth > box.clientWidth || box.scrollHeight > box.clientHeight;
 }
 
-function TooltipInner({ label, shortcut, side = 'top', align = 'center', disabled, whenCut, children }: TooltipProps) {
-  const [open, setOpen] = useState(false);
+function TooltipInner({ label, shortcut, side = 'top', align = 'center', disabled, whenCut, initiallyOpen = false, children }: TooltipProps) {
+  const [open, setOpen] = useState(initiallyOpen);
   const trigger = useRef<HTMLButtonElement>(null);
   const onOpenChange = (next: boolean) => {
     if (next && (disabled || (whenCut && !isCut(trigger.current)))) return;
     setOpen(next);
   };
   return (
-    <RT.Root open={open && !disabled} onOpenChange={onOpenChange} delayDuration={300}>
+    <RT.Root open={open && !disabled} onOpenChange={onOpenChange} delayDuration={TOOLTIP_DELAY_MS}>
       <RT.Trigger asChild ref={trigger}>
         {children}
       </RT.Trigger>
