@@ -52,7 +52,7 @@ async function measure(engine, runs) {
     ['customer panel: one customer\'s sales and figures', async () => customers.customerPurchaseStats(await engine.customerSales(customer), customer)],
     ['customers list', () => engine.queryCustomers({ limit: 20 })],
     // The sales list opens on this month, beside the month before, with its first page.
-    ['sales list: a month and the one before', () => Promise.all([engine.salesInsight(month), engine.salesInsight({ from: month.from - 30 * DAY_MS, to: month.from })])],
+    ['sales list: a month, and the net of the one before', () => Promise.all([engine.salesInsight(month), engine.salesNetRevenue({ from: month.from - 30 * DAY_MS, to: month.from })])],
     ['sales list: first page', () => Promise.all([engine.listSalesFiltered({ ...month, limit: 20 }), engine.countSalesFiltered(month)])],
     // A sales list page (and the dashboard's recent sales) carries the all-time revenue.
     ['sales list: all-time revenue', () => engine.salesRevenueTotal()],

@@ -599,6 +599,11 @@ export class Engine {
     return sales.salesRevenueTotal(this.driver);
   }
 
+  /** The net revenue of the filtered sales (kobo), as `salesInsight(query).completed.total`. */
+  async salesNetRevenue(query: SalesQuery = {}): Promise<number> {
+    return sales.salesNetRevenue(this.driver, query);
+  }
+
   async reportSalesPage(
     period: { from?: TimeInput; to?: TimeInput } = {},
     options: ReportPageOptions = {},

@@ -50,10 +50,11 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
       json_extract(data, '$.customer_info.name')) WHERE collection = 'sales'`,
   },
   {
-    // The all-time revenue under every sales list and the dashboard, summed from this index alone
-    // (with the collection in it, SQLite needs no document to check the partial index's condition).
-    name: 'docs_sales_revenue',
-    sql: `CREATE INDEX IF NOT EXISTS docs_sales_revenue ON docs (${SALE_REVENUE_SQL}, collection) WHERE collection = 'sales'`,
+    // The revenue of a period (the sales list's comparison) and of all time (under every sales list
+    // and the dashboard), summed from this index alone (with the collection in it, SQLite needs no
+    // document to check the partial index's condition).
+    name: 'docs_sales_time_revenue',
+    sql: `CREATE INDEX IF NOT EXISTS docs_sales_time_revenue ON docs (${SALE_TIME_SQL}, ${SALE_REVENUE_SQL}, collection) WHERE collection = 'sales'`,
   },
   {
     name: 'docs_sales_unverified',
@@ -127,9 +128,9 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
 /**
  * Indexes an earlier version made that a newer one serves: dropped so writes
  * stop keeping them. Stock movement totals read stock_movements_kinds and
- * stock_movements_reasons.
+ * stock_movements_reasons; the all-time revenue reads docs_sales_time_revenue.
  */
-const RETIRED_INDEXES = ['stock_movements_at', 'stock_movements_totals'];
+const RETIRED_INDEXES = ['stock_movements_at', 'stock_movements_totals', 'docs_sales_revenue'];
 
 export async function ensureQueryIndexes(sql: SqlHandle): Promise<void> {
   for (const name of RETIRED_INDEXES) await sql.run(`DROP INDEX IF EXISTS ${name}`);

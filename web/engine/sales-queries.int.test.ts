@@ -145,6 +145,21 @@ describe('insight', () => {
   });
 });
 
+// The sales list compares with a period's net revenue read from an index; it
+// must be the insight's own figure, returns in full and in part included.
+it.each<[string, SalesQuery]>([
+  ['all time', {}],
+  ['a period with a partial return, a full one and a missing returned total', { from: day(2), to: day(5) }],
+  ['a period cutting three sales in one second', { from: day(5, '10:00:00.000'), to: day(5, '10:00:00.400') }],
+  ['an empty period', { from: day(20), to: day(21) }],
+  ['a period with a seller', { from: day(1), to: day(6), operator: 'chidi' }],
+  ['a customer and a method', { customer: 'Bola', paymentMethod: 'card' }],
+  ['a search', { search: 'R-' }],
+  ['a status is left out, as the insight leaves it', { status: 'returned', from: day(2) }],
+])("a period's net revenue is the insight's: %s", async (_, query) => {
+  expect(await store.engine.salesNetRevenue(query)).toBe((await store.engine.salesInsight(query)).completed.total);
+});
+
 describe('facets', () => {
   it('sellers, customers once per name, unconfirmed payments and the history coverage', async () => {
     expect(await store.engine.salesPeople()).toEqual(['Ada', 'Chidi']);

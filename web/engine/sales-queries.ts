@@ -528,10 +528,27 @@ export async function salesSummary(
  * figure, never from the sale documents.
  */
 export async function salesRevenueTotal(sql: SqlHandle): Promise<number> {
+  return revenueOfPeriod(sql, newWhere());
+}
+
+async function revenueOfPeriod(sql: SqlHandle, where: SalesWhere): Promise<number> {
   const rows = await sql.all<{ total: number | null }>(
-    `SELECT sum(${SALE_REVENUE_SQL}) AS total FROM docs INDEXED BY docs_sales_revenue WHERE collection = 'sales'`,
+    `SELECT sum(${SALE_REVENUE_SQL}) AS total FROM docs INDEXED BY docs_sales_time_revenue WHERE ${whereText(where)}`,
+    where.params,
   );
   return Number(rows[0]?.total ?? 0);
+}
+
+/**
+ * The net revenue of the filtered sales (kobo): `salesInsight(query).completed.total`.
+ * A period alone, as the sales list compares with, is summed from the index of
+ * each sale's figure; any other filter needs the documents, as the insight reads them.
+ */
+export async function salesNetRevenue(sql: SqlHandle, query: SalesQuery = {}): Promise<number> {
+  const where = salesFilterSql(query, true);
+  const period = salesFilterSql({ from: query.from, to: query.to }, true);
+  if (whereText(where) === whereText(period)) return revenueOfPeriod(sql, period);
+  return (await insightOf(sql, where)).completed.total;
 }
 
 /** Customers created in the period: how many, and the newest of them. */

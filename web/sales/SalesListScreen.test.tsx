@@ -77,7 +77,7 @@ describe('the Sales screen', () => {
   it('shows the summary against the period before', async () => {
     const store = installFakeStore();
     store.insight.mockResolvedValueOnce(insight(11_500_00, { completed: { count: 2, total: 11_500_00, discount: 500_00, units: 7 } }));
-    store.insight.mockResolvedValueOnce(insight(10_000_00));
+    store.netRevenue.mockResolvedValueOnce(10_000_00);
     show();
     const card = await screen.findByRole('region', { name: 'Sales numbers, compared with last month' });
     await waitFor(() => expect(card).toHaveTextContent('₦11,500'));
@@ -98,8 +98,9 @@ describe('the Sales screen', () => {
     const today = new Date();
     const monthBefore = new Date(today.getFullYear(), today.getMonth() - 2, 1).toISOString();
     const lastMonth = new Date(today.getFullYear(), today.getMonth() - 1, 1).toISOString();
-    await waitFor(() => expect(store.insight.mock.calls.map(([q]) => q?.from)).toContain(lastMonth));
-    expect(store.insight.mock.calls.map(([q]) => q?.from)).not.toContain(monthBefore);
+    const asked = () => [...store.insight.mock.calls, ...store.netRevenue.mock.calls].map(([q]) => q?.from);
+    await waitFor(() => expect(asked()).toContain(lastMonth));
+    expect(asked()).not.toContain(monthBefore);
     expect(screen.queryByText(/vs the month before/)).not.toBeInTheDocument();
   });
 

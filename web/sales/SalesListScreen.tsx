@@ -285,9 +285,10 @@ export function SalesListScreen() {
     retry: false,
   });
   const compareNow = comparison !== null && coverage.canCompare;
+  // Only its net revenue is compared with, so only that is read.
   const previous = useQuery({
-    queryKey: ['sales', 'insight', 'previous', rangeKey(comparison?.range), summaryJson],
-    queryFn: () => salesApi.insight(salesQueryParams(comparison?.range, summaryFilters)),
+    queryKey: ['sales', 'netRevenue', rangeKey(comparison?.range), summaryJson],
+    queryFn: () => salesApi.netRevenue(salesQueryParams(comparison?.range, summaryFilters)),
     enabled: compareNow,
     placeholderData: keepPreviousData,
     retry: false,

@@ -264,7 +264,7 @@ describe('salesSummaryModel', () => {
   });
 
   it('takes the figures of the current insight and compares its net', () => {
-    const model = salesSummaryModel({ current: insight(11_500), previous: insight(10_000), label: 'last week', historyNote: null });
+    const model = salesSummaryModel({ current: insight(11_500), previous: 10_000, label: 'last week', historyNote: null });
     expect(model).toMatchObject({
       hero: 11_500,
       revenueBefore: 16_500,

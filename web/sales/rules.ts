@@ -369,14 +369,15 @@ export interface SalesSummaryModel {
 
 export function salesSummaryModel(input: {
   current: SalesInsight;
-  previous: SalesInsight | null | undefined;
+  /** The net revenue of the period compared with, when there is one. */
+  previous: number | null | undefined;
   label: string;
   historyNote: string | null | undefined;
 }): SalesSummaryModel {
   const { current } = input;
   const net = current.completed.total;
   const transactions = current.completed.count;
-  const change = compareChange(net, input.previous ? input.previous.completed.total : null);
+  const change = compareChange(net, input.previous ?? null);
   const returnedCount = current.returned.count;
   return {
     hero: net,

@@ -85,6 +85,7 @@ export function installFakeStore(allow: (permission: string) => boolean = () => 
     report: vi.fn<Sales['report']>(),
     find: vi.fn<Sales['find']>(async () => ({ sales: [], total: 0 })),
     insight: vi.fn<Sales['insight']>(async () => insight(0)),
+    netRevenue: vi.fn<Sales['netRevenue']>(async () => 0),
     facets: vi.fn<Sales['facets']>(async () => EMPTY_FACETS),
     byCardReference: vi.fn<Sales['byCardReference']>(async () => []),
     confirmPayment: vi.fn<Sales['confirmPayment']>(),

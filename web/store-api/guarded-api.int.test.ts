@@ -76,7 +76,7 @@ it('offers a cashier reads and refused writes only, and nothing of what lies ben
   const reads = [
     'inventory.list', 'inventory.get', 'inventory.movements', 'inventory.movementOperators', 'inventory.categories',
     'customers.list', 'customers.get',
-    'sales.list', 'sales.get', 'sales.report', 'sales.find', 'sales.insight', 'sales.facets', 'sales.byCardReference', 'sales.usedDepositReferences',
+    'sales.list', 'sales.get', 'sales.report', 'sales.find', 'sales.insight', 'sales.netRevenue', 'sales.facets', 'sales.byCardReference', 'sales.usedDepositReferences',
     'business.get', 'categoryNames', 'mappedItem', 'syncSoon',
   ];
   const refused = [

@@ -14,6 +14,13 @@ export const SAVED_UNREAD = 'The sale was saved but could not be read back.';
 export const SAVED_UNREAD_CODE = 'sale_saved_unread';
 const ITEM_NOT_FOUND_LEAD = 'Item not found: ';
 
+/** The summary figures follow the period and filters, never the status. */
+function withoutStatus(query: SalesQuery): SalesQuery {
+  const rest: SalesQuery = { ...query };
+  delete rest.status;
+  return rest;
+}
+
 export class SalesApi implements SalesGroup {
   constructor(private readonly core: StoreCore) {}
 
@@ -94,9 +101,11 @@ export class SalesApi implements SalesGroup {
   }
 
   insight(query: SalesQuery = {}) {
-    const rest: SalesQuery = { ...query };
-    delete rest.status;
-    return this.engine.salesInsight(rest);
+    return this.engine.salesInsight(withoutStatus(query));
+  }
+
+  netRevenue(query: SalesQuery = {}) {
+    return this.engine.salesNetRevenue(withoutStatus(query));
   }
 
   async facets(): Promise<SalesFacets> {

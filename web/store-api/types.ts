@@ -368,6 +368,8 @@ export interface SalesGroup {
   report(query?: { period?: string }): Promise<{ total_items: number; sales: SalesReportGroup[] }>;
   find(query: SalesQuery, page?: { limit?: number; offset?: number }): Promise<{ sales: SaleView[]; total: number }>;
   insight(query?: SalesQuery): Promise<SalesInsight>;
+  /** The insight's net revenue (`completed.total`) alone. */
+  netRevenue(query?: SalesQuery): Promise<number>;
   facets(): Promise<SalesFacets>;
   byCardReference(reference: string, excludeSaleId?: string): Promise<CardReferenceMatch[]>;
   usedDepositReferences(references: string[]): Promise<string[]>;

@@ -68,6 +68,8 @@ export const salesApi = {
     withLocalStore<Sales<'find'>>(local((s) => s.sales.find(query, options)), salesAreLocal),
   insight: (query?: Parameters<SalesGroup['insight']>[0]) =>
     withLocalStore<Sales<'insight'>>(local((s) => s.sales.insight(query)), salesAreLocal),
+  netRevenue: (query?: Parameters<SalesGroup['netRevenue']>[0]) =>
+    withLocalStore<Sales<'netRevenue'>>(local((s) => s.sales.netRevenue(query)), salesAreLocal),
   facets: () => withLocalStore<Sales<'facets'>>(local((s) => s.sales.facets()), salesAreLocal),
   confirmPayment: (id: string) =>
     withLocalStore<Sales<'confirmPayment'>>(local((s) => s.sales.confirmPayment(id)), salesAreLocal),

@@ -93,6 +93,7 @@ export const SALES_MEMBERS = {
   report: 'read',
   find: 'read',
   insight: 'read',
+  netRevenue: 'read',
   facets: 'read',
   byCardReference: 'read',
   usedDepositReferences: 'read',
