@@ -37,6 +37,9 @@ const { values } = parseArgs({
 });
 const app = resolve(values.app ?? join(repo, 'build', 'kavra'));
 const ROUNDS = Number(values.rounds);
+/** Sales rung up at the till in each store, and how far apart two runs of one store's till land (a year within it is no slower). */
+const TILL_SALES = 3;
+const TILL_NOISE = 1.1;
 const { module: ids } = await runnerImport(join(repo, 'web/engine/ids.ts'));
 
 const DAY_MS = 86_400_000;
@@ -302,18 +305,21 @@ for (const [kind, shape] of STORES) {
     const memoryLeft = webMemory(store.h);
     const exported = await exportSales(store);
     await startShift(store.ui);
-    // One sale: the till is measured by its own benchmark; this one checks that a year does not slow it.
-    const till = [
-      await tillSale(store, 'Product 1').catch(async (error) => {
-        // A sale that could not be rung up leaves its step out; the screens' figures still stand.
-        console.error(`${kind}: the till sale failed: ${error.message}`);
-        await shot(store.appSession, `${kind}-till`).catch(() => undefined);
-        return {};
-      }),
-    ];
+    // A few sales: the till is measured by its own benchmark; these check that a year does not slow it.
+    const till = [];
+    for (let sale = 0; sale < TILL_SALES; sale++) {
+      till.push(
+        await tillSale(store, 'Product 1').catch(async (error) => {
+          // A sale that could not be rung up leaves its steps out; the screens' figures still stand.
+          console.error(`${kind}: till sale ${sale + 1} failed: ${error.message}`);
+          await shot(store.appSession, `${kind}-till`).catch(() => undefined);
+          return {};
+        }),
+      );
+    }
     const steps = {};
     for (const name of Object.keys(rounds[0].steps)) steps[name] = median(rounds.map((r) => r.steps[name]));
-    for (const name of Object.keys(till[0])) steps[name] = median(till.map((t) => t[name]));
+    for (const name of new Set(till.flatMap((t) => Object.keys(t)))) steps[name] = median(till.flatMap((t) => (name in t ? [t[name]] : [])));
     results[kind] = {
       steps,
       rounds: rounds.map((r) => r.steps),
@@ -338,7 +344,7 @@ console.log(`${''.padEnd(36)}   year ms  floor ms   ratio  target`);
 for (const name of Object.keys(year.steps)) {
   if (floor.steps[name] === undefined) continue;
   const ratio = year.steps[name] / floor.steps[name];
-  const target = name.startsWith('till') ? 'no slower' : ratio <= 1.5 && year.steps[name] <= 1000 ? 'met' : 'NOT met';
+  const target = name.startsWith('till') ? (ratio <= TILL_NOISE ? 'no slower' : 'SLOWER') : ratio <= 1.5 && year.steps[name] <= 1000 ? 'met' : 'NOT met';
   console.log(`${name.padEnd(36)} ${year.steps[name].toFixed(0).padStart(9)} ${floor.steps[name].toFixed(0).padStart(9)} ${ratio.toFixed(2).padStart(7)}  ${target}`);
 }
 for (const [kind, r] of Object.entries(results)) {
