@@ -46,7 +46,7 @@ import type {
   SalesSummary,
   SimpleSalesFilter,
 } from './sales-queries';
-import { reportMadeFacts, reportReturnSales, type MadeFacts, type ReportPeriod } from './report-facts';
+import { reportMadeFacts, reportReturnSales, type FactsDetail, type MadeFacts, type ReportPeriod } from './report-facts';
 import { customerSales, type CustomerIdentity } from './customer-sales';
 import { reportSalesPage, type ReportPageOptions, type SaleReportRow } from './sales-report';
 import { migrate } from './schema';
@@ -611,8 +611,8 @@ export class Engine {
     return customerSales(this.driver, customer);
   }
 
-  async reportMadeFacts(period: ReportPeriod, bucketMs?: number): Promise<MadeFacts> {
-    return reportMadeFacts(this.driver, period, bucketMs);
+  async reportMadeFacts(period: ReportPeriod, bucketMs?: number, detail?: FactsDetail): Promise<MadeFacts> {
+    return reportMadeFacts(this.driver, period, bucketMs, detail);
   }
 
   async reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]> {

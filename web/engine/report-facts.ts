@@ -553,8 +553,55 @@ const UNCONFIRMED_FIELDS = ['total', 'payment', 'operator', 'local_ref', 'refere
 
 const LINE_KEY_FIELDS = ['item_id', 'sku', 'name', 'variant', 'cost'] as const;
 
+/**
+ * How much of the period a report reads: all of it, or what a comparison
+ * with another period shows of it (its sales by time and by customer, and its
+ * lines added up by product and cost only, which is all its totals of profit
+ * and units need).
+ */
+export type FactsDetail = 'whole' | 'comparison';
+
+/** The lines of the period added up by item id and cost as written: the keys a comparison's totals tell apart. */
+const COMPARISON_LINES = `SELECT g.item_id, g.cost, sum(g.quantity) AS quantity, sum(g.subtotal) AS subtotal, sum(g.taxIncluded) AS taxIncluded,
+    sum(g.lines) AS lines, min(g.firstAt) AS firstAt
+  FROM (SELECT x.item_id, x.cost, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, sum(l.tax_included) AS taxIncluded,
+      count(*) AS lines, min(l.t) AS firstAt
+    FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
+    WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k) g
+  GROUP BY g.item_id, g.cost`;
+
+/**
+ * What a comparison period shows of its sales: the same buckets, customers
+ * and line totals as reportMadeFacts, each line group keeping only its item
+ * id and cost (no name, code or variant), and nothing of payment methods,
+ * sellers, unconfirmed sales or how many sales carried each product.
+ */
+async function comparisonFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: number): Promise<MadeFacts> {
+  const [from, to] = periodSeconds(period);
+  const params = [from, to];
+  const hours = [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
+  const hourly = bucketMs === HOUR_MS;
+  const bucketSeconds = hourly ? 3600 : 900;
+  const [buckets, customers, lines] = await Promise.all([
+    packedRows(sql, ['bucket', ...GROUP_COLUMNS], `SELECT ${hourly ? 'hour' : 'quarter'} AS bucket, ${GROUP_SQL} ${IN_HOURS} GROUP BY hour${hourly ? '' : ', quarter'}`, hours),
+    packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('customer'), params, 'firstAtMs'),
+    packedRows(sql, ['json(item_id)', 'json(cost)', 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt'], COMPARISON_LINES, params, 'firstAt'),
+  ]);
+  const builder = new FactsBuilder();
+  for (const row of buckets) builder.addBucket(Number(row[0]) * bucketSeconds * 1000, groupOf(row, 1));
+  for (const row of customers) builder.addCustomer(saleCustomer(isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
+  for (const [itemId, cost, quantity, subtotal, taxIncluded, count, firstAt] of lines) {
+    builder.addLines(
+      { itemId: cleanText(itemId), sku: null, name: '', variant: null, cost: cleanCost(cost) },
+      { quantity: Number(quantity), subtotal: Number(subtotal), taxIncluded: Number(taxIncluded), lines: Number(count), firstAtMs: Number(firstAt) * 1000 },
+    );
+  }
+  return builder.facts();
+}
+
 /** The sales made in the period, added up along each figure a report shows of them, and their lines. */
-export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, bucketMs = QUARTER_MS): Promise<MadeFacts> {
+export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, bucketMs = QUARTER_MS, detail: FactsDetail = 'whole'): Promise<MadeFacts> {
+  if (detail === 'comparison') return comparisonFacts(sql, period, bucketMs);
   const [from, to] = periodSeconds(period);
   const params = [from, to];
   // The hours of the first and the last second, by SQLite's integer division as the hour column was written.

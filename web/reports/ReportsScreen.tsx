@@ -21,7 +21,7 @@ import { FiguresSkeleton, PageNotice } from '../ui/page';
 import { EmptyState, LoadError } from '../ui/status';
 import { TabStrip } from '../ui/TabStrip';
 import { useToast } from '../ui/toast';
-import { COMPARISON_FRESH_MS, loadReportData, REPORT_FRESH_MS, reportDataKey, shiftsReportKey, type ReportData, type ReportEngine } from './data';
+import { comparisonDataKey, COMPARISON_FRESH_MS, loadReportData, REPORT_FRESH_MS, reportDataKey, shiftsReportKey, type ReportData, type ReportEngine } from './data';
 import { ReportExportMenu } from './ExportMenu';
 import { REPORT_SECONDARY } from './kit';
 import { OverviewTab } from './OverviewTab';
@@ -166,8 +166,8 @@ export function ReportsScreen() {
   const start = main.data ? historyStart({ mode: session.mode, ...main.data.history }, main.data.loadedAt) : null;
   const comparisonUsable = !!comparison && comparison.range.to > comparison.range.from && (start === null || start <= comparison.range.from);
   const prevQuery = useQuery<ReportData>({
-    queryKey: reportDataKey(comparison?.range),
-    queryFn: ({ signal }) => loadReportData(engine!, comparison!.range, { signal }),
+    queryKey: comparisonDataKey(comparison?.range),
+    queryFn: ({ signal }) => loadReportData(engine!, comparison!.range, { signal, detail: 'comparison' }),
     enabled: enabled && comparisonUsable,
     staleTime: COMPARISON_FRESH_MS,
   });

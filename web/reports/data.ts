@@ -5,7 +5,7 @@
 
 import { keptReads, type ChangeSource, type KeptRead } from '../engine/kept-reads';
 import type { StockMovementTotal } from '../engine/movements';
-import type { MadeFacts, ReportPeriod } from '../engine/report-facts';
+import type { FactsDetail, MadeFacts, ReportPeriod } from '../engine/report-facts';
 import type { SaleReportRow } from '../engine/sales-report';
 import { localOffset, type Zone } from '../ui/format';
 import { CATALOG_FIELDS, reportBucketMs, reportCatalog, viewOfFacts, type DocLike, type ReportCatalog, type ReportView } from './figures';
@@ -33,7 +33,7 @@ export interface ReportData {
 
 /** What the loader needs of the engine. */
 export interface ReportEngine extends ChangeSource {
-  reportMadeFacts(period: ReportPeriod, bucketMs: number): Promise<MadeFacts>;
+  reportMadeFacts(period: ReportPeriod, bucketMs: number, detail?: FactsDetail): Promise<MadeFacts>;
   reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]>;
   listDocFields(collection: string, fields: readonly string[]): Promise<DocLike[]>;
   listCategories(): Promise<DocLike[]>;
@@ -55,6 +55,11 @@ export interface LoadOptions {
   onProgress?: (loaded: number) => void;
   /** The clock the figures are read on: the computer's unless given. */
   zone?: Zone;
+  /**
+   * 'comparison': the period is read only as far as a comparison shows it
+   * (see FactsDetail); its lines carry no names, codes or variants.
+   */
+  detail?: FactsDetail;
 }
 
 function check(signal: AbortSignal | undefined): void {
@@ -102,7 +107,7 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
   check(signal);
   const bucketMs = reportBucketMs(range, options.zone ?? localOffset);
   const [made, returnSales, catalog, movements, newCustomers, days, since] = await Promise.all([
-    engine.reportMadeFacts(period, bucketMs),
+    options.detail === 'comparison' ? engine.reportMadeFacts(period, bucketMs, 'comparison') : engine.reportMadeFacts(period, bucketMs),
     engine.reportReturnSales(period),
     reportCatalogOf(engine),
     engine.stockMovementTotals(period),
@@ -125,6 +130,9 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
 }
 
 export const reportDataKey = (range: ReportRange | null | undefined) => ['reports', 'data', rangeText(range)] as const;
+
+/** A period read as a comparison is kept apart from the same period read whole (and leaves the page as soon). */
+export const comparisonDataKey = (range: ReportRange | null | undefined) => [...reportDataKey(range), 'comparison'] as const;
 
 export const shiftsReportKey = (range: ReportRange | null | undefined, maySeeAll: boolean, operatorId: string | null) =>
   ['shifts', 'report', rangeText(range), maySeeAll, operatorId] as const;

@@ -8,11 +8,11 @@ import { DEVICE_ID, openStore, type OpenStore } from '../engine/int-helpers';
 import type { SaleReportRow } from '../engine/sales-report';
 import type { Doc } from '../engine/types';
 import { loadReportData } from './data';
-import { paymentsByMethod, productSales, profitByProduct, reportBucketMs, reportView, staffSummary, summarizeSales, variantSales } from './figures';
+import { paymentsByMethod, productSales, profitByProduct, profitTotals, reportBucketMs, reportView, staffSummary, summarizeSales, variantSales } from './figures';
 import { hourBuckets } from './insights';
 import { dayRange, type ReportRange } from './periods';
 import { localOffset } from '../ui/format';
-import { customerSummary } from './stock-people';
+import { customerSummary, productsTabFigures } from './stock-people';
 
 const LAGOS = 60;
 const at = (text: string) => Date.parse(`${text}+01:00`);
@@ -164,6 +164,28 @@ describe('report figures added up in the store', () => {
     expect(variantSales(data.view, data.catalog)).toEqual(variantSales(whole, data.catalog));
     expect(staffSummary(data.view)).toEqual(staffSummary(whole));
     expect(customerSummary(data.view)).toEqual(customerSummary(whole));
+  });
+
+  it.each(RANGES)('give a comparison with %s the same totals as the whole period', async (_name, range) => {
+    const whole = await loadReportData(store.engine, range, { zone: LAGOS });
+    const compared = await loadReportData(store.engine, range, { zone: LAGOS, detail: 'comparison' });
+    const now = at('2025-02-10T12:00:00');
+    // What a comparison shows: the sales summary, profit and margin, units sold, named customers' share, new customers.
+    expect(compared.view.buckets).toEqual(whole.view.buckets);
+    expect(compared.view.customers).toEqual(whole.view.customers);
+    expect(compared.view.returns).toEqual(whole.view.returns);
+    expect(summarizeSales(compared.view, LAGOS, now)).toEqual(summarizeSales(whole.view, LAGOS, now));
+    const { excluded, ...profit } = profitTotals(compared.view, compared.catalog);
+    const { excluded: wholeExcluded, ...wholeProfit } = profitTotals(whole.view, whole.catalog);
+    expect(profit).toEqual(wholeProfit);
+    expect({ ...excluded, products: excluded.products.length > 0 }).toEqual({ ...wholeExcluded, products: wholeExcluded.products.length > 0 });
+    expect(profitByProduct(compared.view, compared.catalog).margin).toBe(profitByProduct(whole.view, whole.catalog).margin);
+    const days = 7;
+    expect(productsTabFigures(compared.view, compared.catalog, days).itemsSold).toBe(productsTabFigures(whole.view, whole.catalog, days).itemsSold);
+    expect(customerSummary(compared.view).namedShare).toBe(customerSummary(whole.view).namedShare);
+    expect(compared.newCustomers).toEqual(whole.newCustomers);
+    // Fewer groups of lines travel: one per product and cost.
+    expect(compared.view.lines.length).toBeLessThanOrEqual(whole.view.lines.length);
   });
 
   it('match the whole sales on a clock set off by half an hour', async () => {
