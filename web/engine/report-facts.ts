@@ -691,3 +691,57 @@ export async function reportReturnSales(sql: SqlHandle, period: ReportPeriod): P
   );
   return rows.map((row) => toSaleReportRow(row.id, typeof row.t === 'number' ? row.t : null, parseJson<Doc>(row.data, {})));
 }
+
+/**
+ * An item id as the reports clean it (cleanText): a text as it is (an empty
+ * one is no id), a number as its text, anything else no id; of the JSON text
+ * `json`.
+ */
+const itemIdText = (json: string) =>
+  `(CASE json_type(${json}) WHEN 'text' THEN nullif(${json} ->> '$', '') WHEN 'integer' THEN CAST(${json} ->> '$' AS TEXT)
+    WHEN 'real' THEN CAST(${json} ->> '$' AS TEXT) END)`;
+
+/** A product's stored number at `path` when it is a number above 0 (its cost, its stock), else NULL. */
+const positiveSql = (path: string) => `(CASE WHEN json_type(p.data, '${path}') IN ('integer', 'real') AND json_extract(p.data, '${path}') > 0
+  THEN json_extract(p.data, '${path}') END)`;
+
+/** What the store adds up of the products in stock that did not sell in a period. */
+export interface IdleStockFacts<T = unknown[]> {
+  /** Products in stock with a cost that no sale of the period carried. */
+  count: number;
+  /** Their stock at cost. */
+  atCost: number;
+  /** The heaviest of them at cost (every one tied with the last shown), as [id, ...fields] in id order. */
+  heaviest: T[];
+}
+
+/**
+ * The products in stock with a cost above 0 that no line sold in the period
+ * names (by item id): how many, their stock at cost, and the heaviest
+ * `shown` of them with any tied with the last, their `paths` read, so the
+ * page orders them by name as it orders the whole list. The whole catalogue
+ * never leaves the store for these figures.
+ */
+export async function reportIdleStock(sql: SqlHandle, period: ReportPeriod, paths: readonly string[], shown: number): Promise<IdleStockFacts> {
+  const [from, to] = periodSeconds(period);
+  const fields = paths.map((_, i) => `p.data -> ?${i + 4}`).join(', ');
+  const [row] = await sql.all<{ count: number; atCost: number | null; heaviest: string | null }>(
+    `WITH sold AS MATERIALIZED (
+       SELECT DISTINCT ${itemIdText('x.item_id')} AS id FROM report_line_keys x
+       WHERE EXISTS (SELECT 1 FROM report_lines l INDEXED BY report_lines_key WHERE l.k = x.k AND l.t >= ?1 AND l.t < ?2)),
+     idle AS MATERIALIZED (
+       SELECT p.id, p.data, ${positiveSql('$.cost_price')} * ${positiveSql('$.quantity_in_stock')} AS value
+       FROM docs p WHERE p.collection = 'inventory_items' AND ${positiveSql('$.cost_price')} IS NOT NULL AND ${positiveSql('$.quantity_in_stock')} IS NOT NULL
+         AND p.id NOT IN (SELECT id FROM sold WHERE id IS NOT NULL)),
+     cut AS (SELECT value FROM idle ORDER BY value DESC LIMIT 1 OFFSET max(?3 - 1, 0))
+     SELECT (SELECT count(*) FROM idle) AS count, (SELECT sum(value) FROM idle) AS atCost,
+       (SELECT json_group_array(json_array(p.id${fields ? `, ${fields}` : ''}) ORDER BY p.id) FROM idle p
+        WHERE ?3 > 0 AND p.value >= COALESCE((SELECT value FROM cut), (SELECT min(value) FROM idle))) AS heaviest`,
+    [from, to, shown, ...paths],
+  );
+  return {
+    count: Number(row?.count ?? 0),
+    atCost: Number(row?.atCost ?? 0),
+    heaviest: typeof row?.heaviest === 'string' ? (JSON.parse(row.heaviest) as unknown[][]) : [],
+  };
+}

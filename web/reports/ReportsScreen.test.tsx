@@ -4,12 +4,12 @@ import { FrameHarness, routerProbe, type HarnessValues } from '../frame/contract
 import type { SaleReportRow } from '../engine/sales-report';
 import { ToastProvider } from '../ui/toast';
 import { ReportsScreen, type ReportsEngine } from './ReportsScreen';
-import { feedEngine, WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_SHIFTS } from './test-kit';
+import { catalogueEngine, feedEngine, WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_SHIFTS } from './test-kit';
 
 function fakeEngine(sales: SaleReportRow[] = WEEK_SALES, overrides: Partial<ReportsEngine> = {}): ReportsEngine {
   return {
     ...feedEngine(sales),
-    listDocFields: async () => WEEK_PRODUCTS,
+    ...catalogueEngine(sales, WEEK_PRODUCTS),
     listCategories: async () => WEEK_CATEGORIES,
     stockMovementTotals: async () => [],
     newCustomers: async () => ({ total: 2, customers: [] }),
