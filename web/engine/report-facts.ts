@@ -701,9 +701,8 @@ const itemIdText = (json: string) =>
   `(CASE json_type(${json}) WHEN 'text' THEN nullif(${json} ->> '$', '') WHEN 'integer' THEN CAST(${json} ->> '$' AS TEXT)
     WHEN 'real' THEN CAST(${json} ->> '$' AS TEXT) END)`;
 
-/** A product's stored number at `path` when it is a number above 0 (its cost, its stock), else NULL. */
-const positiveSql = (path: string) => `(CASE WHEN json_type(p.data, '${path}') IN ('integer', 'real') AND json_extract(p.data, '${path}') > 0
-  THEN json_extract(p.data, '${path}') END)`;
+/** The number that the JSON text `json` holds when it is a number above 0, else NULL (a text, true or false is no number). */
+const positiveSql = (json: string) => `(CASE WHEN json_type(${json}) IN ('integer', 'real') AND (${json} ->> '$') > 0 THEN ${json} ->> '$' END)`;
 
 /** What the store adds up of the products in stock that did not sell in a period. */
 export interface IdleStockFacts<T = unknown[]> {
@@ -729,14 +728,15 @@ export async function reportIdleStock(sql: SqlHandle, period: ReportPeriod, path
     `WITH sold AS MATERIALIZED (
        SELECT DISTINCT ${itemIdText('x.item_id')} AS id FROM report_line_keys x
        WHERE EXISTS (SELECT 1 FROM report_lines l INDEXED BY report_lines_key WHERE l.k = x.k AND l.t >= ?1 AND l.t < ?2)),
+     -- Each product's JSON read once: its cost and stock as their JSON texts.
+     stock AS MATERIALIZED (SELECT id, data -> '$.cost_price' AS cost, data -> '$.quantity_in_stock' AS quantity FROM docs WHERE collection = 'inventory_items'),
      idle AS MATERIALIZED (
-       SELECT p.id, p.data, ${positiveSql('$.cost_price')} * ${positiveSql('$.quantity_in_stock')} AS value
-       FROM docs p WHERE p.collection = 'inventory_items' AND ${positiveSql('$.cost_price')} IS NOT NULL AND ${positiveSql('$.quantity_in_stock')} IS NOT NULL
-         AND p.id NOT IN (SELECT id FROM sold WHERE id IS NOT NULL)),
+       SELECT id, ${positiveSql('cost')} * ${positiveSql('quantity')} AS value FROM stock
+       WHERE ${positiveSql('cost')} IS NOT NULL AND ${positiveSql('quantity')} IS NOT NULL AND id NOT IN (SELECT id FROM sold WHERE id IS NOT NULL)),
      cut AS (SELECT value FROM idle ORDER BY value DESC LIMIT 1 OFFSET max(?3 - 1, 0))
      SELECT (SELECT count(*) FROM idle) AS count, (SELECT sum(value) FROM idle) AS atCost,
-       (SELECT json_group_array(json_array(p.id${fields ? `, ${fields}` : ''}) ORDER BY p.id) FROM idle p
-        WHERE ?3 > 0 AND p.value >= COALESCE((SELECT value FROM cut), (SELECT min(value) FROM idle))) AS heaviest`,
+       (SELECT json_group_array(json_array(p.id${fields ? `, ${fields}` : ''}) ORDER BY p.id) FROM idle i JOIN docs p ON p.collection = 'inventory_items' AND p.id = i.id
+        WHERE ?3 > 0 AND i.value >= COALESCE((SELECT value FROM cut), (SELECT min(value) FROM idle))) AS heaviest`,
     [from, to, shown, ...paths],
   );
   return {
