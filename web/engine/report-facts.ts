@@ -294,6 +294,22 @@ export interface MadeFacts {
   lines: ReportLineGroup[];
   /** Per product key, how many sales carried it. */
   productSaleCounts: Map<string, number>;
+  /**
+   * Lines added up whole in the store, each sold at a cost kept on it, which
+   * `lines` then leaves out: a comparison's, whose figures need only their
+   * totals (its profit and units; not its rows by product).
+   */
+  linesAtCost?: LinesAtCost;
+}
+
+/** Lines sold at a cost kept on each, added up. */
+export interface LinesAtCost {
+  lines: number;
+  quantity: number;
+  subtotal: number;
+  taxIncluded: number;
+  /** Each line's cost (as cleanCost reads it) times its quantity. */
+  cost: number;
 }
 
 /** The key of a product in the sales by product: its id, else its name as typed, trimmed and lower-cased. */
@@ -561,20 +577,31 @@ const LINE_KEY_FIELDS = ['item_id', 'sku', 'name', 'variant', 'cost'] as const;
  */
 export type FactsDetail = 'whole' | 'comparison';
 
-/** The lines of the period added up by item id and cost as written: the keys a comparison's totals tell apart. */
-const COMPARISON_LINES = `SELECT g.item_id, g.cost, sum(g.quantity) AS quantity, sum(g.subtotal) AS subtotal, sum(g.taxIncluded) AS taxIncluded,
-    sum(g.lines) AS lines, min(g.firstAt) AS firstAt
-  FROM (SELECT x.item_id, x.cost, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, sum(l.tax_included) AS taxIncluded,
-      count(*) AS lines, min(l.t) AS firstAt
-    FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
-    WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k) g
-  GROUP BY g.item_id, g.cost`;
+/** A line key's cost as cleanCost reads it: a number above 0, rounded half up; NULL when there is none. */
+const KEY_COST = `(CASE WHEN json_type(x.cost) IN ('integer', 'real') AND json_extract(x.cost, '$') > 0 THEN ${cleanAmountSql('x.cost', '$')} END)`;
+
+/** The lines of the period by line key, with the key's item id and cost. */
+const LINES_BY_KEY = `SELECT x.item_id, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, sum(l.tax_included) AS taxIncluded,
+    count(*) AS lines, min(l.t) AS firstAt
+  FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
+  WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`;
+
+/** The lines sold at a cost kept on them, added up whole. */
+const COMPARISON_LINES_AT_COST = `SELECT count(*) AS groups, sum(lines) AS lines, sum(quantity) AS quantity, sum(subtotal) AS subtotal,
+    sum(taxIncluded) AS taxIncluded, sum(unit * quantity) AS cost
+  FROM (${LINES_BY_KEY}) WHERE unit IS NOT NULL`;
+
+/** The other lines, whose cost is today's (or none), added up by item id as written. */
+const COMPARISON_LINES = `SELECT item_id, sum(quantity) AS quantity, sum(subtotal) AS subtotal, sum(taxIncluded) AS taxIncluded,
+    sum(lines) AS lines, min(firstAt) AS firstAt
+  FROM (${LINES_BY_KEY}) WHERE unit IS NULL GROUP BY item_id`;
 
 /**
- * What a comparison period shows of its sales: the same buckets, customers
- * and line totals as reportMadeFacts, each line group keeping only its item
- * id and cost (no name, code or variant), and nothing of payment methods,
- * sellers, unconfirmed sales or how many sales carried each product.
+ * What a comparison period shows of its sales: the same buckets and
+ * customers as reportMadeFacts; its lines sold at a cost kept on them added
+ * up whole, the rest by item id (no name, code or variant); and nothing of
+ * payment methods, sellers, unconfirmed sales or how many sales carried each
+ * product. Its profit and units come to what the whole period's do.
  */
 async function comparisonFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: number): Promise<MadeFacts> {
   const [from, to] = periodSeconds(period);
@@ -582,21 +609,32 @@ async function comparisonFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: n
   const hours = [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
   const hourly = bucketMs === HOUR_MS;
   const bucketSeconds = hourly ? 3600 : 900;
-  const [buckets, customers, lines] = await Promise.all([
+  const [buckets, customers, [atCost], lines] = await Promise.all([
     packedRows(sql, ['bucket', ...GROUP_COLUMNS], `SELECT ${hourly ? 'hour' : 'quarter'} AS bucket, ${GROUP_SQL} ${IN_HOURS} GROUP BY hour${hourly ? '' : ', quarter'}`, hours),
     packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('customer'), params, 'firstAtMs'),
-    packedRows(sql, ['json(item_id)', 'json(cost)', 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt'], COMPARISON_LINES, params, 'firstAt'),
+    sql.all<Record<keyof LinesAtCost | 'groups', number | null>>(COMPARISON_LINES_AT_COST, params),
+    packedRows(sql, ['json(item_id)', 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt'], COMPARISON_LINES, params, 'firstAt'),
   ]);
   const builder = new FactsBuilder();
   for (const row of buckets) builder.addBucket(Number(row[0]) * bucketSeconds * 1000, groupOf(row, 1));
   for (const row of customers) builder.addCustomer(saleCustomer(isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
-  for (const [itemId, cost, quantity, subtotal, taxIncluded, count, firstAt] of lines) {
+  for (const [itemId, quantity, subtotal, taxIncluded, count, firstAt] of lines) {
     builder.addLines(
-      { itemId: cleanText(itemId), sku: null, name: '', variant: null, cost: cleanCost(cost) },
+      { itemId: cleanText(itemId), sku: null, name: '', variant: null, cost: null },
       { quantity: Number(quantity), subtotal: Number(subtotal), taxIncluded: Number(taxIncluded), lines: Number(count), firstAtMs: Number(firstAt) * 1000 },
     );
   }
-  return builder.facts();
+  const facts = builder.facts();
+  if (Number(atCost?.groups ?? 0) > 0) {
+    facts.linesAtCost = {
+      lines: Number(atCost.lines),
+      quantity: Number(atCost.quantity),
+      subtotal: Number(atCost.subtotal),
+      taxIncluded: Number(atCost.taxIncluded),
+      cost: Number(atCost.cost),
+    };
+  }
+  return facts;
 }
 
 /** The sales made in the period, added up along each figure a report shows of them, and their lines. */

@@ -477,6 +477,13 @@ function profitOf(view: ReportView, catalog: ReportCatalog, withRows: boolean): 
     row.revenue += kept;
     row.cost += unit * group.quantity;
   }
+  if (view.linesAtCost) {
+    const { lines: count, subtotal, taxIncluded, cost: atCost } = view.linesAtCost;
+    revenue += subtotal - taxIncluded;
+    cost += atCost;
+    lines += count;
+    costAtSale += count;
+  }
   for (const entry of view.returns) {
     for (const line of entry.lines) {
       const unit = line.cost ?? currentCost(line.itemId);
@@ -513,6 +520,14 @@ function profitOf(view: ReportView, catalog: ReportCatalog, withRows: boolean): 
     excluded: { lines: excluded.lines, units: excluded.units, revenue: excluded.revenue, products: [...excluded.products].sort(byName) },
     rows: list,
   };
+}
+
+/** Units sold in the period less those given back, as the products tab adds them up product by product. */
+export function unitsSold(view: ReportView): number {
+  let units = view.linesAtCost?.quantity ?? 0;
+  for (const group of view.lines) units += group.quantity;
+  for (const entry of view.returns) units -= returnUnits(entry);
+  return units;
 }
 
 // ---------------------------------------------------------------- payments

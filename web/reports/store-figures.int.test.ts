@@ -8,7 +8,7 @@ import { DEVICE_ID, openStore, type OpenStore } from '../engine/int-helpers';
 import type { SaleReportRow } from '../engine/sales-report';
 import type { Doc } from '../engine/types';
 import { loadReportCatalog, loadReportData } from './data';
-import { paymentsByMethod, productSales, profitByProduct, profitTotals, reportBucketMs, reportView, staffSummary, summarizeSales, variantSales } from './figures';
+import { paymentsByMethod, productSales, profitByProduct, profitTotals, reportBucketMs, reportView, staffSummary, summarizeSales, unitsSold, variantSales } from './figures';
 import { hourBuckets, IDLE_NAMED, overviewFigures } from './insights';
 import { dayRange, type ReportRange } from './periods';
 import { localOffset } from '../ui/format';
@@ -93,7 +93,14 @@ const ODD_SALES: Record<string, Doc> = {
     created_at: '2025-02-07T23:30:00.000Z',
     total: 1_999.5,
     payment: { method: 1 },
-    items: ['junk', { item_id: 'gone', quantity: '2', price: 2_000.5, discount: { amount: -0.5 } }, { item_id: 'gone', quantity: -2.5, price: 10, subtotal: -25 }],
+    items: [
+      'junk',
+      { item_id: 'gone', quantity: '2', price: 2_000.5, discount: { amount: -0.5 } },
+      { item_id: 'gone', quantity: -2.5, price: 10, subtotal: -25 },
+      // Costs of a kobo's fraction: one rounds to nothing, one up.
+      { item_id: 'gone', quantity: 1, price: 1, subtotal: 1, cost_price: 0.4 },
+      { name: 'Kobo', quantity: 3, price: 1, subtotal: 3, cost_price: 1_999.5 },
+    ],
   },
 };
 
@@ -194,12 +201,14 @@ describe('report figures added up in the store', () => {
     expect(profit).toEqual(wholeProfit);
     expect({ ...excluded, products: excluded.products.length > 0 }).toEqual({ ...wholeExcluded, products: wholeExcluded.products.length > 0 });
     expect(profitByProduct(compared.view, compared.catalog).margin).toBe(profitByProduct(whole.view, whole.catalog).margin);
-    const days = 7;
-    expect(productsTabFigures(compared.view, compared.catalog, days).itemsSold).toBe(productsTabFigures(whole.view, whole.catalog, days).itemsSold);
+    expect(unitsSold(compared.view)).toBe(productsTabFigures(whole.view, whole.catalog, 7).itemsSold);
+    expect(unitsSold(whole.view)).toBe(productsTabFigures(whole.view, whole.catalog, 7).itemsSold);
     expect(customerSummary(compared.view).namedShare).toBe(customerSummary(whole.view).namedShare);
     expect(compared.newCustomers).toEqual(whole.newCustomers);
-    // Fewer groups of lines travel: one per product and cost.
+    // Only the lines without a cost kept on them travel, one group per item id.
+    expect(compared.view.lines.every((group) => group.cost === null)).toBe(true);
     expect(compared.view.lines.length).toBeLessThanOrEqual(whole.view.lines.length);
+    expect(compared.view.linesAtCost !== undefined).toBe(whole.view.lines.some((group) => group.cost !== null));
   });
 
   it.each(RANGES)('give the overview of %s the figures the whole catalogue gives', async (_name, range) => {
