@@ -46,7 +46,7 @@ import type {
   SalesSummary,
   SimpleSalesFilter,
 } from './sales-queries';
-import { reportMadeFacts, reportReturnSales, type MadeFacts, type ReportPeriod } from './report-facts';
+import { reportIdleStock, reportMadeFacts, reportReturnSales, type FactsDetail, type IdleStockFacts, type MadeFacts, type ReportPeriod } from './report-facts';
 import { customerSales, type CustomerIdentity } from './customer-sales';
 import { reportSalesPage, type ReportPageOptions, type SaleReportRow } from './sales-report';
 import { migrate } from './schema';
@@ -112,6 +112,18 @@ export interface GroupOutcome {
 /** A JSON object of the named top-level fields of `data` (null when missing); its parameters come from fieldsParams. */
 const fieldsObjectSql = (fields: readonly string[]): string => `json_object(${fields.map(() => '?, data -> ?').join(', ')})`;
 const fieldPath = (field: string): string => `$."${field.replace(/"/g, '')}"`;
+
+/** Documents packed as [id, ...fields] arrays, each holding only `fields` (null when missing). */
+function unpackDocFields(packed: readonly unknown[], fields: readonly string[]): DocRow[] {
+  const docs: DocRow[] = [];
+  for (const entry of packed) {
+    if (!Array.isArray(entry) || typeof entry[0] !== 'string') continue;
+    const data: Doc = {};
+    fields.forEach((field, i) => (data[field] = entry[i + 1] ?? null));
+    docs.push({ id: entry[0], data });
+  }
+  return docs;
+}
 const fieldsParams = (fields: readonly string[]): string[] => fields.flatMap((field) => [field, fieldPath(field)]);
 
 export class Engine {
@@ -285,21 +297,21 @@ export class Engine {
    * text instead of a row object and a document text per document, and the
    * field names travel once rather than with every document.
    */
-  async listDocFields(collection: string, fields: readonly string[]): Promise<DocRow[]> {
+  async listDocFields(collection: string, fields: readonly string[], ids?: readonly string[]): Promise<DocRow[]> {
+    if (ids && ids.length === 0) return [];
     const values = fields.map(() => 'data -> ?').join(', ');
+    const only = ids ? ' AND id IN (SELECT value FROM json_each(?))' : '';
     const [row] = await this.driver.all<{ docs: string | null }>(
-      `SELECT json_group_array(json_array(id${values ? `, ${values}` : ''}) ORDER BY id) AS docs FROM docs WHERE collection = ?`,
-      [...fields.map(fieldPath), collection],
+      `SELECT json_group_array(json_array(id${values ? `, ${values}` : ''}) ORDER BY id) AS docs FROM docs WHERE collection = ?${only}`,
+      [...fields.map(fieldPath), collection, ...(ids ? [JSON.stringify(ids)] : [])],
     );
-    const packed = parseJson<unknown[]>(row?.docs, []);
-    const docs: DocRow[] = [];
-    for (const entry of packed) {
-      if (!Array.isArray(entry) || typeof entry[0] !== 'string') continue;
-      const data: Doc = {};
-      fields.forEach((field, i) => (data[field] = entry[i + 1] ?? null));
-      docs.push({ id: entry[0], data });
-    }
-    return docs;
+    return unpackDocFields(parseJson<unknown[]>(row?.docs, []), fields);
+  }
+
+  /** The products in stock with a cost that no sale of the period carried (see reportIdleStock). */
+  async reportIdleStock(period: ReportPeriod, fields: readonly string[], shown: number): Promise<IdleStockFacts<DocRow>> {
+    const facts = await reportIdleStock(this.driver, period, fields.map(fieldPath), shown);
+    return { count: facts.count, atCost: facts.atCost, heaviest: unpackDocFields(facts.heaviest, fields) };
   }
 
   async countDocs(collection: string): Promise<number> {
@@ -616,8 +628,8 @@ export class Engine {
     return customerSales(this.driver, customer);
   }
 
-  async reportMadeFacts(period: ReportPeriod, bucketMs?: number): Promise<MadeFacts> {
-    return reportMadeFacts(this.driver, period, bucketMs);
+  async reportMadeFacts(period: ReportPeriod, bucketMs?: number, detail?: FactsDetail): Promise<MadeFacts> {
+    return reportMadeFacts(this.driver, period, bucketMs, detail);
   }
 
   async reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]> {

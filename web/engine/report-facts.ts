@@ -294,6 +294,22 @@ export interface MadeFacts {
   lines: ReportLineGroup[];
   /** Per product key, how many sales carried it. */
   productSaleCounts: Map<string, number>;
+  /**
+   * Lines added up whole in the store, each sold at a cost kept on it, which
+   * `lines` then leaves out: a comparison's, whose figures need only their
+   * totals (its profit and units; not its rows by product).
+   */
+  linesAtCost?: LinesAtCost;
+}
+
+/** Lines sold at a cost kept on each, added up. */
+export interface LinesAtCost {
+  lines: number;
+  quantity: number;
+  subtotal: number;
+  taxIncluded: number;
+  /** Each line's cost (as cleanCost reads it) times its quantity. */
+  cost: number;
 }
 
 /** The key of a product in the sales by product: its id, else its name as typed, trimmed and lower-cased. */
@@ -553,8 +569,77 @@ const UNCONFIRMED_FIELDS = ['total', 'payment', 'operator', 'local_ref', 'refere
 
 const LINE_KEY_FIELDS = ['item_id', 'sku', 'name', 'variant', 'cost'] as const;
 
+/**
+ * How much of the period a report reads: all of it, or what a comparison
+ * with another period shows of it (its sales by time and by customer, and its
+ * lines added up by product and cost only, which is all its totals of profit
+ * and units need).
+ */
+export type FactsDetail = 'whole' | 'comparison';
+
+/** A line key's cost as cleanCost reads it: a number above 0, rounded half up; NULL when there is none. */
+const KEY_COST = `(CASE WHEN json_type(x.cost) IN ('integer', 'real') AND json_extract(x.cost, '$') > 0 THEN ${cleanAmountSql('x.cost', '$')} END)`;
+
+/** The lines of the period by line key, with the key's item id and cost. */
+const LINES_BY_KEY = `SELECT x.item_id, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, sum(l.tax_included) AS taxIncluded,
+    count(*) AS lines, min(l.t) AS firstAt
+  FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
+  WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`;
+
+/** The lines sold at a cost kept on them, added up whole. */
+const COMPARISON_LINES_AT_COST = `SELECT count(*) AS groups, sum(lines) AS lines, sum(quantity) AS quantity, sum(subtotal) AS subtotal,
+    sum(taxIncluded) AS taxIncluded, sum(unit * quantity) AS cost
+  FROM (${LINES_BY_KEY}) WHERE unit IS NOT NULL`;
+
+/** The other lines, whose cost is today's (or none), added up by item id as written. */
+const COMPARISON_LINES = `SELECT item_id, sum(quantity) AS quantity, sum(subtotal) AS subtotal, sum(taxIncluded) AS taxIncluded,
+    sum(lines) AS lines, min(firstAt) AS firstAt
+  FROM (${LINES_BY_KEY}) WHERE unit IS NULL GROUP BY item_id`;
+
+/**
+ * What a comparison period shows of its sales: the same buckets and
+ * customers as reportMadeFacts; its lines sold at a cost kept on them added
+ * up whole, the rest by item id (no name, code or variant); and nothing of
+ * payment methods, sellers, unconfirmed sales or how many sales carried each
+ * product. Its profit and units come to what the whole period's do.
+ */
+async function comparisonFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: number): Promise<MadeFacts> {
+  const [from, to] = periodSeconds(period);
+  const params = [from, to];
+  const hours = [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
+  const hourly = bucketMs === HOUR_MS;
+  const bucketSeconds = hourly ? 3600 : 900;
+  const [buckets, customers, [atCost], lines] = await Promise.all([
+    packedRows(sql, ['bucket', ...GROUP_COLUMNS], `SELECT ${hourly ? 'hour' : 'quarter'} AS bucket, ${GROUP_SQL} ${IN_HOURS} GROUP BY hour${hourly ? '' : ', quarter'}`, hours),
+    packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('customer'), params, 'firstAtMs'),
+    sql.all<Record<keyof LinesAtCost | 'groups', number | null>>(COMPARISON_LINES_AT_COST, params),
+    packedRows(sql, ['json(item_id)', 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt'], COMPARISON_LINES, params, 'firstAt'),
+  ]);
+  const builder = new FactsBuilder();
+  for (const row of buckets) builder.addBucket(Number(row[0]) * bucketSeconds * 1000, groupOf(row, 1));
+  for (const row of customers) builder.addCustomer(saleCustomer(isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
+  for (const [itemId, quantity, subtotal, taxIncluded, count, firstAt] of lines) {
+    builder.addLines(
+      { itemId: cleanText(itemId), sku: null, name: '', variant: null, cost: null },
+      { quantity: Number(quantity), subtotal: Number(subtotal), taxIncluded: Number(taxIncluded), lines: Number(count), firstAtMs: Number(firstAt) * 1000 },
+    );
+  }
+  const facts = builder.facts();
+  if (Number(atCost?.groups ?? 0) > 0) {
+    facts.linesAtCost = {
+      lines: Number(atCost.lines),
+      quantity: Number(atCost.quantity),
+      subtotal: Number(atCost.subtotal),
+      taxIncluded: Number(atCost.taxIncluded),
+      cost: Number(atCost.cost),
+    };
+  }
+  return facts;
+}
+
 /** The sales made in the period, added up along each figure a report shows of them, and their lines. */
-export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, bucketMs = QUARTER_MS): Promise<MadeFacts> {
+export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, bucketMs = QUARTER_MS, detail: FactsDetail = 'whole'): Promise<MadeFacts> {
+  if (detail === 'comparison') return comparisonFacts(sql, period, bucketMs);
   const [from, to] = periodSeconds(period);
   const params = [from, to];
   // The hours of the first and the last second, by SQLite's integer division as the hour column was written.
@@ -643,4 +728,58 @@ export async function reportReturnSales(sql: SqlHandle, period: ReportPeriod): P
     [from, to, Math.floor(period.from / 1000)],
   );
   return rows.map((row) => toSaleReportRow(row.id, typeof row.t === 'number' ? row.t : null, parseJson<Doc>(row.data, {})));
+}
+
+/**
+ * An item id as the reports clean it (cleanText): a text as it is (an empty
+ * one is no id), a number as its text, anything else no id; of the JSON text
+ * `json`.
+ */
+const itemIdText = (json: string) =>
+  `(CASE json_type(${json}) WHEN 'text' THEN nullif(${json} ->> '$', '') WHEN 'integer' THEN CAST(${json} ->> '$' AS TEXT)
+    WHEN 'real' THEN CAST(${json} ->> '$' AS TEXT) END)`;
+
+/** The number that the JSON text `json` holds when it is a number above 0, else NULL (a text, true or false is no number). */
+const positiveSql = (json: string) => `(CASE WHEN json_type(${json}) IN ('integer', 'real') AND (${json} ->> '$') > 0 THEN ${json} ->> '$' END)`;
+
+/** What the store adds up of the products in stock that did not sell in a period. */
+export interface IdleStockFacts<T = unknown[]> {
+  /** Products in stock with a cost that no sale of the period carried. */
+  count: number;
+  /** Their stock at cost. */
+  atCost: number;
+  /** The heaviest of them at cost (every one tied with the last shown), as [id, ...fields] in id order. */
+  heaviest: T[];
+}
+
+/**
+ * The products in stock with a cost above 0 that no line sold in the period
+ * names (by item id): how many, their stock at cost, and the heaviest
+ * `shown` of them with any tied with the last, their `paths` read, so the
+ * page orders them by name as it orders the whole list. The whole catalogue
+ * never leaves the store for these figures.
+ */
+export async function reportIdleStock(sql: SqlHandle, period: ReportPeriod, paths: readonly string[], shown: number): Promise<IdleStockFacts> {
+  const [from, to] = periodSeconds(period);
+  const fields = paths.map((_, i) => `p.data -> ?${i + 4}`).join(', ');
+  const [row] = await sql.all<{ count: number; atCost: number | null; heaviest: string | null }>(
+    `WITH sold AS MATERIALIZED (
+       SELECT DISTINCT ${itemIdText('x.item_id')} AS id FROM report_line_keys x
+       WHERE EXISTS (SELECT 1 FROM report_lines l INDEXED BY report_lines_key WHERE l.k = x.k AND l.t >= ?1 AND l.t < ?2)),
+     -- Each product's JSON read once: its cost and stock as their JSON texts.
+     stock AS MATERIALIZED (SELECT id, data -> '$.cost_price' AS cost, data -> '$.quantity_in_stock' AS quantity FROM docs WHERE collection = 'inventory_items'),
+     idle AS MATERIALIZED (
+       SELECT id, ${positiveSql('cost')} * ${positiveSql('quantity')} AS value FROM stock
+       WHERE ${positiveSql('cost')} IS NOT NULL AND ${positiveSql('quantity')} IS NOT NULL AND id NOT IN (SELECT id FROM sold WHERE id IS NOT NULL)),
+     cut AS (SELECT value FROM idle ORDER BY value DESC LIMIT 1 OFFSET max(?3 - 1, 0))
+     SELECT (SELECT count(*) FROM idle) AS count, (SELECT sum(value) FROM idle) AS atCost,
+       (SELECT json_group_array(json_array(p.id${fields ? `, ${fields}` : ''}) ORDER BY p.id) FROM idle i JOIN docs p ON p.collection = 'inventory_items' AND p.id = i.id
+        WHERE ?3 > 0 AND i.value >= COALESCE((SELECT value FROM cut), (SELECT min(value) FROM idle))) AS heaviest`,
+    [from, to, shown, ...paths],
+  );
+  return {
+    count: Number(row?.count ?? 0),
+    atCost: Number(row?.atCost ?? 0),
+    heaviest: typeof row?.heaviest === 'string' ? (JSON.parse(row.heaviest) as unknown[][]) : [],
+  };
 }

@@ -22,6 +22,7 @@ import {
   timeOfDayCsv,
   variantSalesCsv,
 } from './files';
+import type { ReportCatalog } from './figures';
 import { categorySales, paymentsByMethod, productSales, profitByProduct, staffSummary, summarizeSales, topProducts, variantSales } from './figures';
 import { hourBuckets } from './insights';
 import { periodDayCount, periodLabel } from './periods';
@@ -69,7 +70,23 @@ export const EXPORT_GROUPS: readonly { title: string; entries: readonly ExportEn
   },
 ];
 
-export function ReportExportMenu({ data, shifts, zone, now }: { data: ReportData | null; shifts: readonly ShiftRecord[]; zone: Zone; now: number }) {
+/**
+ * The report's files. Those that list products read the whole catalogue
+ * (`catalog`), which the period's data holds only part of.
+ */
+export function ReportExportMenu({
+  data,
+  catalog,
+  shifts,
+  zone,
+  now,
+}: {
+  data: ReportData | null;
+  catalog: () => Promise<ReportCatalog>;
+  shifts: readonly ShiftRecord[];
+  zone: Zone;
+  now: number;
+}) {
   const save = useSaveCsv();
   const trigger = (
     <Button type="button" $variant="secondary" disabled={!data}>
@@ -86,7 +103,7 @@ export function ReportExportMenu({ data, shifts, zone, now }: { data: ReportData
           {i > 0 ? <MenuSeparator /> : null}
           <MenuLabel>{group.title}</MenuLabel>
           {group.entries.map((entry) => (
-            <MenuItem key={entry.kind} onSelect={() => void save(reportFileName(entry.kind, name), () => entry.build(data, shifts, zone, now))}>
+            <MenuItem key={entry.kind} onSelect={() => void save(reportFileName(entry.kind, name), async () => entry.build({ ...data, catalog: await catalog() }, shifts, zone, now))}>
               {entry.label}
             </MenuItem>
           ))}

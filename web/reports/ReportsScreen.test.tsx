@@ -4,12 +4,12 @@ import { FrameHarness, routerProbe, type HarnessValues } from '../frame/contract
 import type { SaleReportRow } from '../engine/sales-report';
 import { ToastProvider } from '../ui/toast';
 import { ReportsScreen, type ReportsEngine } from './ReportsScreen';
-import { feedEngine, WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_SHIFTS } from './test-kit';
+import { catalogueEngine, feedEngine, WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_SHIFTS } from './test-kit';
 
 function fakeEngine(sales: SaleReportRow[] = WEEK_SALES, overrides: Partial<ReportsEngine> = {}): ReportsEngine {
   return {
     ...feedEngine(sales),
-    listDocFields: async () => WEEK_PRODUCTS,
+    ...catalogueEngine(sales, WEEK_PRODUCTS),
     listCategories: async () => WEEK_CATEGORIES,
     stockMovementTotals: async () => [],
     newCustomers: async () => ({ total: 2, customers: [] }),
@@ -67,13 +67,19 @@ describe('ReportsScreen', () => {
   });
 
   it('keeps the tab in the address and switches from an attention action', async () => {
-    show(fakeEngine());
+    const catalogue = catalogueEngine(WEEK_SALES, WEEK_PRODUCTS);
+    const engine = fakeEngine(WEEK_SALES, { listDocFields: vi.fn(catalogue.listDocFields) });
+    show(engine);
     await screen.findByLabelText('This period at a glance');
+    // The overview reads only the products its figures name; the money tab lists every product, so it reads them all.
+    const wholeReads = () => vi.mocked(engine.listDocFields).mock.calls.filter(([, , ids]) => ids === undefined).length;
+    expect(wholeReads()).toBe(0);
     fireEvent.click(screen.getByRole('tab', { name: 'Money' }));
     expect(routerProbe.path).toBe('/reports?tab=money');
     const money = await screen.findByLabelText('Money at a glance');
     expect(within(money).getByText('1 payment ·', { exact: false })).toBeInTheDocument();
     expect(screen.getByText('Bank transfer')).toBeInTheDocument();
+    expect(wholeReads()).toBe(1);
     fireEvent.click(screen.getByRole('tab', { name: 'Overview' }));
     expect(routerProbe.path).toBe('/reports');
     fireEvent.click(await screen.findByRole('button', { name: 'Show 2 more: 1 product in stock didn’t sell; sales left out of your profit' }));

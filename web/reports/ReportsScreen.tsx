@@ -2,7 +2,7 @@
 // computer from one loaded period, its comparison and its shifts, an export
 // menu and a way to End of day.
 
-import { useQuery, type UseQueryResult } from '@tanstack/react-query';
+import { useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useMemo, useState, type ReactNode } from 'react';
 import { Navigate, useSearchParams } from 'react-router-dom';
 import styled from 'styled-components';
@@ -21,7 +21,8 @@ import { FiguresSkeleton, PageNotice } from '../ui/page';
 import { EmptyState, LoadError } from '../ui/status';
 import { TabStrip } from '../ui/TabStrip';
 import { useToast } from '../ui/toast';
-import { COMPARISON_FRESH_MS, loadReportData, REPORT_FRESH_MS, reportDataKey, shiftsReportKey, type ReportData, type ReportEngine } from './data';
+import { comparisonDataKey, COMPARISON_FRESH_MS, loadReportCatalog, loadReportData, REPORT_FRESH_MS, reportCatalogKey, reportDataKey, shiftsReportKey, type ReportData, type ReportEngine } from './data';
+import type { ReportCatalog } from './figures';
 import { ReportExportMenu } from './ExportMenu';
 import { REPORT_SECONDARY } from './kit';
 import { OverviewTab } from './OverviewTab';
@@ -153,6 +154,7 @@ export function ReportsScreen() {
   }, [period, custom, zone]);
 
   const engine: ReportsEngine | null = session.engine;
+  const queryClient = useQueryClient();
   const maySee = can('reports:view');
   const enabled = maySee && !!engine && session.ready && !!range;
 
@@ -166,8 +168,8 @@ export function ReportsScreen() {
   const start = main.data ? historyStart({ mode: session.mode, ...main.data.history }, main.data.loadedAt) : null;
   const comparisonUsable = !!comparison && comparison.range.to > comparison.range.from && (start === null || start <= comparison.range.from);
   const prevQuery = useQuery<ReportData>({
-    queryKey: reportDataKey(comparison?.range),
-    queryFn: ({ signal }) => loadReportData(engine!, comparison!.range, { signal }),
+    queryKey: comparisonDataKey(comparison?.range),
+    queryFn: ({ signal }) => loadReportData(engine!, comparison!.range, { signal, detail: 'comparison' }),
     enabled: enabled && comparisonUsable,
     staleTime: COMPARISON_FRESH_MS,
   });
@@ -185,13 +187,23 @@ export function ReportsScreen() {
     enabled,
   });
 
+  // The tabs that list every product read the whole catalogue, and only they.
+  const listsProducts = tab === 'money' || tab === 'products';
+  const catalogQuery = useQuery<ReportCatalog>({
+    queryKey: reportCatalogKey,
+    queryFn: () => loadReportCatalog(engine!),
+    enabled: enabled && listsProducts,
+    staleTime: REPORT_FRESH_MS,
+  });
+  const wholeData = useMemo(() => (main.data && catalogQuery.data ? { ...main.data, catalog: catalogQuery.data } : null), [main.data, catalogQuery.data]);
+
   if (!maySee) return <Navigate to="/reports/end-of-day" replace />;
 
   const data = main.data ?? null;
   const prev = comparisonUsable ? (prevQuery.data ?? null) : null;
   const against = prev && comparison ? comparison.label : null;
   const shifts = shiftsQuery.data ?? [];
-  const ready = !!data && (!comparisonUsable || settled(prevQuery)) && settled(shiftsQuery);
+  const ready = !!data && (!comparisonUsable || settled(prevQuery)) && settled(shiftsQuery) && (!listsProducts || settled(catalogQuery));
 
   const setTab = (id: string) => {
     const next = new URLSearchParams(params);
@@ -203,6 +215,7 @@ export function ReportsScreen() {
     void main.refetch();
     if (comparisonUsable) void prevQuery.refetch();
     void shiftsQuery.refetch();
+    if (listsProducts) void catalogQuery.refetch();
   };
   const notice = data && range ? historyNotice(range, { mode: session.mode, ...data.history }, data.loadedAt, zone) : null;
   const periodName = period === 'custom' ? customRangeLabel(custom.fromDay, custom.toDay) : (REPORT_PERIODS.find((p) => p.id === period)?.label ?? '');
@@ -215,10 +228,11 @@ export function ReportsScreen() {
     body = <EmptyState title="Reports aren't available here" description="Reports read the sales kept on this computer." />;
   } else if (range) {
     if (main.isError && !data) body = <LoadError what="the report" retry={() => main.refetch()} />;
+    else if (listsProducts && catalogQuery.isError && !catalogQuery.data) body = <LoadError what="the report" retry={() => catalogQuery.refetch()} />;
     else if (nothingSold) body = <NothingSoldPanel period={period} range={range} zone={zone} onPeriod={setPeriod} />;
     else if (ready && tabProps) {
-      if (tab === 'money') body = <MoneyTab {...tabProps} />;
-      else if (tab === 'products') body = <ProductsTab {...tabProps} />;
+      if (tab === 'money' && wholeData) body = <MoneyTab {...tabProps} data={wholeData} />;
+      else if (tab === 'products' && wholeData) body = <ProductsTab {...tabProps} data={wholeData} />;
       else if (tab === 'people') body = <PeopleTab {...tabProps} />;
       else body = <OverviewTab {...tabProps} onTab={setTab} />;
     } else body = <FiguresSkeleton tiles={4} />;
@@ -229,7 +243,7 @@ export function ReportsScreen() {
       title="Reports"
       actions={
         <>
-          <ReportExportMenu data={data} shifts={shifts} zone={zone} now={data?.loadedAt ?? Date.now()} />
+          <ReportExportMenu data={data} catalog={() => queryClient.fetchQuery({ queryKey: reportCatalogKey, queryFn: () => loadReportCatalog(engine!), staleTime: REPORT_FRESH_MS })} shifts={shifts} zone={zone} now={data?.loadedAt ?? Date.now()} />
           <LinkButton to="/reports/end-of-day" outline>
             End of day
             <ChevronRight size={16} />

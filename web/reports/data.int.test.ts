@@ -2,9 +2,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openStore, type OpenStore } from '../engine/int-helpers';
 import type { ServerChange } from '../engine/server-state';
 import type { Doc } from '../engine/types';
-import { loadReportData } from './data';
+import { loadReportCatalog, loadReportData } from './data';
 import { paymentsByMethod, reportCatalog, summarizeSales } from './figures';
-import { stockSummary } from './stock-people';
+import { idleStock, stockSummary } from './stock-people';
 
 // A week of a busy shop in UTC: 350 sales from Monday 2 March 2026, some
 // taken back in part later the same day, some wholly; one sale of the week
@@ -104,11 +104,16 @@ describe('report data from a real store', () => {
     expect(data.view.returns.filter((r) => r.saleId === 'old').map((r) => r.total)).toEqual([5_000]);
   });
 
-  it('reads every product and the history setting', async () => {
+  it('reads every product for the tabs that list them, and the history setting', async () => {
+    const catalog = await loadReportCatalog(store.engine);
+    expect(catalog.items).toHaveLength(620);
+    expect(stockSummary(catalog).outOfStock).toHaveLength(62);
     const data = await loadReportData(store.engine, WEEK);
-    expect(data.catalog.items).toHaveLength(620);
-    expect(stockSummary(data.catalog).outOfStock).toHaveLength(62);
     expect(data.history).toEqual({ days: await store.engine.historyDays(), since: null });
+    // The period itself holds only the products its figures name, each as the whole catalogue has it.
+    expect(data.catalog.items.length).toBeLessThan(620);
+    for (const item of data.catalog.items) expect(item).toEqual(catalog.byId.get(item.id));
+    expect(data.idle).toEqual(idleStock(data.view, catalog, 2));
   });
 
   it('reads only the fields the catalogue uses, and builds the catalogue the whole documents give', async () => {
@@ -134,14 +139,18 @@ describe('report data from a real store', () => {
       ],
       2,
     );
-    const data = await loadReportData(store.engine, WEEK);
+    const catalog = await loadReportCatalog(store.engine);
     const whole = reportCatalog(await store.engine.listDocs('inventory_items'), await store.engine.listCategories());
-    expect(data.catalog).toEqual(whole);
-    expect(data.catalog.byId.get('p-variants')?.variants).toEqual([{ sku: 'ANK-R', label: 'Colour: Red', quantity: 3, price: 5_500 }]);
+    expect(catalog).toEqual(whole);
+    expect(catalog.byId.get('p-variants')?.variants).toEqual([{ sku: 'ANK-R', label: 'Colour: Red', quantity: 3, price: 5_500 }]);
     const [read] = await store.engine.listDocs('inventory_items', { limit: 1, offset: 1, fields: ['name', 'image_url") --'] });
     expect(read).toEqual({ id: 'p-variants', data: { name: 'Ankara', 'image_url") --': null } });
     const all = await store.engine.listDocFields('inventory_items', ['name', 'image_url") --']);
     expect(all.map((doc) => doc.id)).toEqual(whole.items.map((item) => item.id));
     expect(all[1]).toEqual(read);
+    // Only the documents asked for, whatever their ids hold.
+    const some = await store.engine.listDocFields('inventory_items', ['name'], ['p-variants', "p1' OR 1=1 --", 'p3', 'missing']);
+    expect(some).toEqual([{ id: 'p-variants', data: { name: 'Ankara' } }, { id: 'p3', data: { name: 'Product 3' } }]);
+    expect(await store.engine.listDocFields('inventory_items', ['name'], [])).toEqual([]);
   });
 });

@@ -1,14 +1,16 @@
 import { describe, expect, it, vi } from 'vitest';
-import { loadReportData, parseHistorySince, ReportCancelled, type ReportEngine } from './data';
+import { loadReportCatalog, loadReportData, parseHistorySince, ReportCancelled, type ReportEngine } from './data';
 import { CATALOG_FIELDS } from './figures';
-import { feedEngine, WEEK, at, sale } from './test-kit';
+import { catalogueEngine, feedEngine, WEEK, at, line, sale } from './test-kit';
 
 function fakeEngine(saleCount: number, productCount: number, overrides: Partial<ReportEngine> = {}) {
   const sales = Array.from({ length: saleCount }, (_, i) => sale({ id: `s${String(i).padStart(5, '0')}`, atMs: WEEK.from + i * 1000, total: 100 }));
+  const products = Array.from({ length: productCount }, (_, i) => ({ id: `p${i}`, data: { name: 'P', quantity_in_stock: 1, cost_price: 50 } }));
   const engine: ReportEngine = {
     ...feedEngine(sales),
     reportMadeFacts: vi.fn(feedEngine(sales).reportMadeFacts),
-    listDocFields: vi.fn(async () => Array.from({ length: productCount }, (_, i) => ({ id: `p${i}`, data: { name: 'P', quantity_in_stock: 1 } }))),
+    listDocFields: vi.fn(catalogueEngine(sales, products).listDocFields),
+    reportIdleStock: vi.fn(catalogueEngine(sales, products).reportIdleStock),
     listCategories: vi.fn(async () => []),
     stockMovementTotals: vi.fn(async () => []),
     newCustomers: vi.fn(async () => ({ total: 0, customers: [] })),
@@ -31,13 +33,29 @@ describe('loadReportData', () => {
     expect(data.history).toEqual({ days: 90, since: null });
   });
 
-  it('reads every product in one call with only the fields the catalogue needs, beside the other reads', async () => {
-    const engine = fakeEngine(5, 1_001);
+  it('reads only the products its figures name, and the products that did not sell added up in the store', async () => {
+    const sold = sale({
+      id: 's1',
+      atMs: WEEK.from + 1_000,
+      total: 900,
+      lines: [line({ itemId: 'p1', quantity: 1, subtotal: 400, cost: 100 }), line({ itemId: 'p2', quantity: 1, subtotal: 500 })],
+    });
+    const products = Array.from({ length: 1_001 }, (_, i) => ({ id: `p${i}`, data: { name: 'P', quantity_in_stock: 1, cost_price: 50 } }));
+    const store = catalogueEngine([sold], products);
+    const engine = fakeEngine(0, 0, { ...feedEngine([sold]), listDocFields: vi.fn(store.listDocFields), reportIdleStock: vi.fn(store.reportIdleStock) });
     const data = await loadReportData(engine, WEEK);
+    // p2 was sold without its cost (profit takes today's); p1 is a best seller.
     expect(engine.listDocFields).toHaveBeenCalledTimes(1);
-    expect(engine.listDocFields).toHaveBeenCalledWith('inventory_items', CATALOG_FIELDS);
-    expect(data.catalog.items).toHaveLength(1_001);
-    expect(data.catalog.byId.get('p1000')?.quantity).toBe(1);
+    expect(engine.listDocFields).toHaveBeenCalledWith('inventory_items', CATALOG_FIELDS, ['p2', 'p1']);
+    expect(engine.reportIdleStock).toHaveBeenCalledWith(WEEK, CATALOG_FIELDS, 2);
+    expect([...data.catalog.byId.keys()].sort()).toEqual(['p1', 'p2']);
+    expect(data.idle).toMatchObject({ count: 999, atCost: 999 * 50 });
+    expect(data.idle?.first.map((row) => row.item.id)).toEqual(['p0', 'p3']);
+    // A comparison reads no best sellers and nothing of what did not sell.
+    const compared = await loadReportData(engine, WEEK, { detail: 'comparison' });
+    expect(engine.listDocFields).toHaveBeenLastCalledWith('inventory_items', CATALOG_FIELDS, ['p2']);
+    expect(engine.reportIdleStock).toHaveBeenCalledTimes(1);
+    expect(compared.idle).toBeNull();
   });
 
   it('stops once aborted: before any read, or after the reads it waited for', async () => {
@@ -51,15 +69,15 @@ describe('loadReportData', () => {
     const during = new AbortController();
     const engine = fakeEngine(10, 10);
     const listDocFields = engine.listDocFields;
-    engine.listDocFields = vi.fn(async (collection, fields) => {
+    engine.listDocFields = vi.fn(async (collection, fields, ids) => {
       during.abort();
-      return listDocFields(collection, fields);
+      return listDocFields(collection, fields, ids);
     });
     await expect(loadReportData(engine, WEEK, { signal: during.signal })).rejects.toBeInstanceOf(ReportCancelled);
     expect(new ReportCancelled()).toBeInstanceOf(Error);
   });
 
-  it('reads the catalogue once for a period and its comparison, and again after products change', async () => {
+  it('reads the whole catalogue once for the tabs of a period and the next, and again after products change', async () => {
     const listeners: ((event: { collections: string[]; commands: boolean; inbox: boolean }) => void)[] = [];
     const engine = fakeEngine(3, 600, {
       subscribe: (listener) => {
@@ -67,13 +85,14 @@ describe('loadReportData', () => {
         return () => undefined;
       },
     });
-    const [period, comparison] = await Promise.all([loadReportData(engine, WEEK), loadReportData(engine, { from: WEEK.from - 7 * 86_400_000, to: WEEK.from })]);
+    const [first, second] = await Promise.all([loadReportCatalog(engine), loadReportCatalog(engine)]);
     expect(engine.listDocFields).toHaveBeenCalledTimes(1);
+    expect(engine.listDocFields).toHaveBeenCalledWith('inventory_items', CATALOG_FIELDS);
     expect(engine.listCategories).toHaveBeenCalledTimes(1);
-    expect(comparison.catalog).toBe(period.catalog);
-    expect(period.catalog.items).toHaveLength(600);
+    expect(second).toBe(first);
+    expect(first.items).toHaveLength(600);
     for (const listener of listeners) listener({ collections: ['inventory_items'], commands: true, inbox: false });
-    await loadReportData(engine, WEEK);
+    await loadReportCatalog(engine);
     expect(engine.listDocFields).toHaveBeenCalledTimes(2);
   });
 

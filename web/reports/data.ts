@@ -1,14 +1,18 @@
 // Loads one period of the local store into memory for the reports: the
 // sales made (added up in the store along each figure) and those with
-// returns in it, every product, the categories, stock movement
-// totals, new customers and how much history this computer keeps.
+// returns in it, the products its figures name, the products in stock that
+// did not sell (added up in the store), the categories, stock movement
+// totals, new customers and how much history this computer keeps. The whole
+// catalogue is read apart, by the tabs and files that list every product.
 
 import { keptReads, type ChangeSource, type KeptRead } from '../engine/kept-reads';
 import type { StockMovementTotal } from '../engine/movements';
-import type { MadeFacts, ReportPeriod } from '../engine/report-facts';
+import type { FactsDetail, IdleStockFacts, MadeFacts, ReportPeriod } from '../engine/report-facts';
 import type { SaleReportRow } from '../engine/sales-report';
 import { localOffset, type Zone } from '../ui/format';
-import { CATALOG_FIELDS, reportBucketMs, reportCatalog, viewOfFacts, type DocLike, type ReportCatalog, type ReportView } from './figures';
+import { CATALOG_FIELDS, productsNamedBy, reportBucketMs, reportCatalog, viewOfFacts, type DocLike, type ReportCatalog, type ReportView } from './figures';
+import { BEST_SELLERS_CHECKED, IDLE_NAMED } from './insights';
+import { idleStockOf, type IdleStock } from './stock-people';
 import { rangeText, type ReportRange } from './periods';
 
 export interface NewCustomers {
@@ -24,7 +28,14 @@ export interface ReportHistory {
 export interface ReportData {
   range: ReportRange;
   view: ReportView;
+  /**
+   * The products the period's figures read beside its lines (see
+   * productsNamedBy), with every category: not the whole catalogue, which
+   * loadReportCatalog reads.
+   */
   catalog: ReportCatalog;
+  /** The products in stock with a cost that did not sell; null where the period was read as a comparison. */
+  idle: IdleStock | null;
   movements: StockMovementTotal[];
   newCustomers: NewCustomers;
   history: ReportHistory;
@@ -33,9 +44,11 @@ export interface ReportData {
 
 /** What the loader needs of the engine. */
 export interface ReportEngine extends ChangeSource {
-  reportMadeFacts(period: ReportPeriod, bucketMs: number): Promise<MadeFacts>;
+  reportMadeFacts(period: ReportPeriod, bucketMs: number, detail?: FactsDetail): Promise<MadeFacts>;
   reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]>;
-  listDocFields(collection: string, fields: readonly string[]): Promise<DocLike[]>;
+  /** Every document of the collection with only `fields`, or only those of `ids`. */
+  listDocFields(collection: string, fields: readonly string[], ids?: readonly string[]): Promise<DocLike[]>;
+  reportIdleStock(period: ReportPeriod, fields: readonly string[], shown: number): Promise<IdleStockFacts<DocLike>>;
   listCategories(): Promise<DocLike[]>;
   stockMovementTotals(period: { from?: number; to?: number }): Promise<StockMovementTotal[]>;
   newCustomers(options: { from?: number; to?: number; limit?: number }): Promise<NewCustomers>;
@@ -55,6 +68,11 @@ export interface LoadOptions {
   onProgress?: (loaded: number) => void;
   /** The clock the figures are read on: the computer's unless given. */
   zone?: Zone;
+  /**
+   * 'comparison': the period is read only as far as a comparison shows it
+   * (see FactsDetail); its lines carry no names, codes or variants.
+   */
+  detail?: FactsDetail;
 }
 
 function check(signal: AbortSignal | undefined): void {
@@ -78,11 +96,12 @@ async function readReportCatalog(engine: ReportEngine): Promise<ReportCatalog> {
 const keptCatalogs = new WeakMap<ReportEngine, KeptRead<ReportCatalog>>();
 
 /**
- * The catalogue of a load. An engine that announces its changes keeps it until
- * products or categories change, so a period and its comparison (and the next
- * period chosen) read it once.
+ * The whole catalogue, for the figures that list every product (stock, what
+ * did not sell, profit by product). An engine that announces its changes
+ * keeps it until products or categories change, so the tabs and files of one
+ * period and the next read it once.
  */
-function reportCatalogOf(engine: ReportEngine): Promise<ReportCatalog> {
+export function loadReportCatalog(engine: ReportEngine): Promise<ReportCatalog> {
   if (typeof engine.subscribe !== 'function') return readReportCatalog(engine);
   let kept = keptCatalogs.get(engine);
   if (!kept) {
@@ -101,10 +120,12 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
   // for at once, so they share one trip to the store.
   check(signal);
   const bucketMs = reportBucketMs(range, options.zone ?? localOffset);
-  const [made, returnSales, catalog, movements, newCustomers, days, since] = await Promise.all([
-    engine.reportMadeFacts(period, bucketMs),
+  const whole = options.detail !== 'comparison';
+  const [made, returnSales, categories, idle, movements, newCustomers, days, since] = await Promise.all([
+    whole ? engine.reportMadeFacts(period, bucketMs) : engine.reportMadeFacts(period, bucketMs, 'comparison'),
     engine.reportReturnSales(period),
-    reportCatalogOf(engine),
+    engine.listCategories(),
+    whole ? engine.reportIdleStock(period, CATALOG_FIELDS, IDLE_NAMED) : null,
     engine.stockMovementTotals(period),
     engine.newCustomers({ ...period, limit: 200 }),
     engine.historyDays(),
@@ -112,11 +133,16 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
   ]);
   onProgress?.(made.count);
   check(signal);
+  const view = viewOfFacts(range, made, returnSales);
+  // Then only the products those figures name: a few where the sales carry their cost.
+  const products = await engine.listDocFields('inventory_items', CATALOG_FIELDS, productsNamedBy(view, whole ? BEST_SELLERS_CHECKED : 0));
+  check(signal);
 
   return {
     range,
-    view: viewOfFacts(range, made, returnSales),
-    catalog,
+    view,
+    catalog: reportCatalog(products, categories),
+    idle: idle ? idleStockOf(idle, IDLE_NAMED) : null,
     movements,
     newCustomers,
     history: { days: typeof days === 'number' && Number.isFinite(days) ? days : null, since: parseHistorySince(since) },
@@ -125,6 +151,12 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
 }
 
 export const reportDataKey = (range: ReportRange | null | undefined) => ['reports', 'data', rangeText(range)] as const;
+
+/** The whole catalogue as the reports read it (leaves the page as soon as a period's data). */
+export const reportCatalogKey = ['reports', 'data', 'catalogue'] as const;
+
+/** A period read as a comparison is kept apart from the same period read whole (and leaves the page as soon). */
+export const comparisonDataKey = (range: ReportRange | null | undefined) => [...reportDataKey(range), 'comparison'] as const;
 
 export const shiftsReportKey = (range: ReportRange | null | undefined, maySeeAll: boolean, operatorId: string | null) =>
   ['shifts', 'report', rangeText(range), maySeeAll, operatorId] as const;

@@ -4,6 +4,7 @@ import {
   paymentsByMethod,
   productSales,
   profitByProduct,
+  productsNamedBy,
   profitTotals,
   reportCatalog,
   reportView,
@@ -292,6 +293,32 @@ describe('products, categories and variants', () => {
       const whole = topProducts(many, by).map((r) => r.key);
       for (const limit of [1, 3, 10, 59]) expect(topProducts(many, by, limit).map((r) => r.key)).toEqual(whole.slice(0, limit));
     }
+  });
+
+  it('names the products whose catalogue entries the best sellers, costs and returns need, and no other', () => {
+    // Twelve products sold at a cost: after the line typed by hand, p08 and p09 tie on money and units at the tenth place; p10 and p11 sold less.
+    const takings = [2_000, 1_900, 1_800, 1_700, 1_600, 1_500, 1_400, 1_300, 1_200, 1_200, 1_150, 1_100];
+    const rows = takings.map((subtotal, i) =>
+      sale({ id: `s${i}`, atMs: WEEK.from + i * 1000, total: subtotal, lines: [line({ itemId: `p${String(i).padStart(2, '0')}`, subtotal, cost: 10 })] }),
+    );
+    const withCostless = [
+      ...rows,
+      sale({ id: 'x', atMs: WEEK.from + 20_000, total: 1, lines: [line({ itemId: 'costless', subtotal: 1 }), line({ name: 'Typed', subtotal: 9_000 })] }),
+      sale({
+        id: 'r',
+        atMs: WEEK.from - 86_400_000,
+        total: 500,
+        status: 'refunded',
+        returnedTotal: 500,
+        lines: [line({ itemId: 'returned', subtotal: 500, cost: 100 })],
+        returns: [{ atMs: WEEK.from + 1_000, byId: null, byName: null, total: 500, items: [{ itemId: 'returned', sku: '', quantity: 1 }] }],
+      }),
+    ];
+    const named = productsNamedBy(reportView(withCostless, WEEK), 10);
+    expect(named.sort()).toEqual(['costless', 'p00', 'p01', 'p02', 'p03', 'p04', 'p05', 'p06', 'p07', 'p08', 'p09', 'returned']);
+    // A comparison needs no best sellers; a period of few products names them all.
+    expect(productsNamedBy(reportView(withCostless, WEEK), 0).sort()).toEqual(['costless', 'returned']);
+    expect(productsNamedBy(reportView(rows.slice(0, 3), WEEK), 10).sort()).toEqual(['p00', 'p01', 'p02']);
   });
 
   it('shares sales out by category, leaving out products that came to nothing', () => {

@@ -477,6 +477,13 @@ function profitOf(view: ReportView, catalog: ReportCatalog, withRows: boolean): 
     row.revenue += kept;
     row.cost += unit * group.quantity;
   }
+  if (view.linesAtCost) {
+    const { lines: count, subtotal, taxIncluded, cost: atCost } = view.linesAtCost;
+    revenue += subtotal - taxIncluded;
+    cost += atCost;
+    lines += count;
+    costAtSale += count;
+  }
   for (const entry of view.returns) {
     for (const line of entry.lines) {
       const unit = line.cost ?? currentCost(line.itemId);
@@ -513,6 +520,14 @@ function profitOf(view: ReportView, catalog: ReportCatalog, withRows: boolean): 
     excluded: { lines: excluded.lines, units: excluded.units, revenue: excluded.revenue, products: [...excluded.products].sort(byName) },
     rows: list,
   };
+}
+
+/** Units sold in the period less those given back, as the products tab adds them up product by product. */
+export function unitsSold(view: ReportView): number {
+  let units = view.linesAtCost?.quantity ?? 0;
+  for (const group of view.lines) units += group.quantity;
+  for (const entry of view.returns) units -= returnUnits(entry);
+  return units;
 }
 
 // ---------------------------------------------------------------- payments
@@ -651,6 +666,29 @@ export function productSales(view: ReportView, catalog: ReportCatalog): ProductS
     row.revenue = row.grossRevenue - row.returnedValue;
   }
   return list;
+}
+
+const NO_CATALOG: ReportCatalog = { items: [], byId: new Map(), categoryNames: new Map() };
+
+/**
+ * The products whose catalogue entries the period's figures read beside its
+ * lines: those its lines carry without a cost at sale (profit takes today's
+ * cost for them, or leaves them out by name), those its returns carry, and
+ * its `best` best sellers by revenue with every product tied with the last on
+ * revenue and units (their names only order such ties). Every other product's
+ * row ranks below them whatever its name.
+ */
+export function productsNamedBy(view: ReportView, best: number): string[] {
+  const ids = new Set<string>();
+  for (const group of view.lines) if (group.itemId !== null && group.cost === null) ids.add(group.itemId);
+  for (const entry of view.returns) for (const line of entry.lines) if (line.itemId !== null) ids.add(line.itemId);
+  if (best > 0) {
+    const rows = productSales(view, NO_CATALOG);
+    const byTakings = (a: ProductSalesRow, b: ProductSalesRow) => b.revenue - a.revenue || b.quantity - a.quantity;
+    const last = rows.length > best ? firstInOrder(rows, byTakings, best)[best - 1] : null;
+    for (const row of rows) if (row.itemId !== null && (last === null || byTakings(row, last) <= 0)) ids.add(row.itemId);
+  }
+  return [...ids];
 }
 
 /**

@@ -10,6 +10,7 @@ function weekData(sales = WEEK_SALES): ReportData {
     range: WEEK,
     view: reportView(sales, WEEK),
     catalog: reportCatalog(WEEK_PRODUCTS, WEEK_CATEGORIES),
+    idle: null,
     movements: [],
     newCustomers: { total: 0, customers: [] },
     history: { days: null, since: null },

@@ -212,6 +212,10 @@ function possessive(name: string): string {
 
 const ORDINALS = ['', '2nd', '3rd', '4th', '5th', '6th', '7th', '8th', '9th', '10th'];
 
+/** The best sellers the attention list checks for running out, and the products in stock it names that did not sell. */
+export const BEST_SELLERS_CHECKED = 10;
+export const IDLE_NAMED = 2;
+
 export interface DataWithShifts {
   data: ReportData;
   shifts: readonly ShiftRecord[];
@@ -245,7 +249,7 @@ export function attentionItems(
       action: { label: 'Open shifts', to: '/shifts' },
     });
   }
-  topProducts(productSales(data.view, data.catalog), 'revenue', 10).forEach((row, m) => {
+  topProducts(productSales(data.view, data.catalog), 'revenue', BEST_SELLERS_CHECKED).forEach((row, m) => {
     const item = row.itemId ? data.catalog.byId.get(row.itemId) : undefined;
     if (!item || item.quantity > 0 || row.revenue <= 0) return;
     items.push({
@@ -269,7 +273,7 @@ export function attentionItems(
       action: { label: 'End it', to: `/shifts/${shift.id}` },
     });
   }
-  const idle = idleStock(data.view, data.catalog, 2);
+  const idle = data.idle ?? idleStock(data.view, data.catalog, IDLE_NAMED);
   const tied = idle.atCost;
   if (tied > 0) {
     const [first, second] = idle.first;

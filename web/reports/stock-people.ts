@@ -5,8 +5,11 @@
 import type { ShiftRecord } from '../engine/shift-store';
 import type { StockMovementTotal } from '../engine/movements';
 import type { SaleReportRow } from '../engine/sales-report';
+import type { IdleStockFacts } from '../engine/report-facts';
 import {
   firstInOrder,
+  reportCatalog,
+  type DocLike,
   NOT_RECORDED,
   personName,
   productSales,
@@ -73,12 +76,17 @@ export interface NotSellingRow {
   valueAtPrice: number;
 }
 
+const notSellingRow = (item: CatalogItem): NotSellingRow => ({
+  item,
+  quantity: item.quantity,
+  valueAtCost: item.cost === null ? null : item.cost * item.quantity,
+  valueAtPrice: stockValueAtPrice(item),
+});
+
 function notSellingRows(view: ReportView, catalog: ReportCatalog): NotSellingRow[] {
   const sold = new Set<string>();
   for (const group of view.lines) if (group.itemId) sold.add(group.itemId);
-  return catalog.items
-    .filter((item) => item.quantity > 0 && !sold.has(item.id))
-    .map((item) => ({ item, quantity: item.quantity, valueAtCost: item.cost === null ? null : item.cost * item.quantity, valueAtPrice: stockValueAtPrice(item) }));
+  return catalog.items.filter((item) => item.quantity > 0 && !sold.has(item.id)).map(notSellingRow);
 }
 
 const weight = (row: NotSellingRow) => row.valueAtCost ?? row.valueAtPrice;
@@ -93,9 +101,21 @@ export function notSelling(view: ReportView, catalog: ReportCatalog): NotSelling
  * them: how many, the money they tie up at cost, and the first `shown` of
  * them, without sorting them all.
  */
-export function idleStock(view: ReportView, catalog: ReportCatalog, shown: number): { count: number; atCost: number; first: NotSellingRow[] } {
+export interface IdleStock {
+  count: number;
+  atCost: number;
+  first: NotSellingRow[];
+}
+
+export function idleStock(view: ReportView, catalog: ReportCatalog, shown: number): IdleStock {
   const idle = notSellingRows(view, catalog).filter((row) => (row.valueAtCost ?? 0) > 0);
   return { count: idle.length, atCost: idle.reduce((sum, row) => sum + (row.valueAtCost ?? 0), 0), first: firstInOrder(idle, heavierFirst, shown) };
+}
+
+/** The same figures as idleStock, from what the store added up: the heaviest products come with their ties, in id order as the catalogue lists them. */
+export function idleStockOf(facts: IdleStockFacts<DocLike>, shown: number): IdleStock {
+  const rows = reportCatalog(facts.heaviest, []).items.map(notSellingRow);
+  return { count: facts.count, atCost: facts.atCost, first: firstInOrder(rows, heavierFirst, shown) };
 }
 
 /** Net units per item id over the period; lines without an item are left out. */

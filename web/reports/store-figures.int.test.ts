@@ -7,12 +7,12 @@ import { Engine } from '../engine/engine';
 import { DEVICE_ID, openStore, type OpenStore } from '../engine/int-helpers';
 import type { SaleReportRow } from '../engine/sales-report';
 import type { Doc } from '../engine/types';
-import { loadReportData } from './data';
-import { paymentsByMethod, productSales, profitByProduct, reportBucketMs, reportView, staffSummary, summarizeSales, variantSales } from './figures';
-import { hourBuckets } from './insights';
+import { loadReportCatalog, loadReportData } from './data';
+import { paymentsByMethod, productSales, profitByProduct, profitTotals, reportBucketMs, reportView, staffSummary, summarizeSales, unitsSold, variantSales } from './figures';
+import { hourBuckets, IDLE_NAMED, overviewFigures } from './insights';
 import { dayRange, type ReportRange } from './periods';
 import { localOffset } from '../ui/format';
-import { customerSummary } from './stock-people';
+import { customerSummary, idleStock, productsTabFigures } from './stock-people';
 
 const LAGOS = 60;
 const at = (text: string) => Date.parse(`${text}+01:00`);
@@ -93,7 +93,14 @@ const ODD_SALES: Record<string, Doc> = {
     created_at: '2025-02-07T23:30:00.000Z',
     total: 1_999.5,
     payment: { method: 1 },
-    items: ['junk', { item_id: 'gone', quantity: '2', price: 2_000.5, discount: { amount: -0.5 } }, { item_id: 'gone', quantity: -2.5, price: 10, subtotal: -25 }],
+    items: [
+      'junk',
+      { item_id: 'gone', quantity: '2', price: 2_000.5, discount: { amount: -0.5 } },
+      { item_id: 'gone', quantity: -2.5, price: 10, subtotal: -25 },
+      // Costs of a kobo's fraction: one rounds to nothing, one up.
+      { item_id: 'gone', quantity: 1, price: 1, subtotal: 1, cost_price: 0.4 },
+      { name: 'Kobo', quantity: 3, price: 1, subtotal: 3, cost_price: 1_999.5 },
+    ],
   },
 };
 
@@ -137,6 +144,20 @@ beforeAll(async () => {
     1,
   );
   await store.engine.applyChanges([{ op: 'delete', collection: 'sales', doc_id: 'dropped' }], 2);
+
+  // Stock that may lie idle: three tied at ₦100, odd and fractional amounts, a cost that is text, none in stock, and a
+  // product whose id the typed-in sale of Wednesday carries as a number.
+  const idle: [string, Doc][] = [
+    ['idle-a', { name: 'Zobo', cost_price: 2_000, quantity_in_stock: 5 }],
+    ['idle-b', { name: 'Agbada', cost_price: 1, quantity_in_stock: 10_000 }],
+    ['idle-c', { cost_price: 10_000, quantity_in_stock: 1 }],
+    ['idle-d', { name: 'Kola', cost_price: 1_999, quantity_in_stock: 2.5 }],
+    ['idle-e', { name: 'Pin', cost_price: 0.5, quantity_in_stock: 3 }],
+    ['idle-f', { name: 'Text cost', cost_price: '500', quantity_in_stock: 3 }],
+    ['idle-g', { name: 'Sold out', cost_price: 700, quantity_in_stock: -3 }],
+    ['12', { name: 'Numbered', cost_price: 100, quantity_in_stock: 4 }],
+  ];
+  await store.engine.applyChanges(idle.map(([doc_id, payload]) => ({ op: 'upsert', collection: 'inventory_items', doc_id, payload: { price: 5_000, ...payload } })), 3);
 });
 
 afterAll(async () => {
@@ -164,6 +185,55 @@ describe('report figures added up in the store', () => {
     expect(variantSales(data.view, data.catalog)).toEqual(variantSales(whole, data.catalog));
     expect(staffSummary(data.view)).toEqual(staffSummary(whole));
     expect(customerSummary(data.view)).toEqual(customerSummary(whole));
+  });
+
+  it.each(RANGES)('give a comparison with %s the same totals as the whole period', async (_name, range) => {
+    const whole = await loadReportData(store.engine, range, { zone: LAGOS });
+    const compared = await loadReportData(store.engine, range, { zone: LAGOS, detail: 'comparison' });
+    const now = at('2025-02-10T12:00:00');
+    // What a comparison shows: the sales summary, profit and margin, units sold, named customers' share, new customers.
+    expect(compared.view.buckets).toEqual(whole.view.buckets);
+    expect(compared.view.customers).toEqual(whole.view.customers);
+    expect(compared.view.returns).toEqual(whole.view.returns);
+    expect(summarizeSales(compared.view, LAGOS, now)).toEqual(summarizeSales(whole.view, LAGOS, now));
+    const { excluded, ...profit } = profitTotals(compared.view, compared.catalog);
+    const { excluded: wholeExcluded, ...wholeProfit } = profitTotals(whole.view, whole.catalog);
+    expect(profit).toEqual(wholeProfit);
+    expect({ ...excluded, products: excluded.products.length > 0 }).toEqual({ ...wholeExcluded, products: wholeExcluded.products.length > 0 });
+    expect(profitByProduct(compared.view, compared.catalog).margin).toBe(profitByProduct(whole.view, whole.catalog).margin);
+    expect(unitsSold(compared.view)).toBe(productsTabFigures(whole.view, whole.catalog, 7).itemsSold);
+    expect(unitsSold(whole.view)).toBe(productsTabFigures(whole.view, whole.catalog, 7).itemsSold);
+    expect(customerSummary(compared.view).namedShare).toBe(customerSummary(whole.view).namedShare);
+    expect(compared.newCustomers).toEqual(whole.newCustomers);
+    // Only the lines without a cost kept on them travel, one group per item id.
+    expect(compared.view.lines.every((group) => group.cost === null)).toBe(true);
+    expect(compared.view.lines.length).toBeLessThanOrEqual(whole.view.lines.length);
+    expect(compared.view.linesAtCost !== undefined).toBe(whole.view.lines.some((group) => group.cost !== null));
+  });
+
+  it.each(RANGES)('give the overview of %s the figures the whole catalogue gives', async (_name, range) => {
+    const data = await loadReportData(store.engine, range, { zone: LAGOS });
+    const before = { from: range.from - 7 * 86_400_000, to: range.from };
+    const prev = await loadReportData(store.engine, before, { zone: LAGOS, detail: 'comparison' });
+    const catalog = await loadReportCatalog(store.engine);
+    const prevWhole = { ...(await loadReportData(store.engine, before, { zone: LAGOS })), catalog, idle: null };
+    const now = at('2025-02-10T12:00:00');
+    expect(data.idle).toEqual(idleStock(data.view, catalog, IDLE_NAMED));
+    expect(overviewFigures({ data, shifts: [] }, prev, LAGOS, now)).toEqual(overviewFigures({ data: { ...data, catalog, idle: null }, shifts: [] }, prevWhole, LAGOS, now));
+    expect(profitByProduct(prev.view, prev.catalog).margin).toBe(profitByProduct(prevWhole.view, catalog).margin);
+    expect(data.catalog.items.length).toBeLessThan(catalog.items.length);
+  });
+
+  it('leave out of the idle stock the products a period sold, by any spelling of their id, and name the heaviest ties by name', async () => {
+    const idleOn = async (day: string) => (await loadReportData(store.engine, dayRange(day, LAGOS)!, { zone: LAGOS })).idle;
+    const saturday = await idleOn('2025-02-08');
+    expect(saturday?.first.map((row) => row.item.name)).toEqual(['Rice', '(unnamed)']);
+    // Rice (its stock as the week's sales left it), the three tied at ₦100, Kola, Pin and Numbered.
+    expect(saturday).toMatchObject({ count: 7, atCost: (saturday?.first[0].valueAtCost ?? 0) + 3 * 10_000 + 1_999 * 2.5 + 1.5 + 400 });
+    // The typed-in sale of Wednesday carried product 12 by a number.
+    const wednesday = await idleOn('2025-02-05');
+    expect(wednesday?.first.map((row) => row.item.name)).toEqual(['(unnamed)', 'Agbada']);
+    expect(wednesday).toMatchObject({ count: 5, atCost: 3 * 10_000 + 1_999 * 2.5 + 1.5 });
   });
 
   it('match the whole sales on a clock set off by half an hour', async () => {

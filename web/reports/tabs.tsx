@@ -7,7 +7,7 @@ import type { ShiftRecord } from '../engine/shift-store';
 import { SimpleBarChart } from '../ui/BarChart';
 import { hourLabel, type Zone } from '../ui/format';
 import type { ReportData } from './data';
-import { NOT_RECORDED, paymentsByMethod, profitByProduct, summarizeSales, type ProductSalesRow } from './figures';
+import { NOT_RECORDED, paymentsByMethod, profitByProduct, summarizeSales, unitsSold, type ProductSalesRow } from './figures';
 import { busyHoursTip, hourBuckets, reportRelativeDay } from './insights';
 import {
   InfoTip,
@@ -239,7 +239,7 @@ const ToggleButton = styled.button`
 export function ProductsTab({ data, prev, against, zone }: TabProps) {
   const days = periodDayCount(data.range, zone);
   const figures = useMemo(() => productsTabFigures(data.view, data.catalog, days), [data, days]);
-  const prevItems = useMemo(() => (prev ? productsTabFigures(prev.view, prev.catalog, periodDayCount(prev.range, zone)).itemsSold : null), [prev, zone]);
+  const prevItems = useMemo(() => (prev ? unitsSold(prev.view) : null), [prev]);
   const [by, setBy] = useState<'revenue' | 'quantity'>('revenue');
   const best: ProductSalesRow[] = figures.best(by);
   const [buyShown, buyMore] = useFolded(figures.buy, 4);

@@ -4,7 +4,8 @@
 import { madeFactsOf, type ReportPeriod } from '../engine/report-facts';
 import type { SaleReportLine, SaleReportRow } from '../engine/sales-report';
 import type { ShiftRecord } from '../engine/shift-store';
-import type { DocLike } from './figures';
+import { reportCatalog, reportView, type DocLike } from './figures';
+import { idleStock } from './stock-people';
 
 export const LAGOS = 60;
 
@@ -17,6 +18,25 @@ export function feedEngine(sales: readonly SaleReportRow[]) {
       sales.filter((s) => s.status === 'refunded' && ((s.atMs >= period.from && s.atMs < period.to) || s.returns.some((r) => (r.atMs ?? 0) >= period.from && (r.atMs ?? 0) < period.to))),
   };
 }
+/**
+ * The catalogue reads of an engine whose store holds these products beside
+ * these feed rows: the products asked for, and the products in stock that no
+ * sale of a period carried as the store adds them up.
+ */
+export function catalogueEngine(sales: readonly SaleReportRow[], products: readonly DocLike[]) {
+  return {
+    listDocFields: async (_collection: string, _fields: readonly string[], ids?: readonly string[]) =>
+      ids ? products.filter((product) => ids.includes(product.id)) : [...products],
+    reportIdleStock: async (period: ReportPeriod, _fields: readonly string[], shown: number) => {
+      const idle = idleStock(reportView([...sales], { from: period.from, to: period.to }), reportCatalog(products, []), Number.POSITIVE_INFINITY);
+      const values = idle.first.map((row) => row.valueAtCost ?? 0).sort((a, b) => b - a);
+      const cut = values[Math.min(shown, values.length) - 1] ?? Number.POSITIVE_INFINITY;
+      const heavy = new Set(idle.first.filter((row) => (row.valueAtCost ?? 0) >= cut).map((row) => row.item.id));
+      return { count: idle.count, atCost: idle.atCost, heaviest: products.filter((product) => heavy.has(product.id)) };
+    },
+  };
+}
+
 export const at = (text: string): number => Date.parse(`${text}+01:00`);
 
 export function line(fields: Partial<SaleReportLine> & { subtotal: number }): SaleReportLine {

@@ -158,6 +158,7 @@ describe('the end of day', () => {
         reportMadeFacts: vi.fn(async () => madeFactsOf([sold])),
         reportReturnSales: vi.fn(async () => [sold]),
         listDocFields: async () => [],
+        reportIdleStock: async () => ({ count: 0, atCost: 0, heaviest: [] }),
         listCategories: async () => [],
         stockMovementTotals: async () => [],
         newCustomers: async () => ({ total: 0, customers: [] }),
