@@ -53,58 +53,52 @@ export type SaleExportRow = { id: string; short: ShortSale; whole?: undefined } 
 export const SHORT_SALE_LINES = 12;
 export const SHORT_LINE_TAXES = 3;
 
-// Each field is a path into the sale's text; SQLite parses a sale once and
-// answers the paths after the first from that parse.
-const at = (path: string) => `data -> '${path}'`;
-const isObjectAt = (path: string) => `json_type(data, '${path}') = 'object'`;
+// The short form is built as text in SQL with few JSON calls: each call looks
+// the sale's parse up again, so the sale's own fields come from one call with
+// many paths, and each line from one more (plus whether it is an object).
+const FIELD_PATHS = [
+  'reference', 'local_ref', '_local', 'created_at', 'creator', 'operator.id', 'operator.name', 'customer_info.name',
+  'customer_info.phone_no', 'payment.method', 'payment.amount', 'subtotal', 'total_discount', 'total', 'change', 'status',
+].map((field) => `'$.${field}'`);
 
-/** JSON arrays of the members that are not null (SQL NULL), so absent lines and taxes take no room. */
-const arrayOfPresent = (members: string[]) => `json('[' || concat_ws(',', ${members.join(', ')}) || ']')`;
-
-/** Line k: [is an object, name, quantity, variant, its tax lines (null: none), [amount of each tax line that is an object]]. */
+/** Line k as [is an object, [name, quantity, variant, its tax lines as stored]]. */
 function lineSql(k: number): string {
-  const line = `$.items[${k}]`;
-  const amounts = Array.from(
-    { length: SHORT_LINE_TAXES },
-    (_, j) => `CASE WHEN ${isObjectAt(`${line}.tax.lines[${j}]`)} THEN coalesce(${at(`${line}.tax.lines[${j}].amount_kobo`)}, 'null') END`,
-  );
-  return `CASE WHEN lines > ${k} THEN json_array(${isObjectAt(line)}, ${at(`${line}.name`)}, ${at(`${line}.quantity`)}, ${at(`${line}.variant`)},
-    CASE WHEN json_type(data, '${line}.tax.lines') = 'array' THEN json_array_length(data, '${line}.tax.lines') END, ${arrayOfPresent(amounts)}) END`;
+  const at = (field: string) => `'$.items[${k}].${field}'`;
+  return `CASE WHEN lines > ${k} THEN '[' || (json_type(data, '$.items[${k}]') = 'object') || ',' ||
+    json_extract(data, ${at('name')}, ${at('quantity')}, ${at('variant')}, ${at('tax.lines')}) || ']' END`;
 }
 
-/** The short form as one JSON array: the fields, how many lines, and the first lines. */
-const SHORT_SQL = `json_array(
-  ${at('$.reference')}, ${at('$.local_ref')}, ${at('$._local')}, ${at('$.created_at')}, ${at('$.creator')},
-  ${at('$.operator.id')}, ${at('$.operator.name')}, ${at('$.customer_info.name')}, ${at('$.customer_info.phone_no')},
-  ${at('$.payment.method')}, ${at('$.payment.amount')},
-  ${at('$.subtotal')}, ${at('$.total_discount')}, ${at('$.total')}, ${at('$.change')}, ${at('$.status')}, lines,
-  ${arrayOfPresent(Array.from({ length: SHORT_SALE_LINES }, (_, k) => lineSql(k)))})`;
+/** [the fields, how many lines, [the first lines]] as JSON text; the count of lines is worked out once, in a subquery. */
+const SHORT_COLUMNS = `(SELECT '[' || json_extract(data, ${FIELD_PATHS.join(', ')}) || ',' || lines || ',[' ||
+  concat_ws(',', ${Array.from({ length: SHORT_SALE_LINES }, (_, k) => lineSql(k)).join(', ')}) || ']]'
+  FROM (SELECT CASE WHEN json_type(data, '$.items') = 'array' THEN json_array_length(data, '$.items') ELSE 0 END AS lines)) AS short`;
 
-/** The count of lines is worked out once, in a subquery the short form reads from. */
-const SHORT_COLUMNS = `(SELECT ${SHORT_SQL} FROM (SELECT CASE WHEN json_type(data, '$.items') = 'array' THEN json_array_length(data, '$.items') ELSE 0 END AS lines)) AS short`;
-
-const FIELDS = 17;
-type Line = [isObject: number, name: unknown, quantity: unknown, variant: unknown, taxLines: number | null, amounts: unknown[]];
+type Line = [isObject: number, [name: unknown, quantity: unknown, variant: unknown, taxLines: unknown]];
 
 /** A count the short form can stand for: the refund arithmetic treats a line of 0, or of what is not a number, on its own. */
 const plainCount = (quantity: unknown) => typeof quantity === 'number' && Number.isFinite(quantity) && quantity > 0;
 /** A tax in whole kobo, small enough that any sum of them is exact. */
 const wholeKobo = (amount: unknown): amount is number => typeof amount === 'number' && Number.isInteger(amount) && Math.abs(amount) < 1e12;
 
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
 /** The short form, or null when the whole sale is needed to read it right. */
 function shortSale(text: string): ShortSale | null {
   const short = parseJson<unknown[] | null>(text, null);
-  if (!Array.isArray(short)) return null;
-  const [reference, localRef, local, createdAt, creator, operatorId, operatorName, customerName, customerPhone, method, amount] = short;
-  const [subtotal, totalDiscount, total, change, status, lineCount] = short.slice(11, FIELDS);
+  if (!Array.isArray(short) || !Array.isArray(short[0]) || !Array.isArray(short[2])) return null;
+  const [reference, localRef, local, createdAt, creator, operatorId, operatorName, customerName, customerPhone, method, amount] = short[0];
+  const [subtotal, totalDiscount, total, change, status] = short[0].slice(11);
+  const lineCount = short[1];
   if (status === 'refunded' || typeof lineCount !== 'number' || lineCount > SHORT_SALE_LINES) return null;
   const lines: ShortSaleLine[] = [];
   let taxLines = 0;
   let taxKobo = 0;
-  for (const [isObject, name, quantity, variant, taxCount, amounts] of short[FIELDS] as Line[]) {
-    if (!isObject) continue;
-    if (!plainCount(quantity) || (taxCount ?? 0) > SHORT_LINE_TAXES) return null;
-    for (const kobo of taxCount === null ? [] : amounts) {
+  for (const [lineIsObject, [name, quantity, variant, taxes]] of short[2] as Line[]) {
+    if (!lineIsObject) continue;
+    if (!plainCount(quantity) || (Array.isArray(taxes) && taxes.length > SHORT_LINE_TAXES)) return null;
+    // Tax lines that are not objects carry no tax, as in the whole sale.
+    for (const tax of Array.isArray(taxes) ? taxes.filter(isObject) : []) {
+      const kobo = tax.amount_kobo;
       if (!wholeKobo(kobo)) return null;
       taxLines += 1;
       taxKobo += kobo;
