@@ -73,6 +73,9 @@ const SHORT_COLUMNS = `(SELECT '[' || json_extract(data, ${FIELD_PATHS.join(', '
   concat_ws(',', ${Array.from({ length: SHORT_SALE_LINES }, (_, k) => lineSql(k)).join(', ')}) || ']]'
   FROM (SELECT CASE WHEN json_type(data, '$.items') = 'array' THEN json_array_length(data, '$.items') ELSE 0 END AS lines)) AS short`;
 
+/** A sale with a return always comes whole, so it comes in the same read: a second read would wait for the first. */
+const RETURNED_WHOLE = `CASE WHEN json_extract(data, '$.status') = 'refunded' THEN data END AS whole`;
+
 type Line = [isObject: number, [name: unknown, quantity: unknown, variant: unknown, taxLines: unknown]];
 
 /** A count the short form can stand for: the refund arithmetic treats a line of 0, or of what is not a number, on its own. */
@@ -130,17 +133,19 @@ function shortSale(text: string): ShortSale | null {
 /**
  * One page of a period's sales for the export, in the order and with the
  * cursor of salesPageBefore: each sale short where that reads the same, else
- * whole. At most two reads a page, each bounded by the page.
+ * whole. One read a page; a second, bounded by the page, only for the rare
+ * sale without a return that the short form cannot stand for.
  */
 export async function salesExportPage(
   sql: SqlHandle,
   period: { from?: TimeInput; to?: TimeInput },
   options: { before?: string; limit?: number } = {},
 ): Promise<{ rows: SaleExportRow[]; next: string | null }> {
-  const page = await salesRowsBefore<{ short: string }>(sql, SHORT_COLUMNS, period, options);
-  const read = page.rows.map((row) => ({ id: row.id, short: shortSale(row.short) }));
-  const wholeNeeded = read.filter((row) => row.short === null).map((row) => row.id);
+  const page = await salesRowsBefore<{ short: string; whole: string | null }>(sql, `${SHORT_COLUMNS}, ${RETURNED_WHOLE}`, period, options);
   const wholes = new Map<string, string>();
+  for (const row of page.rows) if (row.whole !== null) wholes.set(row.id, row.whole);
+  const read = page.rows.map((row) => ({ id: row.id, short: row.whole === null ? shortSale(row.short) : null }));
+  const wholeNeeded = read.filter((row) => row.short === null && !wholes.has(row.id)).map((row) => row.id);
   if (wholeNeeded.length > 0) {
     const found = await sql.all<{ id: string; data: string }>(
       `SELECT id, data FROM docs WHERE collection = 'sales' AND id IN (SELECT value FROM json_each(?))`,

@@ -102,7 +102,7 @@ describe('ExportDataScreen', () => {
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Export sales' })));
     expect(screen.getByRole('button', { name: 'Exporting...' })).toBeDisabled();
     await act(async () => nextPage({ rows: Array.from({ length: 2000 }, (_, i) => sale(`s${i}`)), next: '1|s1999' }));
-    expect(screen.getByRole('button', { name: 'Exporting... 2,000 rows' })).toBeDisabled();
+    expect(await screen.findByRole('button', { name: 'Exporting... 2,000 rows' })).toBeDisabled();
     expect(engine.salesExportPage).toHaveBeenLastCalledWith(expect.any(Object), { before: '1|s1999', limit: 2000 });
 
     fireEvent.click(screen.getByRole('button', { name: 'Stop' }));

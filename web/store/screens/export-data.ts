@@ -86,6 +86,9 @@ export function dayStartOf(day: string, zone: Zone = localOffset, addDays = 0): 
   return zoneMidnight(year, Number.isFinite(month) ? month : 1, (Number.isFinite(date) ? date : 1) + addDays, zone);
 }
 
+/** Lets the work already queued run first (a read asked for is sent to the store), before a long stretch of work of our own. */
+const letQueuedWorkRun = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /**
  * Every sale of the period as the file's text, page after page, handed to
  * `write` in order (the byte-order mark and header first): each page is
@@ -112,7 +115,11 @@ async function writeSalesCsv(
     checkStopped(progress.signal);
     const page = await next;
     checkStopped(progress.signal);
-    if (page.next) next = read(page.next);
+    if (page.next) {
+      next = read(page.next);
+      // The read goes out before this page becomes lines, so the store reads while the page works.
+      await letQueuedWorkRun();
+    }
     await write(salesExportCsvLines(page.rows.map(toSaleExportView)));
     count += page.rows.length;
     progress.onProgress?.(count);
