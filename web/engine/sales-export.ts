@@ -131,20 +131,35 @@ function shortSale(text: string): ShortSale | null {
 }
 
 /**
+ * A page of the export as read: its cursor at once, its sales when `rows` is
+ * called. Turning a page into sales is the page's own work (and, for the rare
+ * sale the short form cannot stand for, a second read), so the export can ask
+ * for the next page before it does it.
+ */
+export interface SaleExportRead {
+  next: string | null;
+  rows(): Promise<SaleExportRow[]>;
+}
+
+/**
  * One page of a period's sales for the export, in the order and with the
  * cursor of salesPageBefore: each sale short where that reads the same, else
  * whole. One read a page; a second, bounded by the page, only for the rare
  * sale without a return that the short form cannot stand for.
  */
-export async function salesExportPage(
+export async function salesExportRead(
   sql: SqlHandle,
   period: { from?: TimeInput; to?: TimeInput },
   options: { before?: string; limit?: number } = {},
-): Promise<{ rows: SaleExportRow[]; next: string | null }> {
+): Promise<SaleExportRead> {
   const page = await salesRowsBefore<{ short: string; whole: string | null }>(sql, `${SHORT_COLUMNS}, ${RETURNED_WHOLE}`, period, options);
+  return { next: page.next, rows: () => exportRows(sql, page.rows) };
+}
+
+async function exportRows(sql: SqlHandle, raw: { id: string; short: string; whole: string | null }[]): Promise<SaleExportRow[]> {
   const wholes = new Map<string, string>();
-  for (const row of page.rows) if (row.whole !== null) wholes.set(row.id, row.whole);
-  const read = page.rows.map((row) => ({ id: row.id, short: row.whole === null ? shortSale(row.short) : null }));
+  for (const row of raw) if (row.whole !== null) wholes.set(row.id, row.whole);
+  const read = raw.map((row) => ({ id: row.id, short: row.whole === null ? shortSale(row.short) : null }));
   const wholeNeeded = read.filter((row) => row.short === null && !wholes.has(row.id)).map((row) => row.id);
   if (wholeNeeded.length > 0) {
     const found = await sql.all<{ id: string; data: string }>(
@@ -159,5 +174,15 @@ export async function salesExportPage(
     // A sale deleted between the two reads is left out, as if read a moment later.
     else if (wholes.has(id)) rows.push({ id, whole: parseJson<Doc>(wholes.get(id), {}) });
   }
-  return { rows, next: page.next };
+  return rows;
+}
+
+/** salesExportRead with the page's sales. */
+export async function salesExportPage(
+  sql: SqlHandle,
+  period: { from?: TimeInput; to?: TimeInput },
+  options: { before?: string; limit?: number } = {},
+): Promise<{ rows: SaleExportRow[]; next: string | null }> {
+  const read = await salesExportRead(sql, period, options);
+  return { rows: await read.rows(), next: read.next };
 }

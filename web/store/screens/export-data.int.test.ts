@@ -338,8 +338,8 @@ describe('exportDataCsv on a real store', () => {
     expect(pieceFiles()).toEqual([]);
 
     // The second page cannot be read, after the first was written: its error, and no pieces kept.
-    const readPage = store.engine.salesExportPage.bind(store.engine);
-    const pages = vi.spyOn(store.engine, 'salesExportPage').mockImplementationOnce(readPage).mockRejectedValueOnce(new Error('disk I/O error'));
+    const readPage = store.engine.salesExportRead.bind(store.engine);
+    const pages = vi.spyOn(store.engine, 'salesExportRead').mockImplementationOnce(readPage).mockRejectedValueOnce(new Error('disk I/O error'));
     const written: number[] = [];
     await expect(exportDataCsv(store.engine, pieceSaver(), 'sales', range, 0, { onProgress: (rows) => written.push(rows) })).rejects.toThrow('disk I/O error');
     expect(written).toEqual([SALES_EXPORT_PAGE_SIZE]);

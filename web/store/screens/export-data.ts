@@ -20,7 +20,7 @@ export interface ExportRange {
   toDay: string;
 }
 
-export type ExportEngine = Pick<Engine, 'salesExportPage' | 'listCategories' | 'queryInventory' | 'queryCustomers'>;
+export type ExportEngine = Pick<Engine, 'salesExportRead' | 'listCategories' | 'queryInventory' | 'queryCustomers'>;
 
 /**
  * The native calls that write a file a piece at a time: the sales export
@@ -103,7 +103,7 @@ async function writeSalesCsv(
   write: (text: string) => Promise<void>,
 ): Promise<number> {
   const read = (before: string | null) => {
-    const page = engine.salesExportPage(period, before ? { before, limit: SALES_EXPORT_PAGE_SIZE } : { limit: SALES_EXPORT_PAGE_SIZE });
+    const page = engine.salesExportRead(period, before ? { before, limit: SALES_EXPORT_PAGE_SIZE } : { limit: SALES_EXPORT_PAGE_SIZE });
     // A page read ahead is dropped when the export stops; its failure then concerns no one.
     page.catch(() => undefined);
     return page;
@@ -120,8 +120,9 @@ async function writeSalesCsv(
       // The read goes out before this page becomes lines, so the store reads while the page works.
       await letQueuedWorkRun();
     }
-    await write(salesExportCsvLines(page.rows.map(toSaleExportView)));
-    count += page.rows.length;
+    const rows = await page.rows();
+    await write(salesExportCsvLines(rows.map(toSaleExportView)));
+    count += rows.length;
     progress.onProgress?.(count);
     if (!page.next) return count;
   }
