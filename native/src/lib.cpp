@@ -40,7 +40,7 @@ Work plain(F f) {
   return [f = std::move(f)](const fs::path&) { return f(); };
 }
 
-const std::array<Command, 33> kCommands{{
+const std::array<Command, 37> kCommands{{
     {"db_open", Runs::PoolWithDataDir,
      [](const ArgReader& a, Context& c) -> Work {
        auto path = a.text("path");
@@ -206,6 +206,28 @@ const std::array<Command, 33> kCommands{{
        return plain([c, suggested, contents, extension] {
          return files::save_file_text(c.app, suggested, contents, extension);
        });
+     }},
+    {"export_file_begin", Runs::PoolWithDataDir,
+     [](const ArgReader&, Context& c) -> Work {
+       return [c](const fs::path& dir) { return c.state.exports.begin(dir); };
+     }},
+    {"export_file_append", Runs::Pool,
+     [](const ArgReader& a, Context& c) -> Work {
+       auto id = a.text("id");
+       auto text = a.text("text");
+       return plain([c, id, text] { return c.state.exports.append(id, text); });
+     }},
+    {"export_file_save", Runs::Pool,
+     [](const ArgReader& a, Context& c) -> Work {
+       auto id = a.text("id");
+       auto suggested = a.text("suggestedName");
+       auto extension = a.opt_text("extension");
+       return plain([c, id, suggested, extension] { return c.state.exports.save(c.app, id, suggested, extension); });
+     }},
+    {"export_file_discard", Runs::Pool,
+     [](const ArgReader& a, Context& c) -> Work {
+       auto id = a.text("id");
+       return plain([c, id] { return c.state.exports.discard(id); });
      }},
     {"app_info", Runs::Main,
      [](const ArgReader&, Context& c) -> Work { return plain([c] { return info::app_info(c.app); }); }},

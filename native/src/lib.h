@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db.h"
+#include "export_files.h"
 #include "lifecycle.h"
 #include "platform.h"
 #include "pool.h"
@@ -22,6 +23,7 @@ struct SharedState {
   lifecycle::CloseGuard close_guard;
   db::DbState db;
   secrets::Secrets secrets;
+  export_files::OpenExports exports;
 
   explicit SharedState(std::shared_ptr<secrets::SecretStore> store) : secrets(std::move(store)) {}
 };

@@ -66,8 +66,8 @@ TEST(Dispatcher, MatchesNamesByteForByte) {
 
 TEST(Dispatcher, TableHoldsEachCommandOnce) {
   auto names = Dispatcher::command_names();
-  EXPECT_EQ(names.size(), 33u);
-  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 33u);
+  EXPECT_EQ(names.size(), 37u);
+  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 37u);
 }
 
 TEST(Dispatcher, OptionalNullAndExtraKeysAreIgnored) {

@@ -37,7 +37,7 @@ import { PlanError } from './plan-error';
 import { plannerFor } from './planners';
 import { ensureQueryIndexes } from './query-indexes';
 import * as sales from './sales-queries';
-import { salesExportPage, type SaleExportRow } from './sales-export';
+import { salesExportPage, salesExportRead, type SaleExportRead, type SaleExportRow } from './sales-export';
 import type {
   CardReferenceMatch,
   HistoryCoverage,
@@ -594,6 +594,11 @@ export class Engine {
     options: { before?: string; limit?: number } = {},
   ): Promise<{ rows: SaleExportRow[]; next: string | null }> {
     return salesExportPage(this.driver, period, options);
+  }
+
+  /** salesExportPage with the cursor first: the page's sales come when asked for, so the next page can be asked for before. */
+  async salesExportRead(period: { from?: TimeInput; to?: TimeInput }, options: { before?: string; limit?: number } = {}): Promise<SaleExportRead> {
+    return salesExportRead(this.driver, period, options);
   }
 
   async countSales(filter: SimpleSalesFilter = {}): Promise<number> {

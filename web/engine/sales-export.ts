@@ -53,58 +53,55 @@ export type SaleExportRow = { id: string; short: ShortSale; whole?: undefined } 
 export const SHORT_SALE_LINES = 12;
 export const SHORT_LINE_TAXES = 3;
 
-// Each field is a path into the sale's text; SQLite parses a sale once and
-// answers the paths after the first from that parse.
-const at = (path: string) => `data -> '${path}'`;
-const isObjectAt = (path: string) => `json_type(data, '${path}') = 'object'`;
+// The short form is built as text in SQL with few JSON calls: each call looks
+// the sale's parse up again, so the sale's own fields come from one call with
+// many paths, and each line from one more (plus whether it is an object).
+const FIELD_PATHS = [
+  'reference', 'local_ref', '_local', 'created_at', 'creator', 'operator.id', 'operator.name', 'customer_info.name',
+  'customer_info.phone_no', 'payment.method', 'payment.amount', 'subtotal', 'total_discount', 'total', 'change', 'status',
+].map((field) => `'$.${field}'`);
 
-/** JSON arrays of the members that are not null (SQL NULL), so absent lines and taxes take no room. */
-const arrayOfPresent = (members: string[]) => `json('[' || concat_ws(',', ${members.join(', ')}) || ']')`;
-
-/** Line k: [is an object, name, quantity, variant, its tax lines (null: none), [amount of each tax line that is an object]]. */
+/** Line k as [is an object, [name, quantity, variant, its tax lines as stored]]. */
 function lineSql(k: number): string {
-  const line = `$.items[${k}]`;
-  const amounts = Array.from(
-    { length: SHORT_LINE_TAXES },
-    (_, j) => `CASE WHEN ${isObjectAt(`${line}.tax.lines[${j}]`)} THEN coalesce(${at(`${line}.tax.lines[${j}].amount_kobo`)}, 'null') END`,
-  );
-  return `CASE WHEN lines > ${k} THEN json_array(${isObjectAt(line)}, ${at(`${line}.name`)}, ${at(`${line}.quantity`)}, ${at(`${line}.variant`)},
-    CASE WHEN json_type(data, '${line}.tax.lines') = 'array' THEN json_array_length(data, '${line}.tax.lines') END, ${arrayOfPresent(amounts)}) END`;
+  const at = (field: string) => `'$.items[${k}].${field}'`;
+  return `CASE WHEN lines > ${k} THEN '[' || (json_type(data, '$.items[${k}]') = 'object') || ',' ||
+    json_extract(data, ${at('name')}, ${at('quantity')}, ${at('variant')}, ${at('tax.lines')}) || ']' END`;
 }
 
-/** The short form as one JSON array: the fields, how many lines, and the first lines. */
-const SHORT_SQL = `json_array(
-  ${at('$.reference')}, ${at('$.local_ref')}, ${at('$._local')}, ${at('$.created_at')}, ${at('$.creator')},
-  ${at('$.operator.id')}, ${at('$.operator.name')}, ${at('$.customer_info.name')}, ${at('$.customer_info.phone_no')},
-  ${at('$.payment.method')}, ${at('$.payment.amount')},
-  ${at('$.subtotal')}, ${at('$.total_discount')}, ${at('$.total')}, ${at('$.change')}, ${at('$.status')}, lines,
-  ${arrayOfPresent(Array.from({ length: SHORT_SALE_LINES }, (_, k) => lineSql(k)))})`;
+/** [the fields, how many lines, [the first lines]] as JSON text; the count of lines is worked out once, in a subquery. */
+const SHORT_COLUMNS = `(SELECT '[' || json_extract(data, ${FIELD_PATHS.join(', ')}) || ',' || lines || ',[' ||
+  concat_ws(',', ${Array.from({ length: SHORT_SALE_LINES }, (_, k) => lineSql(k)).join(', ')}) || ']]'
+  FROM (SELECT CASE WHEN json_type(data, '$.items') = 'array' THEN json_array_length(data, '$.items') ELSE 0 END AS lines)) AS short`;
 
-/** The count of lines is worked out once, in a subquery the short form reads from. */
-const SHORT_COLUMNS = `(SELECT ${SHORT_SQL} FROM (SELECT CASE WHEN json_type(data, '$.items') = 'array' THEN json_array_length(data, '$.items') ELSE 0 END AS lines)) AS short`;
+/** A sale with a return always comes whole, so it comes in the same read: a second read would wait for the first. */
+const RETURNED_WHOLE = `CASE WHEN json_extract(data, '$.status') = 'refunded' THEN data END AS whole`;
 
-const FIELDS = 17;
-type Line = [isObject: number, name: unknown, quantity: unknown, variant: unknown, taxLines: number | null, amounts: unknown[]];
+type Line = [isObject: number, [name: unknown, quantity: unknown, variant: unknown, taxLines: unknown]];
 
 /** A count the short form can stand for: the refund arithmetic treats a line of 0, or of what is not a number, on its own. */
 const plainCount = (quantity: unknown) => typeof quantity === 'number' && Number.isFinite(quantity) && quantity > 0;
 /** A tax in whole kobo, small enough that any sum of them is exact. */
 const wholeKobo = (amount: unknown): amount is number => typeof amount === 'number' && Number.isInteger(amount) && Math.abs(amount) < 1e12;
 
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
 /** The short form, or null when the whole sale is needed to read it right. */
 function shortSale(text: string): ShortSale | null {
   const short = parseJson<unknown[] | null>(text, null);
-  if (!Array.isArray(short)) return null;
-  const [reference, localRef, local, createdAt, creator, operatorId, operatorName, customerName, customerPhone, method, amount] = short;
-  const [subtotal, totalDiscount, total, change, status, lineCount] = short.slice(11, FIELDS);
+  if (!Array.isArray(short) || !Array.isArray(short[0]) || !Array.isArray(short[2])) return null;
+  const [reference, localRef, local, createdAt, creator, operatorId, operatorName, customerName, customerPhone, method, amount] = short[0];
+  const [subtotal, totalDiscount, total, change, status] = short[0].slice(11);
+  const lineCount = short[1];
   if (status === 'refunded' || typeof lineCount !== 'number' || lineCount > SHORT_SALE_LINES) return null;
   const lines: ShortSaleLine[] = [];
   let taxLines = 0;
   let taxKobo = 0;
-  for (const [isObject, name, quantity, variant, taxCount, amounts] of short[FIELDS] as Line[]) {
-    if (!isObject) continue;
-    if (!plainCount(quantity) || (taxCount ?? 0) > SHORT_LINE_TAXES) return null;
-    for (const kobo of taxCount === null ? [] : amounts) {
+  for (const [lineIsObject, [name, quantity, variant, taxes]] of short[2] as Line[]) {
+    if (!lineIsObject) continue;
+    if (!plainCount(quantity) || (Array.isArray(taxes) && taxes.length > SHORT_LINE_TAXES)) return null;
+    // Tax lines that are not objects carry no tax, as in the whole sale.
+    for (const tax of Array.isArray(taxes) ? taxes.filter(isObject) : []) {
+      const kobo = tax.amount_kobo;
       if (!wholeKobo(kobo)) return null;
       taxLines += 1;
       taxKobo += kobo;
@@ -134,19 +131,36 @@ function shortSale(text: string): ShortSale | null {
 }
 
 /**
+ * A page of the export as read: its cursor at once, its sales when `rows` is
+ * called. Turning a page into sales is the page's own work (and, for the rare
+ * sale the short form cannot stand for, a second read), so the export can ask
+ * for the next page before it does it.
+ */
+export interface SaleExportRead {
+  next: string | null;
+  rows(): Promise<SaleExportRow[]>;
+}
+
+/**
  * One page of a period's sales for the export, in the order and with the
  * cursor of salesPageBefore: each sale short where that reads the same, else
- * whole. At most two reads a page, each bounded by the page.
+ * whole. One read a page; a second, bounded by the page, only for the rare
+ * sale without a return that the short form cannot stand for.
  */
-export async function salesExportPage(
+export async function salesExportRead(
   sql: SqlHandle,
   period: { from?: TimeInput; to?: TimeInput },
   options: { before?: string; limit?: number } = {},
-): Promise<{ rows: SaleExportRow[]; next: string | null }> {
-  const page = await salesRowsBefore<{ short: string }>(sql, SHORT_COLUMNS, period, options);
-  const read = page.rows.map((row) => ({ id: row.id, short: shortSale(row.short) }));
-  const wholeNeeded = read.filter((row) => row.short === null).map((row) => row.id);
+): Promise<SaleExportRead> {
+  const page = await salesRowsBefore<{ short: string; whole: string | null }>(sql, `${SHORT_COLUMNS}, ${RETURNED_WHOLE}`, period, options);
+  return { next: page.next, rows: () => exportRows(sql, page.rows) };
+}
+
+async function exportRows(sql: SqlHandle, raw: { id: string; short: string; whole: string | null }[]): Promise<SaleExportRow[]> {
   const wholes = new Map<string, string>();
+  for (const row of raw) if (row.whole !== null) wholes.set(row.id, row.whole);
+  const read = raw.map((row) => ({ id: row.id, short: row.whole === null ? shortSale(row.short) : null }));
+  const wholeNeeded = read.filter((row) => row.short === null && !wholes.has(row.id)).map((row) => row.id);
   if (wholeNeeded.length > 0) {
     const found = await sql.all<{ id: string; data: string }>(
       `SELECT id, data FROM docs WHERE collection = 'sales' AND id IN (SELECT value FROM json_each(?))`,
@@ -160,5 +174,15 @@ export async function salesExportPage(
     // A sale deleted between the two reads is left out, as if read a moment later.
     else if (wholes.has(id)) rows.push({ id, whole: parseJson<Doc>(wholes.get(id), {}) });
   }
-  return { rows, next: page.next };
+  return rows;
+}
+
+/** salesExportRead with the page's sales. */
+export async function salesExportPage(
+  sql: SqlHandle,
+  period: { from?: TimeInput; to?: TimeInput },
+  options: { before?: string; limit?: number } = {},
+): Promise<{ rows: SaleExportRow[]; next: string | null }> {
+  const read = await salesExportRead(sql, period, options);
+  return { rows: await read.rows(), next: read.next };
 }

@@ -93,6 +93,13 @@ export function nativeCommands(invoke: Invoke) {
       invoke<string | null>('pick_file', present({ title, extensions })),
     saveFileText: (suggestedName: string, contents: string, extension = 'csv') =>
       invoke<string | null>('save_file_text', present({ suggestedName, contents, extension })),
+    /** A file written a piece at a time (a long export), offered under the save dialog once complete. */
+    exportFileBegin: () => invoke<{ id: string }>('export_file_begin', {}),
+    exportFileAppend: (id: string, text: string) => invoke<null>('export_file_append', present({ id, text })),
+    /** Shows the save dialog and puts the file there; the chosen path, or null when cancelled. Either way the piece file is gone. */
+    exportFileSave: (id: string, suggestedName: string, extension = 'csv') =>
+      invoke<string | null>('export_file_save', present({ id, suggestedName, extension })),
+    exportFileDiscard: (id: string) => invoke<null>('export_file_discard', present({ id })),
     closeGuardSet: (enabled: boolean) => invoke<null>('close_guard_set', present({ enabled })),
     appExit: () => invoke<null>('app_exit', {}),
   };

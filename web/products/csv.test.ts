@@ -106,6 +106,16 @@ describe('csvMoney', () => {
   ])('%s gives "%s"', (amount, expected) => {
     expect(csvMoney(amount)).toBe(expected);
   });
+
+  it('writes every amount as its first 15 digits round it to kobo, near a half kobo and far from one', () => {
+    const slow = (amount: number) => {
+      const kobo = Math.round(Number((amount * 100).toPrecision(15)));
+      return `${kobo < 0 ? '-' : ''}${Math.floor(Math.abs(kobo) / 100)}.${String(Math.abs(kobo) % 100).padStart(2, '0')}`;
+    };
+    const amounts = [0.145, 2.675, 1.005, -1.005, 8.345, 1e-7, -1e-7, 4.999999, 9_999_999.995, 10_000_000.005, 123_456_789.125, 1e12 + 0.015];
+    for (let kobo = -300_000; kobo <= 300_000; kobo += 37) amounts.push(kobo / 100, kobo / 100 + 0.005, kobo / 100 + 1e-9);
+    for (const amount of amounts) expect(csvMoney(amount), String(amount)).toBe(slow(amount));
+  });
 });
 
 describe('toCsv', () => {

@@ -75,11 +75,25 @@ export function csvCell(value: CsvValue): string {
 /** Naira with exactly two decimals, no grouping and no sign; empty for anything that is not a finite number. */
 export function csvMoney(amount: unknown): string {
   if (typeof amount !== 'number' || !Number.isFinite(amount)) return '';
-  // Through whole kobo, so 1.005 does not come out as 1.00 from its binary form.
-  const kobo = Math.round(Number((amount * 100).toPrecision(15)));
+  const kobo = koboOf(amount);
   const sign = kobo < 0 ? '-' : '';
   const abs = Math.abs(kobo);
-  return `${sign}${plainNumber(Math.floor(abs / 100))}.${String(abs % 100).padStart(2, '0')}`;
+  const naira = Math.floor(abs / 100);
+  return `${sign}${naira < 1e21 ? String(naira) : plainNumber(naira)}.${String(abs % 100).padStart(2, '0')}`;
+}
+
+/**
+ * Naira to whole kobo through its first 15 digits, so 1.005 does not come out
+ * as 1.00 from its binary form. An amount within a millionth of whole kobo
+ * (nearly every amount: they are kobo over 100) rounds to that kobo either
+ * way, so the slow trip through the digits is skipped for it; a year's file
+ * writes hundreds of thousands of them.
+ */
+function koboOf(amount: number): number {
+  const scaled = amount * 100;
+  const nearest = Math.round(scaled);
+  if (Math.abs(scaled) < 1e9 && Math.abs(scaled - nearest) < 1e-6) return nearest;
+  return Math.round(Number(scaled.toPrecision(15)));
 }
 
 export function toCsv(header: readonly CsvValue[], rows: readonly (readonly CsvValue[])[], options: CsvOptions = {}): string {

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { toast as sonner } from 'sonner';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { DocRow, SaleExportRow } from '../../engine';
+import type { DocRow, SaleExportRead, SaleExportRow } from '../../engine';
 import type { OpenStore } from '../desktop-context';
 import { defaultExportRange, ExportDataScreen, exportingText, savedRowsText } from './ExportDataScreen';
 import { renderWithRuntime } from './test-runtime';
@@ -16,7 +16,7 @@ afterEach(() => {
 function engineWithCustomers(count: number) {
   const rows: DocRow[] = Array.from({ length: count }, (_, i) => ({ id: `c${i}`, data: { name: `Customer ${i}` } }) as DocRow);
   return {
-    salesExportPage: vi.fn(async (): Promise<{ rows: SaleExportRow[]; next: string | null }> => ({ rows: [], next: null })),
+    salesExportRead: vi.fn(async (): Promise<SaleExportRead> => ({ next: null, rows: async () => [] })),
     listCategories: vi.fn(async () => []),
     queryInventory: vi.fn(async () => ({ items: [], total: 0 })),
     queryCustomers: vi.fn(async ({ limit = 50, offset = 0 }: { limit?: number; offset?: number } = {}) => ({
@@ -65,7 +65,7 @@ describe('ExportDataScreen', () => {
     fireEvent.change(screen.getByLabelText('To (included)'), { target: { value: '2026-03-09' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Export sales' })));
     expect(screen.getByRole('alert')).toHaveTextContent('The first day must be before the last day.');
-    expect(engine.salesExportPage).not.toHaveBeenCalled();
+    expect(engine.salesExportRead).not.toHaveBeenCalled();
   });
 
   it('runs one export at a time and reports the rows saved; a cancelled dialog says nothing', async () => {
@@ -95,15 +95,17 @@ describe('ExportDataScreen', () => {
     const engine = engineWithCustomers(0);
     const sale = (id: string): SaleExportRow => ({ id, whole: { created_at: '2026-03-09T10:00:00Z', total: 100, reference: id } });
     let nextPage: (page: { rows: SaleExportRow[]; next: string | null }) => void = () => undefined;
-    engine.salesExportPage.mockImplementation(() => new Promise((done) => (nextPage = done)));
+    engine.salesExportRead.mockImplementation(
+      () => new Promise((done) => (nextPage = ({ rows, next }) => done({ next, rows: async () => rows }))),
+    );
     const saveFileText = vi.fn(async () => '/tmp/sales.csv');
     renderWithRuntime(<ExportDataScreen />, { runtime: { store: withEngine(engine) }, native: { saveFileText } });
 
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Export sales' })));
     expect(screen.getByRole('button', { name: 'Exporting...' })).toBeDisabled();
     await act(async () => nextPage({ rows: Array.from({ length: 2000 }, (_, i) => sale(`s${i}`)), next: '1|s1999' }));
-    expect(screen.getByRole('button', { name: 'Exporting... 2,000 rows' })).toBeDisabled();
-    expect(engine.salesExportPage).toHaveBeenLastCalledWith(expect.any(Object), { before: '1|s1999', limit: 2000 });
+    expect(await screen.findByRole('button', { name: 'Exporting... 2,000 rows' })).toBeDisabled();
+    expect(engine.salesExportRead).toHaveBeenLastCalledWith(expect.any(Object), { before: '1|s1999', limit: 2000 });
 
     fireEvent.click(screen.getByRole('button', { name: 'Stop' }));
     await act(async () => nextPage({ rows: [sale('s500')], next: null }));

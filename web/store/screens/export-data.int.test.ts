@@ -1,4 +1,4 @@
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
@@ -10,7 +10,7 @@ import { KavraHost } from '../../testing/kavra-host';
 import { txWriteDoc } from '../../engine/doc-store';
 import { salesExportCsv } from '../../sales/sales-csv';
 import { toSaleView } from '../../store-api';
-import { ExportCancelled, exportDataCsv, SALES_EXPORT_PAGE_SIZE, type ExportSaver } from './export-data';
+import { ExportCancelled, exportDataCsv, SALES_EXPORT_PAGE_SIZE, type ExportFileWriter, type ExportSaver } from './export-data';
 
 // Lagos: one hour east of UTC, all year.
 const LAGOS = 60;
@@ -38,6 +38,43 @@ function saver(): ExportSaver & { offered: string[] } {
       return store.host.invoke<string | null>('save_file_text', { suggestedName, contents, extension });
     },
   };
+}
+
+/** The save dialog plus the native writer that takes a file a piece at a time. */
+function pieceSaver(host: Pick<KavraHost, 'invoke'> = store.host): ExportSaver & ExportFileWriter & { offered: string[] } {
+  const offered: string[] = [];
+  return {
+    offered,
+    saveFileText: () => Promise.reject(new Error('the sales file goes in pieces')),
+    exportFileBegin: () => host.invoke<{ id: string }>('export_file_begin'),
+    exportFileAppend: (id, text) => host.invoke<null>('export_file_append', { id, text }),
+    exportFileSave: (id, suggestedName, extension = 'csv') => {
+      offered.push(suggestedName);
+      return host.invoke<string | null>('export_file_save', { id, suggestedName, extension });
+    },
+    exportFileDiscard: (id) => host.invoke<null>('export_file_discard', { id }),
+  };
+}
+
+/** The pieces of unfinished exports the native side holds. */
+const pieceFiles = (host: KavraHost = store.host) => {
+  const folder = join(host.dataDir, 'exports');
+  return existsSync(folder) ? readdirSync(folder) : [];
+};
+
+/** Sales enough for two export pages, at one time each second. */
+async function addSales(count: number) {
+  await store.driver.transaction(async (tx) => {
+    for (let i = 0; i < count; i += 1) {
+      await txWriteDoc(tx, 'docs', 'sales', `s${String(i).padStart(5, '0')}`, {
+        created_at: new Date(Date.parse('2026-03-01T08:00:00Z') + i * 1000).toISOString(),
+        reference: `R${i}`,
+        total: 1000 + i,
+        items: [{ name: `Item ${i % 5}`, quantity: 1 }],
+        payment: { method: 'cash', amount: 1000 + i },
+      });
+    }
+  });
 }
 
 const readSaved = (path: string) => parseCsv(readFileSync(path, 'utf8'));
@@ -185,7 +222,7 @@ describe('exportDataCsv on a real store', () => {
   });
 
   it('reads each sale short only where the file then says what the whole sale says', async () => {
-    await openWithDialogs(['odd.csv']);
+    await openWithDialogs(['odd.csv', 'odd-pieces.csv']);
     const vat = (amount_kobo: unknown, extra: Record<string, unknown> = {}) => ({ tax_id: 'vat', name: 'VAT', kind: 'percent', rate_bp: 750, amount_kobo, ...extra });
     const taxed = (lines: unknown, prices_include_tax = true) => ({ group_id: 'std', treatment: 'taxable', prices_include_tax, lines });
     const line = (name: unknown, quantity: unknown, more: Record<string, unknown> = {}) => ({ item_id: `p-${String(name)}`, name, sku: 'S', quantity, price: 500, subtotal: 500, ...more });
@@ -215,7 +252,10 @@ describe('exportDataCsv on a real store', () => {
     expect(everySale).toHaveLength(sales.length);
 
     const saved = await exportDataCsv(store.engine, saver(), 'sales', null, LAGOS);
-    expect(readFileSync(saved.path!, 'utf8')).toBe(salesExportCsv(everySale.map((row) => toSaleView(row, { creator: '' }))));
+    const expected = salesExportCsv(everySale.map((row) => toSaleView(row, { creator: '' })));
+    expect(readFileSync(saved.path!, 'utf8')).toBe(expected);
+    const inPieces = await exportDataCsv(store.engine, pieceSaver(), 'sales', null, LAGOS);
+    expect(readFileSync(inPieces.path!)).toEqual(readFileSync(saved.path!));
 
     const page = await store.engine.salesExportPage({}, { limit: 500 });
     const how = (id: string) => sales[Number(id.slice(3))][0];
@@ -223,7 +263,7 @@ describe('exportDataCsv on a real store', () => {
   });
 
   it('pages a long history by cursor into the very file one read of every sale gave, with progress, and stops when told', async () => {
-    await openWithDialogs(['paged.csv', 'all.csv']);
+    await openWithDialogs(['paged.csv', 'pieces.csv']);
     // Runs of sales at the very same second (pages end inside them), and a few without a time, which come last.
     const count = SALES_EXPORT_PAGE_SIZE + 37;
     await store.driver.transaction(async (tx) => {
@@ -254,6 +294,13 @@ describe('exportDataCsv on a real store', () => {
     expect(paged.count).toBe(count);
     expect(readFileSync(paged.path!, 'utf8')).toBe(expected);
     expect(seen).toEqual([SALES_EXPORT_PAGE_SIZE, count]);
+    const pieces = pieceSaver();
+    const inPieces = await exportDataCsv(store.engine, pieces, 'sales', null, LAGOS, { onProgress: (rows) => seen.push(rows) });
+    expect(inPieces).toEqual({ path: join(folder, 'pieces.csv'), count });
+    expect(readFileSync(inPieces.path!, 'utf8')).toBe(expected);
+    expect(pieces.offered).toEqual([`kavra-sales-${new Date().toISOString().slice(0, 10)}.csv`]);
+    expect(seen.slice(2)).toEqual([SALES_EXPORT_PAGE_SIZE, count]);
+    expect(pieceFiles()).toEqual([]);
 
     // Small pages meet every kind of page end: inside a run of equal times, and from timed sales to those without a time.
     const inSevens: string[] = [];
@@ -276,5 +323,55 @@ describe('exportDataCsv on a real store', () => {
     await expect(stopped).rejects.toBeInstanceOf(ExportCancelled);
     await expect(stopped).rejects.toThrow('The export was stopped. Nothing was saved.');
     expect(save.offered).toEqual([]);
+  });
+  it('writes the sales file in pieces that never reach the chosen name when the export stops, fails or is killed', async () => {
+    await openWithDialogs(['after-stop.csv', 'after-failure.csv', 'after-kill.csv']);
+    await addSales(SALES_EXPORT_PAGE_SIZE + 5);
+    const range = { fromDay: '2026-03-01', toDay: '2026-03-01' };
+
+    // Stopped after the first page: nothing offered, no pieces kept.
+    const stop = new AbortController();
+    const stopping = pieceSaver();
+    const stopped = exportDataCsv(store.engine, stopping, 'sales', range, 0, { signal: stop.signal, onProgress: () => stop.abort() });
+    await expect(stopped).rejects.toBeInstanceOf(ExportCancelled);
+    expect(stopping.offered).toEqual([]);
+    expect(pieceFiles()).toEqual([]);
+
+    // The second page cannot be read, after the first was written: its error, and no pieces kept.
+    const readPage = store.engine.salesExportRead.bind(store.engine);
+    const pages = vi.spyOn(store.engine, 'salesExportRead').mockImplementationOnce(readPage).mockRejectedValueOnce(new Error('disk I/O error'));
+    const written: number[] = [];
+    await expect(exportDataCsv(store.engine, pieceSaver(), 'sales', range, 0, { onProgress: (rows) => written.push(rows) })).rejects.toThrow('disk I/O error');
+    expect(written).toEqual([SALES_EXPORT_PAGE_SIZE]);
+    expect(pieceFiles()).toEqual([]);
+    pages.mockRestore();
+
+    // Killed in the middle (the native side that writes the pieces): the chosen folder holds
+    // nothing, and the next export clears what was left.
+    const home = mkdtempSync(join(tmpdir(), 'kavra-export-home-'));
+    const writer = new KavraHost({ dataHome: home, dialogs: [join(folder, 'after-kill.csv')] });
+    let killed: Promise<void> | null = null;
+    // Calls after the kill are never answered, as for a process that is gone.
+    const invoke: KavraHost['invoke'] = (cmd, args) => (killed ? new Promise(() => undefined) : writer.invoke(cmd, args));
+    void exportDataCsv(store.engine, pieceSaver({ invoke }), 'sales', range, 0, {
+      onProgress: () => {
+        killed ??= writer.kill();
+      },
+    });
+    await vi.waitFor(() => expect(killed).not.toBeNull());
+    await killed;
+    const again = new KavraHost({ dataHome: home });
+    try {
+      expect(readdirSync(folder)).toEqual([]);
+      expect(pieceFiles(again)).toHaveLength(1);
+      const { id } = await again.invoke<{ id: string }>('export_file_begin');
+      expect(pieceFiles(again)).toEqual([`export-${id}.part`]);
+      await again.invoke('export_file_discard', { id });
+      expect(pieceFiles(again)).toEqual([]);
+    } finally {
+      await again.close();
+      rmSync(home, { recursive: true, force: true });
+    }
+    expect(readdirSync(folder)).toEqual([]);
   });
 });

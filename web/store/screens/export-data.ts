@@ -20,11 +20,31 @@ export interface ExportRange {
   toDay: string;
 }
 
-export type ExportEngine = Pick<Engine, 'salesExportPage' | 'listCategories' | 'queryInventory' | 'queryCustomers'>;
+export type ExportEngine = Pick<Engine, 'salesExportRead' | 'listCategories' | 'queryInventory' | 'queryCustomers'>;
 
-export interface ExportSaver {
+/**
+ * The native calls that write a file a piece at a time: the sales export
+ * hands over each page's lines while it reads the next, instead of a year's
+ * text at the end. Begin gives the file's id; save shows the save dialog and
+ * puts the file under the chosen name (null when cancelled); save or discard
+ * removes the pieces, and nothing reaches a chosen name before save.
+ */
+export interface ExportFileWriter {
+  exportFileBegin(): Promise<{ id: string }>;
+  exportFileAppend(id: string, text: string): Promise<null>;
+  exportFileSave(id: string, suggestedName: string, extension?: string): Promise<string | null>;
+  exportFileDiscard(id: string): Promise<null>;
+}
+
+export interface ExportSaver extends Partial<ExportFileWriter> {
   saveFileText(suggestedName: string, contents: string, extension?: string): Promise<string | null>;
 }
+
+const writesPieces = (native: ExportSaver): native is ExportSaver & ExportFileWriter =>
+  typeof native.exportFileBegin === 'function' &&
+  typeof native.exportFileAppend === 'function' &&
+  typeof native.exportFileSave === 'function' &&
+  typeof native.exportFileDiscard === 'function';
 
 /** Follows a long export: rows written so far, and a way to stop it. */
 export interface ExportProgress {
@@ -66,37 +86,94 @@ export function dayStartOf(day: string, zone: Zone = localOffset, addDays = 0): 
   return zoneMidnight(year, Number.isFinite(month) ? month : 1, (Number.isFinite(date) ? date : 1) + addDays, zone);
 }
 
+/** Lets the work already queued run first (a read asked for is sent to the store), before a long stretch of work of our own. */
+const letQueuedWorkRun = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /**
- * Every sale of the period as the file's text, page after page: each page is
- * turned into its lines and let go, so only the text is kept, never the
- * year's sales. The store reads the next page while this one becomes lines.
+ * Every sale of the period as the file's text, page after page, handed to
+ * `write` in order (the byte-order mark and header first): each page is
+ * turned into its lines and let go, never the year's sales. The store reads
+ * the next page while this one becomes lines and the last lines are written.
+ * Resolves to the count of sales.
  */
-async function salesCsv(engine: ExportEngine, period: { from?: number; to?: number }, progress: ExportProgress) {
+async function writeSalesCsv(
+  engine: ExportEngine,
+  period: { from?: number; to?: number },
+  progress: ExportProgress,
+  write: (text: string) => Promise<void>,
+): Promise<number> {
   const read = (before: string | null) => {
-    const page = engine.salesExportPage(period, before ? { before, limit: SALES_EXPORT_PAGE_SIZE } : { limit: SALES_EXPORT_PAGE_SIZE });
+    const page = engine.salesExportRead(period, before ? { before, limit: SALES_EXPORT_PAGE_SIZE } : { limit: SALES_EXPORT_PAGE_SIZE });
     // A page read ahead is dropped when the export stops; its failure then concerns no one.
     page.catch(() => undefined);
     return page;
   };
-  const parts = [salesExportCsvStart()];
   let count = 0;
   let next = read(null);
+  await write(salesExportCsvStart());
   for (;;) {
     checkStopped(progress.signal);
     const page = await next;
     checkStopped(progress.signal);
-    if (page.next) next = read(page.next);
-    parts.push(salesExportCsvLines(page.rows.map(toSaleExportView)));
-    count += page.rows.length;
+    if (page.next) {
+      next = read(page.next);
+      // The read goes out before this page becomes lines, so the store reads while the page works.
+      await letQueuedWorkRun();
+    }
+    const rows = await page.rows();
+    await write(salesExportCsvLines(rows.map(toSaleExportView)));
+    count += rows.length;
     progress.onProgress?.(count);
-    if (!page.next) return { csv: parts.join(''), count };
+    if (!page.next) return count;
+  }
+}
+
+const salesPeriod = (range: ExportRange | null | undefined, zone: Zone | undefined) =>
+  range ? { from: dayStartOf(range.fromDay, zone), to: dayStartOf(range.toDay, zone, 1) } : {};
+
+/**
+ * The sales file a piece at a time through the native writer: each page's
+ * lines go while the next page is read (one piece in flight, so they land in
+ * order). A stop or a failure discards the pieces; only a complete file is
+ * offered under the save dialog.
+ */
+async function salesToFile(
+  engine: ExportEngine,
+  writer: ExportFileWriter,
+  range: ExportRange | null | undefined,
+  zone: Zone | undefined,
+  progress: ExportProgress,
+): Promise<ExportOutcome> {
+  const { id } = await writer.exportFileBegin();
+  let inFlight: Promise<unknown> = Promise.resolve();
+  const write = async (text: string) => {
+    await inFlight;
+    const piece = writer.exportFileAppend(id, text);
+    // Awaited before the next piece or the save; until then a failure waits there.
+    piece.catch(() => undefined);
+    inFlight = piece;
+  };
+  try {
+    const count = await writeSalesCsv(engine, salesPeriod(range, zone), progress, write);
+    await inFlight;
+    checkStopped(progress.signal);
+    const path = await writer.exportFileSave(id, exportFileName('sales', range ? { from: range.fromDay, to: range.toDay } : null), 'csv');
+    return { path: path ?? null, count };
+  } catch (failure) {
+    // After the last piece has landed, so none arrives after the discard.
+    await inFlight.catch(() => undefined);
+    await writer.exportFileDiscard(id).catch(() => undefined);
+    throw failure;
   }
 }
 
 async function buildCsv(engine: ExportEngine, kind: ExportKind, range: ExportRange | null | undefined, zone: Zone | undefined, progress: ExportProgress) {
   if (kind === 'sales') {
-    const period = range ? { from: dayStartOf(range.fromDay, zone), to: dayStartOf(range.toDay, zone, 1) } : {};
-    return salesCsv(engine, period, progress);
+    const parts: string[] = [];
+    const count = await writeSalesCsv(engine, salesPeriod(range, zone), progress, async (text) => {
+      parts.push(text);
+    });
+    return { csv: parts.join(''), count };
   }
   if (kind === 'inventory') {
     const names = categoryNameMap(await engine.listCategories());
@@ -119,6 +196,7 @@ export async function exportDataCsv(
   zone: Zone = localOffset,
   progress: ExportProgress = {},
 ): Promise<ExportOutcome> {
+  if (kind === 'sales' && writesPieces(native)) return salesToFile(engine, native, range, zone, progress);
   const { csv, count } = await buildCsv(engine, kind, range, zone, progress);
   checkStopped(progress.signal);
   const name = exportFileName(kind, kind === 'sales' && range ? { from: range.fromDay, to: range.toDay } : null);
