@@ -36,15 +36,18 @@ using MemoryPressureSettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, 
 // without a graphics card, where painted tiles and textures are ordinary
 // process memory, each screen opened left its tiles, glyphs and caches behind
 // for the rest of the day. The page at rest holds about 310 MB of its own
-// (345 MB resident); above 360 MB the web process drops its caches, above
-// 380 MB it also collects garbage and gives back what it can, looking every
-// 5 s so a walk through the owner's screens does not pile up between looks.
+// (345 MB resident); above 360 MB the web process drops its caches, looking
+// every 5 s so a walk through the owner's screens does not pile up between
+// looks. The harder release (a full garbage collection and dropping compiled
+// code on every look) waits until 760 MB: done every 5 s at the walk's size
+// it gave back no more, and long calls driven through WebDriver failed now
+// and then while it ran.
 MemoryPressureSettingsPtr web_process_memory_budget() {
   MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
-  webkit_memory_pressure_settings_set_memory_limit(settings.get(), 400);
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), 800);
   // Strict first: WebKit refuses a conservative threshold above the strict one in effect.
   webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.95);
-  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.9);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.45);
   webkit_memory_pressure_settings_set_poll_interval(settings.get(), 5);
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 0);  // never
   return settings;
