@@ -26,6 +26,33 @@ namespace {
 
 ShellApp* app_of(gpointer data) { return static_cast<ShellApp*>(data); }
 
+struct MemoryPressureSettingsFree {
+  void operator()(WebKitMemoryPressureSettings* settings) const { webkit_memory_pressure_settings_free(settings); }
+};
+using MemoryPressureSettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsFree>;
+
+// When the web process gives memory back. WebKit's own thresholds start at a
+// third of the machine's memory (a gigabyte and more), so on a computer
+// without a graphics card, where painted tiles and textures are ordinary
+// process memory, each screen opened left its tiles, glyphs and caches behind
+// for the rest of the day. The page at rest holds about 310 MB of its own
+// (345 MB resident); above 360 MB the web process drops its caches, looking
+// every 5 s so a walk through the owner's screens does not pile up between
+// looks. The harder release (a full garbage collection and dropping compiled
+// code on every look) waits until 760 MB: done every 5 s at the walk's size
+// it gave back no more, and long calls driven through WebDriver failed now
+// and then while it ran.
+MemoryPressureSettingsPtr web_process_memory_budget() {
+  MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), 800);
+  // Strict first: WebKit refuses a conservative threshold above the strict one in effect.
+  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.95);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.45);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 5);
+  webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 0);  // never
+  return settings;
+}
+
 GdkPixbuf* load_png(const unsigned char* bytes, std::size_t size) {
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   if (!loader) return nullptr;
@@ -412,7 +439,13 @@ void ShellApp::build_web_context() {
       data_dir.empty() ? webkit_website_data_manager_new_ephemeral()
                        : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                          "base-cache-directory", cache_dir.c_str(), nullptr));
-  web_context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  web_context_.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                                     "memory-pressure-settings", web_process_memory_budget().get(),
+                                                     nullptr)));
+  // One application page from our own scheme, never browsed away from: the
+  // browser's default model keeps large in-memory caches for pages and
+  // resources this window never revisits.
+  webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_app_scheme(web_context_.get(), context_);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   const std::string scheme(kAppScheme);
