@@ -56,7 +56,7 @@ const STORES = [
 // nothing on the page is still loading (no busy marker, no pulsing
 // placeholder, no spinner).
 const ARM = `
-  const [path, text, holdMs] = arguments;
+  const [path, text, holdMs, within] = arguments;
   const t0 = performance.now();
   window.__probe = { t0, ms: null, readyMs: null, calls: [], actedMs: null };
   const acted = () => { if (window.__probe.actedMs === null) window.__probe.actedMs = performance.now() - t0; };
@@ -86,7 +86,10 @@ const ARM = `
     if (path !== null && here.split('?')[0] !== path) return false;
     const main = document.querySelector('main');
     // The screen's own area must hold something: a frame with an empty main area is not the screen.
-    if (!main || main.innerText.trim() === '' || !document.body.innerText.includes(text)) return false;
+    if (!main || main.innerText.trim() === '') return false;
+    // The text where the step shows it (a search's results), or anywhere on the page.
+    const holders = within ? [...document.querySelectorAll(within)] : [document.body];
+    if (!holders.some((holder) => holder.innerText.includes(text))) return false;
     return !loading();
   };
   let since = null;
@@ -103,8 +106,8 @@ const ARM = `
   requestAnimationFrame(frame);`;
 
 /** Times `act` (run after the probe is armed) until `path` shows `text` with nothing loading. */
-async function timed(ui, path, text, act, { timeout = 60_000 } = {}) {
-  await ui.session.execute(ARM, path, text, 300);
+async function timed(ui, path, text, act, { timeout = 60_000, within = null } = {}) {
+  await ui.session.execute(ARM, path, text, 300, within);
   await act();
   try {
     const ms = await waitFor(() => ui.session.execute('return window.__probe && window.__probe.ms'), { timeout, what: `${path} showing "${text}"`, interval: 25 });
@@ -273,7 +276,8 @@ async function tillSale(store, search) {
   // The till opened, and settled: the step is the search, not the till's own start.
   await waitFor(() => ui.session.execute('return document.querySelector(\'[aria-busy="true"]\') === null'), { what: 'the till settled' });
   await sleep(500);
-  times['till: search to the product shown'] = await timed(ui, '/pos', search, () => ui.fillCss(scan, search));
+  // The product among the search's results: the last sale's receipt names it too.
+  times['till: search to the product shown'] = await timed(ui, '/pos', search, () => ui.fillCss(scan, search), { within: '[role="option"]' });
   const option = await ui.findXPath(`//*[@role='option' and contains(normalize-space(), '${search}')]`, `${search} found`);
   await ui.session.click(option);
   await ui.see('1 item');

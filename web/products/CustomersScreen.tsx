@@ -198,7 +198,7 @@ export function CustomerDetailPanel({ customer }: { customer: CustomerRecord }) 
                   </tr>
                 );
                 return sale.reference ? (
-                  <Tooltip key={sale.id} label={`Receipt ${sale.reference}`}>
+                  <Tooltip key={sale.id} label={`Receipt ${sale.reference}`} lazy>
                     {row}
                   </Tooltip>
                 ) : (

@@ -208,7 +208,7 @@ export function InventoryScreen() {
       header: 'Product',
       sortable: true,
       render: (p) => (
-        <Tooltip label={p.name} whenCut>
+        <Tooltip label={p.name} whenCut lazy>
           <span>{p.name}</span>
         </Tooltip>
       ),
@@ -219,7 +219,7 @@ export function InventoryScreen() {
       width: '9rem',
       render: (p) =>
         p.SKU ? (
-          <Tooltip label={p.SKU} whenCut>
+          <Tooltip label={p.SKU} whenCut lazy>
             <span>{p.SKU}</span>
           </Tooltip>
         ) : (
@@ -246,7 +246,7 @@ export function InventoryScreen() {
         return worth.atCost ? (
           formatMoney(worth.value)
         ) : (
-          <Tooltip label="At the selling price. Add a cost price to the product for what it cost you.">
+          <Tooltip label="At the selling price. Add a cost price to the product for what it cost you." lazy>
             <span style={{ color: '#625849' }}>{formatMoney(worth.value)}</span>
           </Tooltip>
         );

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CopyChip } from './copy';
 import { Menu, MenuCheckboxItem, MenuIconButton, MenuItem, MenuRadioGroup, MenuRadioItem, menuTip } from './menu';
 import { Modal } from './Modal';
-import { TOOLTIP_DELAY_MS } from './tooltip';
+import { Tooltip, TOOLTIP_DELAY_MS } from './tooltip';
 import { LAYERS } from './theme';
 import { ToastProvider } from './toast';
 import { FiltersMenu, ListFilterMenu } from './toolbar';
@@ -163,6 +163,43 @@ describe('Menu before first use', () => {
     expect(vi.getTimerCount()).toBe(1);
     unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe('a lazy tooltip', () => {
+  afterEach(() => vi.useRealTimers());
+  const rest = (el: Element) => fireEvent.pointerOver(el, { pointerType: 'mouse' });
+
+  it('shows once the pointer rests on its child, and only where the child is cut when asked', () => {
+    vi.useFakeTimers();
+    render(
+      <>
+        <Tooltip label="Rice, 50 kg bag" lazy>
+          <span>Rice</span>
+        </Tooltip>
+        <Tooltip label="Beans" whenCut lazy>
+          <span>Beans</span>
+        </Tooltip>
+      </>,
+    );
+    rest(screen.getByText('Beans'));
+    act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+    expect(screen.queryByRole('tooltip')).toBeNull();
+    rest(screen.getByText('Rice'));
+    act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+    expect(screen.getByRole('tooltip')).toHaveTextContent('Rice, 50 kg bag');
+  });
+
+  it('keeps the focus on its child when tabbed to, and shows', async () => {
+    const user = userEvent.setup();
+    render(
+      <Tooltip label="Payment not checked yet" lazy>
+        <button type="button">Unchecked</button>
+      </Tooltip>,
+    );
+    await user.tab();
+    expect(screen.getByRole('button', { name: 'Unchecked' })).toHaveFocus();
+    expect(await screen.findByRole('tooltip')).toHaveTextContent('Payment not checked yet');
   });
 });
 

@@ -7,17 +7,15 @@ import {
   useLayoutEffect,
   useRef,
   useState,
-  type DOMAttributes,
   type ReactElement,
   type ReactNode,
-  type SyntheticEvent,
 } from 'react';
 import styled, { css } from 'styled-components';
 import { Check, ChevronRight } from './icons';
 import { usePopupLayer } from './layers';
 import { ScrollArea } from './ScrollArea';
 import { EASE } from './theme';
-import { Tooltip, TOOLTIP_DELAY_MS } from './tooltip';
+import { after, Tooltip, useWakeOnRest, type Wake, type WakeHandlers } from './tooltip';
 
 export const popupLook = css`
   min-width: 12rem;
@@ -252,10 +250,8 @@ export const MenuIconButton = styled.button.attrs({ type: 'button' })`
   &:focus-visible { outline: 2px solid #1A56DB; outline-offset: 1px; }
 `;
 
-type TriggerHandlers = Pick<DOMAttributes<HTMLElement>, 'onPointerEnter' | 'onPointerLeave' | 'onFocus' | 'onPointerDown' | 'onKeyDown'>;
-
 /** The button that opens a menu: any element, whose own handlers and disabled state the menu keeps. */
-export type MenuTrigger = ReactElement<TriggerHandlers & { disabled?: boolean; 'aria-label'?: string }>;
+export type MenuTrigger = ReactElement<WakeHandlers & { disabled?: boolean; 'aria-label'?: string }>;
 
 export interface MenuProps {
   trigger: MenuTrigger;
@@ -284,60 +280,33 @@ export function keepFocusInDialog(event: Event): void {
   if (document.activeElement?.closest('[role="dialog"][aria-modal="true"]')) event.preventDefault();
 }
 
-/** What first brought a sleeping menu to life, and so what its live form does first. */
-type Wake = 'rest' | 'focus' | 'open';
-
-/** Runs the trigger's own handler first, then ours unless it prevented the default. */
-function after<E extends SyntheticEvent>(own: ((event: E) => void) | undefined, ours: (event: E) => void) {
-  return (event: E) => {
-    own?.(event);
-    if (!event.defaultPrevented) ours(event);
-  };
-}
-
 /**
  * A menu's trigger before anyone has come near it: the bare button, with
  * what a closed menu's button says, and none of the menu and tooltip
  * machinery. A list draws one per row, and that machinery is most of a
  * row's drawing. It is made when the focus reaches the button, when a press
  * opens the menu, or when the pointer has rested on the button as long as a
- * tooltip waits (the live button then shows its tooltip at once). Passing
- * over it makes nothing: the button is drawn anew when it comes to life, and
- * a press already on its way must still find it.
+ * tooltip waits (the live button then shows its tooltip at once).
  */
 function SleepingTrigger({ trigger, wake }: { trigger: MenuTrigger; wake: (how: Wake) => void }) {
   const own = trigger.props;
-  const resting = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const stopResting = () => {
-    if (resting.current) clearTimeout(resting.current);
-    resting.current = null;
-  };
-  useEffect(() => stopResting, []);
-  const handlers: TriggerHandlers & Record<string, unknown> = {
+  const { handlers: rest, stop } = useWakeOnRest(own, wake);
+  const handlers: WakeHandlers & Record<string, unknown> = {
+    ...rest,
     'aria-haspopup': 'menu',
     'aria-expanded': false,
     'data-state': 'closed',
-    onPointerEnter: after(own.onPointerEnter, (event) => {
-      if (event.pointerType === 'touch') return;
-      stopResting();
-      resting.current = setTimeout(() => wake('rest'), TOOLTIP_DELAY_MS);
-    }),
-    onPointerLeave: after(own.onPointerLeave, stopResting),
-    onFocus: after(own.onFocus, () => {
-      stopResting();
-      wake('focus');
-    }),
     onPointerDown: after(own.onPointerDown, (event) => {
       if (own.disabled || event.button !== 0 || event.ctrlKey) return;
       // As the live trigger does: the press opens the menu, and the button does not take the focus.
       event.preventDefault();
-      stopResting();
+      stop();
       wake('open');
     }),
     onKeyDown: after(own.onKeyDown, (event) => {
       if (own.disabled || !['Enter', ' ', 'ArrowDown'].includes(event.key)) return;
       event.preventDefault();
-      stopResting();
+      stop();
       wake('open');
     }),
   };

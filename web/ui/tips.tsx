@@ -24,7 +24,7 @@ export function TipText({ text, label, children }: { text: string; label?: strin
   const id = `tip${useId().replace(/:/g, '')}`;
   return (
     <>
-      <Tooltip label={text} side="bottom" align="start">
+      <Tooltip label={text} side="bottom" align="start" lazy>
         <TipSpan tabIndex={0} aria-describedby={id} role={label ? 'img' : undefined} aria-label={label}>
           {children}
         </TipSpan>
