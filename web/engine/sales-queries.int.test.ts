@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { openStore, type OpenStore } from './int-helpers';
-import { WALK_IN_CUSTOMER, type SalesQuery } from './sales-queries';
+import { Engine } from './engine';
+import { DEVICE_ID, openStore, type OpenStore } from './int-helpers';
+import { SCHEMA_VERSION } from './schema';
+import { salesInsightFromDocuments, WALK_IN_CUSTOMER, type SalesQuery } from './sales-queries';
 import type { ServerChange } from './server-state';
 import { madeFactsOf } from './report-facts';
 import { toSaleReportRow } from './sales-report';
@@ -158,6 +160,124 @@ it.each<[string, SalesQuery]>([
   ['a status is left out, as the insight leaves it', { status: 'returned', from: day(2) }],
 ])("a period's net revenue is the insight's: %s", async (_, query) => {
   expect(await store.engine.salesNetRevenue(query)).toBe((await store.engine.salesInsight(query)).completed.total);
+});
+
+// A period's insight is added up from figures stored with each sale; it must
+// be what the documents give, to the kobo and the unit, whatever they hold.
+describe("a period's insight from the stored figures", () => {
+  /** Sales in odd shapes, on the 20th and 21st. */
+  const ODD: Record<string, Doc> = {
+    // Quantities as text, a fraction, a text line that is not JSON and one that is.
+    q1: {
+      created_at: day(20),
+      total: 2_500,
+      total_discount: null,
+      payment: { method: 'cash' },
+      items: [{ quantity: '2' }, { quantity: 1.5 }, { quantity: 'lots' }, 'junk', '{"quantity": 4}', 7, null, [1]],
+    },
+    // No total, no payment method, a discount that is not a number.
+    q2: { created_at: day(20, '11:00:00.000'), status: 'completed', total_discount: 'none', items: [{ quantity: 1 }] },
+    // Returned in part, a returned quantity as text; returned in full with no returned total.
+    q3: {
+      created_at: day(20, '12:00:00.000'),
+      total: 9_000,
+      total_discount: 500,
+      status: 'refunded',
+      returned_total: 3_000,
+      returned_items: [{ quantity: 1 }, { quantity: '1' }, 'junk'],
+      payment: { method: 1 },
+      items: [{ quantity: 3 }],
+    },
+    q4: { created_at: day(20, '13:00:00.000'), total: 4_000, status: 'refunded', returned_items: [{ quantity: 2 }], payment: { method: '1' }, items: [{ quantity: 2 }] },
+    // A total as text, a fractional return, items that are not an array.
+    q5: {
+      created_at: day(21),
+      total: '1200',
+      status: 'refunded',
+      returned_total: 200.5,
+      returned_items: { quantity: 9 },
+      payment: { method: 'card' },
+      items: { quantity: 5 },
+    },
+    // No time at all: in every sale's insight only.
+    q6: { total: 800, payment: { method: 'cash' }, items: [{ quantity: 1 }] },
+  };
+
+  beforeEach(async () => {
+    await store.engine.applyChanges(
+      Object.entries(ODD).map(([doc_id, payload]) => ({ op: 'upsert', collection: 'sales', doc_id, payload })),
+      2,
+    );
+  });
+
+  const QUERIES: [string, SalesQuery][] = [
+    ['every sale, one without a time among them', {}],
+    ['a month of plain sales, returns in full and in part', { from: day(1), to: day(8) }],
+    ['odd shapes', { from: day(20), to: day(22) }],
+    ['from a time on', { from: day(5, '10:00:00.400') }],
+    ['up to a time', { to: day(5, '10:00:00.400') }],
+    ['a period cutting three sales in one second', { from: day(5), to: day(5, '10:00:00.400') }],
+    ['an empty period', { from: day(25), to: day(26) }],
+    ['a status is left out, as the insight leaves it', { status: 'returned', from: day(2) }],
+    ['a period with a seller', { from: day(1), to: day(6), operator: 'chidi' }],
+    ['a period with a method', { from: day(1), to: day(22), paymentMethod: 'cash' }],
+    ['a search', { search: 'R-' }],
+  ];
+
+  const bothWays = async (query: SalesQuery) => ({
+    stored: await store.engine.salesInsight(query),
+    documents: await salesInsightFromDocuments(store.driver, query),
+  });
+
+  it.each(QUERIES)('equals the insight of the documents: %s', async (_, query) => {
+    const { stored, documents } = await bothWays(query);
+    expect(stored).toEqual(documents);
+  });
+
+  it('reads the odd shapes as the documents hold them', async () => {
+    expect(await store.engine.salesInsight({ from: day(20), to: day(22) })).toEqual({
+      gross: { count: 5, total: 16_700 },
+      completed: { count: 4, total: 9_499.5, discount: 500, units: 9.5 },
+      returned: { count: 3, fully: 1, partly: 2, total: 7_200.5 },
+      byMethod: {
+        cash: { count: 1, total: 2_500 },
+        unknown: { count: 1, total: 0 },
+        '1': { count: 1, total: 6_000 },
+        card: { count: 1, total: 999.5 },
+      },
+    });
+  });
+
+  it('follows each write of a sale: a return, a sale rung up at the till, a change of time, a removal', async () => {
+    await store.engine.applyChanges(
+      [
+        { op: 'upsert', collection: 'sales', doc_id: 's1', payload: { ...SALES.s1, status: 'refunded', returned_total: 10_000 } },
+        { op: 'upsert', collection: 'sales', doc_id: 'q1', payload: { ...ODD.q1, created_at: day(6) } },
+        { op: 'delete', collection: 'sales', doc_id: 's4' },
+      ],
+      3,
+    );
+    await store.engine.enqueue('sale.create', { items: [{ item_id: 'p1', quantity: 2 }], payment: { method: 'cash', amount: 5_100 } });
+    const tillDay = { from: day(9, '00:00:00.000'), to: day(10, '00:00:00.000') };
+    for (const query of [{}, { from: day(1), to: day(8) }, { from: day(20), to: day(22) }, tillDay]) {
+      const { stored, documents } = await bothWays(query);
+      expect(stored).toEqual(documents);
+    }
+    expect((await store.engine.salesInsight(tillDay)).completed).toMatchObject({ count: 1, total: 5_100, units: 2 });
+  });
+
+  it('are written for the sales already stored when an older store is opened', async () => {
+    const before = await salesInsightFromDocuments(store.driver, {});
+    await store.driver.transaction(async (tx) => {
+      for (const name of ['docs_insight_insert', 'docs_insight_update', 'docs_insight_delete']) await tx.run(`DROP TRIGGER ${name}`);
+      await tx.run('DROP TABLE insight_sales');
+      await tx.run("UPDATE meta SET value = '9' WHERE key = 'schema_version'");
+    });
+    const engine = await Engine.open({ driver: store.driver, deviceId: DEVICE_ID, clock: store.clock });
+    expect(await engine.getMeta('schema_version')).toBe(String(SCHEMA_VERSION));
+    expect(await engine.salesInsight({})).toEqual(before);
+    expect(await engine.salesInsight({ from: day(20), to: day(22) })).toEqual(await salesInsightFromDocuments(store.driver, { from: day(20), to: day(22) }));
+  });
 });
 
 describe('facets', () => {

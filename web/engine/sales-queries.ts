@@ -18,7 +18,6 @@ import {
   PARTLY_RETURNED_SQL,
   present,
   RETURNED_AMOUNT,
-  RETURNED_RAW,
   seconds,
   STATUS,
   SALE_TIME,
@@ -28,6 +27,7 @@ import {
   type SalesWhere,
 } from './sales-sql';
 import { asciiLower, CARD_REF_SQL, SALE_REVENUE_SQL, countOr, DEPOSIT_REF_SQL, escapeLike, jsonField, likePattern, SALES_SEARCH_FIELDS } from './sql-exprs';
+import { INSIGHT_FIGURES, insightFiguresSelect } from './insight-facts';
 import { parseReportCursor } from './sales-report';
 import { parseJson, type Doc, type DocRow } from './types';
 
@@ -209,35 +209,64 @@ interface InsightRow {
 
 /**
  * The figures of every matching sale, grouped by payment method, in one pass
- * over them. Each sale's fields are read from its document once (the
- * materialised step); the grouping then works on plain values.
+ * over them. `sale` is a query giving each sale's figures under the names of
+ * INSIGHT_FIGURES, read once (the materialised step); the grouping then works
+ * on plain values.
  */
-async function insightOf(sql: SqlHandle, where: SalesWhere): Promise<SalesInsight> {
-  // A searched set is found in the search index first; only its sales are read.
-  const scope = where.searched
-    ? `collection = 'sales' AND id IN (SELECT id FROM docs INDEXED BY docs_sales_search WHERE ${whereText(where)})`
-    : whereText(where);
+async function insightOfFigures(sql: SqlHandle, sale: string, params: SqlParam[]): Promise<SalesInsight> {
   const rows = await sql.all<InsightRow>(
-    `WITH sale AS MATERIALIZED (
-       SELECT ${jsonField('payment.method')} AS method, ${STATUS} AS status, ${TOTAL} AS total,
-         ${RETURNED_RAW} AS returned_raw, COALESCE(${jsonField('total_discount')}, 0) AS discount,
-         (SELECT COALESCE(sum(json_extract(line.value, '$.quantity')), 0) FROM json_each(data, '$.items') line) AS units,
-         CASE WHEN ${STATUS} = 'refunded' THEN (SELECT COALESCE(sum(json_extract(back.value, '$.quantity')), 0)
-           FROM json_each(data, '$.returned_items') back) ELSE 0 END AS back
-       FROM docs${where.searched ? '' : indexed(indexFor(where, false))} WHERE ${scope}
-     ), judged AS (
-       SELECT *, COALESCE(status = 'refunded' AND returned_raw >= total, 0) AS fully,
-         COALESCE(status = 'refunded' AND returned_raw < total, 0) AS partly FROM sale
+    `WITH sale AS MATERIALIZED (${sale}), judged AS (
+       SELECT *, COALESCE(refunded AND returned_raw >= total, 0) AS fully,
+         COALESCE(refunded AND returned_raw < total, 0) AS partly FROM sale
      )
      SELECT method, count(*) AS n, sum(total) AS totals,
-       sum(CASE WHEN status = 'refunded' THEN returned_raw ELSE 0 END) AS returned,
+       sum(CASE WHEN refunded THEN returned_raw ELSE 0 END) AS returned,
        sum(fully) AS fully, sum(partly) AS partly,
        sum(CASE WHEN fully THEN 0 ELSE discount END) AS discount,
        sum(CASE WHEN fully THEN 0 ELSE units END) AS units_sold,
        sum(CASE WHEN partly THEN back ELSE 0 END) AS units_back
      FROM judged GROUP BY method`,
+    params,
+  );
+  return insightOfRows(rows);
+}
+
+/** The insight of the matching sales, each read from its document. */
+async function insightOf(sql: SqlHandle, where: SalesWhere): Promise<SalesInsight> {
+  // A searched set is found in the search index first; only its sales are read.
+  const scope = where.searched
+    ? `collection = 'sales' AND id IN (SELECT id FROM docs INDEXED BY docs_sales_search WHERE ${whereText(where)})`
+    : whereText(where);
+  return insightOfFigures(
+    sql,
+    `SELECT ${insightFiguresSelect('data')} FROM docs${where.searched ? '' : indexed(indexFor(where, false))} WHERE ${scope}`,
     where.params,
   );
+}
+
+/** The insight of a period (or of every sale), added up from each sale's stored figures alone. */
+async function insightOfPeriod(sql: SqlHandle, period: { from?: TimeInput; to?: TimeInput }): Promise<SalesInsight> {
+  const conditions: string[] = [];
+  const params: SqlParam[] = [];
+  if (present(period.from)) {
+    conditions.push('t >= ?');
+    params.push(seconds(period.from));
+  }
+  if (present(period.to)) {
+    conditions.push('t < ?');
+    params.push(seconds(period.to));
+  }
+  const where = conditions.length > 0 ? ` WHERE ${conditions.join(' AND ')}` : '';
+  return insightOfFigures(sql, `SELECT ${INSIGHT_FIGURES.join(', ')} FROM insight_sales INDEXED BY insight_sales_time${where}`, params);
+}
+
+/** The query's filter, and whether it is its period alone (no other filter counts). */
+function periodOnly(query: SalesQuery): { where: SalesWhere; period: boolean } {
+  const where = salesFilterSql(query, true);
+  return { where, period: whereText(where) === whereText(salesFilterSql({ from: query.from, to: query.to }, true)) };
+}
+
+function insightOfRows(rows: InsightRow[]): SalesInsight {
   const insight: SalesInsight = {
     gross: { count: 0, total: 0 },
     completed: { count: 0, total: 0, discount: 0, units: 0 },
@@ -275,8 +304,18 @@ async function insightOf(sql: SqlHandle, where: SalesWhere): Promise<SalesInsigh
   return insight;
 }
 
-/** The figures of the filtered sales; the status filter does not apply. */
+/**
+ * The figures of the filtered sales; the status filter does not apply. A
+ * period alone (the sales list's and the dashboard's own) is added up from
+ * the stored figures of each sale; any other filter needs the documents.
+ */
 export async function salesInsight(sql: SqlHandle, query: SalesQuery = {}): Promise<SalesInsight> {
+  const { where, period } = periodOnly(query);
+  return period ? insightOfPeriod(sql, query) : insightOf(sql, where);
+}
+
+/** The insight of the filtered sales read from each sale's document, whatever the filter. */
+export async function salesInsightFromDocuments(sql: SqlHandle, query: SalesQuery = {}): Promise<SalesInsight> {
   return insightOf(sql, salesFilterSql(query, true));
 }
 
@@ -499,7 +538,7 @@ export async function salesSummary(
 ): Promise<SalesSummary> {
   const where = newWhere();
   addPeriod(where, options.from, options.to);
-  const insight = await insightOf(sql, where);
+  const insight = await insightOfPeriod(sql, options);
   const summary: SalesSummary = {
     count: insight.completed.count,
     total: insight.completed.total,
@@ -545,9 +584,8 @@ async function revenueOfPeriod(sql: SqlHandle, where: SalesWhere): Promise<numbe
  * each sale's figure; any other filter needs the documents, as the insight reads them.
  */
 export async function salesNetRevenue(sql: SqlHandle, query: SalesQuery = {}): Promise<number> {
-  const where = salesFilterSql(query, true);
-  const period = salesFilterSql({ from: query.from, to: query.to }, true);
-  if (whereText(where) === whereText(period)) return revenueOfPeriod(sql, period);
+  const { where, period } = periodOnly(query);
+  if (period) return revenueOfPeriod(sql, where);
   return (await insightOf(sql, where)).completed.total;
 }
 

@@ -1,10 +1,11 @@
 // The engine's schema in numbered steps, and the migration that brings any
 // store database up to the newest step when the engine opens.
 import type { DesktopDriver } from './driver';
+import { INSIGHT_FACTS_STEP } from './insight-facts';
 import { REPORT_FACTS_STEP } from './report-facts';
 import { SALE_TIME_SQL } from './sql-exprs';
 
-export const SCHEMA_VERSION = 9;
+export const SCHEMA_VERSION = 10;
 
 const META_TABLE = 'CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)';
 
@@ -142,6 +143,7 @@ export const SCHEMA_STEPS: readonly (readonly string[])[] = [
   [],
   [],
   REPORT_FACTS_STEP,
+  INSIGHT_FACTS_STEP,
 ];
 
 export function newerSchemaMessage(version: number): string {
