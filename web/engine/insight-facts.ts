@@ -45,9 +45,12 @@ export const insightFiguresSelect = (doc: string): string => {
   return INSIGHT_FIGURES.map((name) => `${figures[name]} AS ${name}`).join(', ');
 };
 
-const writeRow = (id: string, doc: string) =>
-  `INSERT INTO insight_sales (id, t, ${INSIGHT_FIGURES.join(', ')})
-   SELECT ${id}, ${SALE_TIME_SQL.replace('data', doc)}, ${insightFiguresSelect(doc)}`;
+/** The payment still waits to be confirmed, as the unconfirmed filter tests it (1, 0, or NULL when not said). */
+export const unverifiedSql = (doc: string): string => `${field(doc, 'payment_unverified')} = 1`;
+
+const COLUMNS = `id, t, unverified, ${INSIGHT_FIGURES.join(', ')}`;
+const rowOf = (id: string, doc: string) => `${id}, ${SALE_TIME_SQL.replace('data', doc)}, ${unverifiedSql(doc)}, ${insightFiguresSelect(doc)}`;
+const writeRow = (id: string, doc: string) => `INSERT INTO insight_sales (${COLUMNS}) SELECT ${rowOf(id, doc)}`;
 
 /**
  * The schema step that (re)creates the table and its triggers and fills it
@@ -62,6 +65,7 @@ export const INSIGHT_FACTS_STEP: readonly string[] = [
   `CREATE TABLE insight_sales (
     id TEXT PRIMARY KEY,
     t INTEGER,
+    unverified INTEGER,
     method,
     refunded INTEGER NOT NULL,
     total,
@@ -72,6 +76,8 @@ export const INSIGHT_FACTS_STEP: readonly string[] = [
   )`,
   // A period's figures are read from this index alone.
   `CREATE INDEX insight_sales_time ON insight_sales (t, ${INSIGHT_FIGURES.join(', ')})`,
+  // The payments still to confirm, with what tells whether their sale was taken back in full.
+  'CREATE INDEX insight_sales_unverified ON insight_sales (t, total, refunded, returned_raw, unverified) WHERE unverified',
   // A document replaced by INSERT OR REPLACE fires no delete trigger, so the insert clears first.
   `CREATE TRIGGER docs_insight_insert AFTER INSERT ON docs WHEN new.collection = 'sales' BEGIN
     DELETE FROM insight_sales WHERE id = new.id;
@@ -84,6 +90,5 @@ export const INSIGHT_FACTS_STEP: readonly string[] = [
   `CREATE TRIGGER docs_insight_delete AFTER DELETE ON docs WHEN old.collection = 'sales' BEGIN
     DELETE FROM insight_sales WHERE id = old.id;
   END`,
-  `INSERT INTO insight_sales (id, t, ${INSIGHT_FIGURES.join(', ')})
-   SELECT id, ${SALE_TIME_SQL}, ${insightFiguresSelect('data')} FROM docs WHERE collection = 'sales'`,
+  `INSERT INTO insight_sales (${COLUMNS}) SELECT ${rowOf('id', 'data')} FROM docs WHERE collection = 'sales'`,
 ];

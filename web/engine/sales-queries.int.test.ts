@@ -266,8 +266,42 @@ describe("a period's insight from the stored figures", () => {
     expect((await store.engine.salesInsight(tillDay)).completed).toMatchObject({ count: 1, total: 5_100, units: 2 });
   });
 
+  /** The count and total of the unconfirmed filter's own list, read from the documents. */
+  const unconfirmedList = async () => {
+    const rows = await store.engine.listSalesFiltered({ status: 'unconfirmed', limit: 1_000 });
+    return { count: rows.length, total: rows.reduce((sum, row) => sum + Number(row.data.total ?? 0), 0) };
+  };
+
+  it('count the payments to confirm as the unconfirmed list shows them, however the flag is written and whatever was taken back', async () => {
+    const flagged = (payment_unverified: unknown, more: Doc = {}): Doc => ({ created_at: day(22), total: 1_100, payment: { method: 'transfer' }, payment_unverified, ...more });
+    await store.engine.applyChanges(
+      [
+        ['u1', flagged(1)],
+        ['u2', flagged('true')],
+        ['u3', flagged(false)],
+        ['u4', flagged(true, { status: 'refunded', returned_total: 300 })],
+        ['u5', flagged(true, { status: 'refunded' })],
+        ['u6', flagged(true, { total: undefined })],
+      ].map(([doc_id, payload]) => ({ op: 'upsert', collection: 'sales', doc_id: doc_id as string, payload })),
+      3,
+    );
+    // s4 and s6 of the week, u1, u4 (returned in part) and u6 (no total).
+    expect(await store.engine.unconfirmedPayments()).toEqual({ count: 5, total: 10_200 });
+    expect(await store.engine.unconfirmedPayments()).toEqual(await unconfirmedList());
+    await store.engine.applyChanges(
+      [
+        { op: 'upsert', collection: 'sales', doc_id: 'u1', payload: { ...flagged(true), status: 'refunded', returned_total: 1_100 } },
+        { op: 'delete', collection: 'sales', doc_id: 's4' },
+      ],
+      4,
+    );
+    expect(await store.engine.unconfirmedPayments()).toEqual({ count: 3, total: 2_100 });
+    expect(await store.engine.unconfirmedPayments()).toEqual(await unconfirmedList());
+  });
+
   it('are written for the sales already stored when an older store is opened', async () => {
     const before = await salesInsightFromDocuments(store.driver, {});
+    const unconfirmed = await unconfirmedList();
     await store.driver.transaction(async (tx) => {
       for (const name of ['docs_insight_insert', 'docs_insight_update', 'docs_insight_delete']) await tx.run(`DROP TRIGGER ${name}`);
       await tx.run('DROP TABLE insight_sales');
@@ -276,6 +310,7 @@ describe("a period's insight from the stored figures", () => {
     const engine = await Engine.open({ driver: store.driver, deviceId: DEVICE_ID, clock: store.clock });
     expect(await engine.getMeta('schema_version')).toBe(String(SCHEMA_VERSION));
     expect(await engine.salesInsight({})).toEqual(before);
+    expect(await engine.unconfirmedPayments()).toEqual(unconfirmed);
     expect(await engine.salesInsight({ from: day(20), to: day(22) })).toEqual(await salesInsightFromDocuments(store.driver, { from: day(20), to: day(22) }));
   });
 });

@@ -319,38 +319,47 @@ export async function salesInsightFromDocuments(sql: SqlHandle, query: SalesQuer
   return insightOf(sql, salesFilterSql(query, true));
 }
 
+/**
+ * The sales of the unconfirmed filter, counted and totalled from each sale's
+ * stored figures: the filter's own test (payment still to confirm, not taken
+ * back in full) on the values the document holds.
+ */
 export async function unconfirmedPayments(sql: SqlHandle): Promise<{ count: number; total: number }> {
   const rows = await sql.all<{ n: number; total: number | null }>(
-    `SELECT count(*) AS n, sum(${TOTAL}) AS total FROM docs INDEXED BY docs_sales_unverified
-     WHERE collection = 'sales' AND ${UNVERIFIED} AND ${NOT_FULLY_RETURNED_SQL}`,
+    `SELECT count(*) AS n, sum(total) AS total FROM insight_sales INDEXED BY insight_sales_unverified
+     WHERE unverified AND NOT COALESCE(refunded AND returned_raw >= total, 0)`,
   );
   return { count: Number(rows[0]?.n ?? 0), total: Number(rows[0]?.total ?? 0) };
 }
 
-const byLowerName = (a: string, b: string): number => {
-  const la = asciiLower(a);
-  const lb = asciiLower(b);
-  return la < lb ? -1 : la > lb ? 1 : a < b ? -1 : a > b ? 1 : 0;
-};
+/** Names by lower-cased name, then as written; each name is lower-cased once, not at every comparison. */
+function byLowerName(names: readonly string[]): { name: string; lower: string }[] {
+  return names
+    .map((name) => ({ name, lower: asciiLower(name) }))
+    .sort((a, b) => (a.lower < b.lower ? -1 : a.lower > b.lower ? 1 : a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+}
 
 /** Each name at `path` of the sales, once, read from the index that leads with it. */
 async function distinctNames(sql: SqlHandle, path: 'operator.name' | 'customer_info.name'): Promise<string[]> {
   const index = path === 'operator.name' ? 'docs_sales_people' : 'docs_sales_customers';
-  const rows = await sql.all<{ name: unknown }>(`SELECT DISTINCT ${jsonField(path)} AS name FROM docs INDEXED BY ${index} WHERE collection = 'sales'`);
+  // Only a text that is not empty is a name, and every such text sorts after the empty one (numbers and
+  // NULL before it): sales without the name (most have no customer) are skipped in the index, not read.
+  const rows = await sql.all<{ name: unknown }>(
+    `SELECT DISTINCT ${jsonField(path)} AS name FROM docs INDEXED BY ${index} WHERE collection = 'sales' AND ${jsonField(path)} > ''`,
+  );
   return rows.map((row) => row.name).filter(nonEmpty);
 }
 
 /** Every seller's name, by lower-cased name. */
 export async function salesPeople(sql: SqlHandle): Promise<string[]> {
-  return (await distinctNames(sql, 'operator.name')).sort(byLowerName);
+  return byLowerName(await distinctNames(sql, 'operator.name')).map((entry) => entry.name);
 }
 
 /** Customers' names, one per name whatever its letter case, by lower-cased name. */
 export async function salesCustomers(sql: SqlHandle, limit = 500): Promise<string[]> {
   const seen = new Map<string, string>();
-  for (const name of (await distinctNames(sql, 'customer_info.name')).sort(byLowerName)) {
-    const key = asciiLower(name);
-    if (!seen.has(key)) seen.set(key, name);
+  for (const { name, lower } of byLowerName(await distinctNames(sql, 'customer_info.name'))) {
+    if (!seen.has(lower)) seen.set(lower, name);
   }
   return [...seen.values()].slice(0, countOr(limit, 500));
 }

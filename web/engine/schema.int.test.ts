@@ -42,6 +42,7 @@ const EXPECTED_INDEXES = [
   'docs_sales_time',
   'effects_doc',
   'insight_sales_time',
+  'insight_sales_unverified',
   'report_lines_key',
   'report_lines_unnamed',
   'report_returns_at',
