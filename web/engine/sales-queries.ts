@@ -3,7 +3,9 @@
 // whole kobo. The sale time is the indexed expression SALE_TIME_SQL, so a
 // period and the time order come from the index; the extra indexes of
 // query-indexes serve the search, the card check, the facets and the status
-// filters, and the queries name the index they are written for.
+// filters, and the queries name the index they are written for. A period's
+// insight and the payments to confirm add up the figures insight-facts keeps
+// with each sale, read exactly as the documents give them.
 import type { SqlHandle, SqlParam } from './driver';
 import type { TimeInput } from './movements';
 import {
