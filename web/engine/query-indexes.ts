@@ -17,6 +17,7 @@ import {
   SALE_REVENUE_SQL,
   SALE_TIME_SQL,
   SALES_SEARCH_SQL,
+  STOCK_AT_COST_SQL,
 } from './sql-exprs';
 
 export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
@@ -82,6 +83,12 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     name: 'docs_inv_category_name',
     sql: `CREATE INDEX IF NOT EXISTS docs_inv_category_name ON docs (json_extract(data, '$.category_id'), ${INVENTORY_NAME_SQL}, id)
       WHERE collection = 'inventory_items'`,
+  },
+  {
+    // The products in stock with a cost, and that stock at cost: what a report's idle stock reads, from the index alone.
+    name: 'docs_inv_stock_at_cost',
+    sql: `CREATE INDEX IF NOT EXISTS docs_inv_stock_at_cost ON docs (${STOCK_AT_COST_SQL}, id)
+      WHERE collection = 'inventory_items' AND ${STOCK_AT_COST_SQL} IS NOT NULL`,
   },
   {
     // The products that have variants, for a search by a variant's code.

@@ -81,6 +81,11 @@ describe('query plans', () => {
     ['an older page of every stock movement', (e) => e.listStockMovements({ limit: 25, before: '1772400000000|L000000000009' }), [/stock_movements_time \(at_ms<\?\)/]],
     ["a product's stock movements", (e) => e.listStockMovements({ itemId: 'p1', limit: 10 }), [/stock_movements_item \(item_id=\?\)/]],
     ['the people who moved stock', (e) => e.stockMovementOperators(), [/COVERING INDEX stock_movements_operator \(<expr>>\?\)/]],
+    [
+      "a month's idle stock",
+      (e) => e.reportIdleStock({ from: Date.parse(month.from), to: Date.parse(month.to) }, ['name'], 2),
+      [/SCAN docs USING INDEX docs_inv_stock_at_cost/, /SEARCH p USING INDEX sqlite_autoindex_docs_1 \(collection=\? AND id=\?\)/],
+    ],
   ])('%s', async (_, call, expected) => {
     const plans = await plansOf(call);
     const text = plans.map((lines) => lines.join(' ; ')).join(' | ');

@@ -68,18 +68,23 @@ describe('ReportsScreen', () => {
 
   it('keeps the tab in the address and switches from an attention action', async () => {
     const catalogue = catalogueEngine(WEEK_SALES, WEEK_PRODUCTS);
-    const engine = fakeEngine(WEEK_SALES, { listDocFields: vi.fn(catalogue.listDocFields) });
+    const engine = fakeEngine(WEEK_SALES, { listDocFields: vi.fn(catalogue.listDocFields), reportMadeFacts: vi.fn(feedEngine(WEEK_SALES).reportMadeFacts) });
     show(engine);
     await screen.findByLabelText('This period at a glance');
-    // The overview reads only the products its figures name; the money tab lists every product, so it reads them all.
+    // The overview reads only the products its figures name, and the period only as far as it shows it; the money tab
+    // lists every product and every payment, so it reads them all.
     const wholeReads = () => vi.mocked(engine.listDocFields).mock.calls.filter(([, , ids]) => ids === undefined).length;
+    const periodReads = () => vi.mocked(engine.reportMadeFacts).mock.calls.map(([, , detail]) => detail ?? 'whole');
     expect(wholeReads()).toBe(0);
+    expect(periodReads()).toContain('overview');
+    expect(periodReads()).not.toContain('whole');
     fireEvent.click(screen.getByRole('tab', { name: 'Money' }));
     expect(routerProbe.path).toBe('/reports?tab=money');
     const money = await screen.findByLabelText('Money at a glance');
     expect(within(money).getByText('1 payment ·', { exact: false })).toBeInTheDocument();
     expect(screen.getByText('Bank transfer')).toBeInTheDocument();
     expect(wholeReads()).toBe(1);
+    expect(periodReads().filter((detail) => detail === 'whole')).toHaveLength(1);
     fireEvent.click(screen.getByRole('tab', { name: 'Overview' }));
     expect(routerProbe.path).toBe('/reports');
     fireEvent.click(await screen.findByRole('button', { name: 'Show 2 more: 1 product in stock didn’t sell; sales left out of your profit' }));

@@ -622,6 +622,11 @@ export interface ProductSalesRow {
 
 export const NO_CATEGORY = 'No category';
 
+/**
+ * The period's sales by product. Of a period read as far as its overview
+ * shows it, only the products that may rank among its best sellers (see
+ * MadeFacts.bestSellers), each with its figures whole.
+ */
 export function productSales(view: ReportView, catalog: ReportCatalog): ProductSalesRow[] {
   const rows = new Map<string, ProductSalesRow>();
   const rowOf = (line: { itemId: string | null; name: string; sku: string | null }) => {
@@ -647,7 +652,7 @@ export function productSales(view: ReportView, catalog: ReportCatalog): ProductS
     }
     return row;
   };
-  for (const group of view.lines) {
+  for (const group of view.bestSellers ?? view.lines) {
     const row = rowOf(group);
     row.sold += group.quantity;
     row.grossRevenue += group.subtotal;
