@@ -594,15 +594,28 @@ const LINES_BY_KEY = `SELECT x.item_id, ${KEY_COST} AS unit, sum(l.quantity) AS 
   FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
   WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`;
 
-/** The lines sold at a cost kept on them, added up whole. */
-const COMPARISON_LINES_AT_COST = `SELECT count(*) AS groups, sum(lines) AS lines, sum(quantity) AS quantity, sum(subtotal) AS subtotal,
-    sum(taxIncluded) AS taxIncluded, sum(unit * quantity) AS cost
-  FROM (${LINES_BY_KEY}) WHERE unit IS NOT NULL`;
+/** The lines sold at a cost kept on them, of the `groups` of a statement (LINES_BY_KEY's), added up whole as one JSON array. */
+const AT_COST_TOTALS = `(SELECT json_array(count(*), sum(lines), sum(quantity), sum(subtotal), sum(taxIncluded), sum(unit * quantity))
+  FROM groups WHERE unit IS NOT NULL)`;
 
-/** The other lines, whose cost is today's (or none), added up by item id as written. */
-const COMPARISON_LINES = `SELECT item_id, sum(quantity) AS quantity, sum(subtotal) AS subtotal, sum(taxIncluded) AS taxIncluded,
-    sum(lines) AS lines, min(firstAt) AS firstAt
-  FROM (${LINES_BY_KEY}) WHERE unit IS NULL GROUP BY item_id`;
+/** The lines at a kept cost of AT_COST_TOTALS, where there are any. */
+function linesAtCostOf(json: string | null | undefined): LinesAtCost | undefined {
+  const totals = typeof json === 'string' ? (JSON.parse(json) as (number | null)[]).map(Number) : [];
+  if (!(totals[0] > 0)) return undefined;
+  const [, lines, quantity, subtotal, taxIncluded, cost] = totals;
+  return { lines, quantity, subtotal, taxIncluded, cost };
+}
+
+/**
+ * A comparison's lines in one statement, its lines walked once: those sold at
+ * a cost kept on them added up whole, the others (whose cost is today's, or
+ * none) added up by item id as written.
+ */
+const COMPARISON_LINES = `WITH groups AS MATERIALIZED (${LINES_BY_KEY})
+  SELECT ${AT_COST_TOTALS} AS atCost,
+    (SELECT json_group_array(json_array(json(item_id), quantity, subtotal, taxIncluded, lines, firstAt) ORDER BY firstAt) FROM (
+      SELECT item_id, sum(quantity) AS quantity, sum(subtotal) AS subtotal, sum(taxIncluded) AS taxIncluded, sum(lines) AS lines, min(firstAt) AS firstAt
+      FROM groups WHERE unit IS NULL GROUP BY item_id)) AS lines`;
 
 /**
  * What a comparison period shows of its sales: the same buckets and
@@ -613,35 +626,24 @@ const COMPARISON_LINES = `SELECT item_id, sum(quantity) AS quantity, sum(subtota
  */
 async function comparisonFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: number): Promise<MadeFacts> {
   const [from, to] = periodSeconds(period);
-  const params = [from, to];
-  const hours = [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
   const hourly = bucketMs === HOUR_MS;
-  const bucketSeconds = hourly ? 3600 : 900;
-  const [buckets, customers, [atCost], lines] = await Promise.all([
-    packedRows(sql, ['bucket', ...GROUP_COLUMNS], `SELECT ${hourly ? 'hour' : 'quarter'} AS bucket, ${GROUP_SQL} ${IN_HOURS} GROUP BY hour${hourly ? '' : ', quarter'}`, hours),
-    packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('customer'), params, 'firstAtMs'),
-    sql.all<Record<keyof LinesAtCost | 'groups', number | null>>(COMPARISON_LINES_AT_COST, params),
-    packedRows(sql, ['json(item_id)', 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt'], COMPARISON_LINES, params, 'firstAt'),
+  const [buckets, customers, [lines]] = await Promise.all([
+    bucketRows(sql, hourParams(from, to), hourly),
+    packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('customer'), [from, to], 'firstAtMs'),
+    sql.all<{ atCost: string | null; lines: string | null }>(COMPARISON_LINES, [from, to]),
   ]);
   const builder = new FactsBuilder();
-  for (const row of buckets) builder.addBucket(Number(row[0]) * bucketSeconds * 1000, groupOf(row, 1));
+  for (const row of buckets) builder.addBucket(Number(row[0]) * (hourly ? 3600 : 900) * 1000, groupOf(row, 1));
   for (const row of customers) builder.addCustomer(saleCustomer(isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
-  for (const [itemId, quantity, subtotal, taxIncluded, count, firstAt] of lines) {
+  for (const [itemId, quantity, subtotal, taxIncluded, count, firstAt] of typeof lines?.lines === 'string' ? (JSON.parse(lines.lines) as unknown[][]) : []) {
     builder.addLines(
       { itemId: cleanText(itemId), sku: null, name: '', variant: null, cost: null },
       { quantity: Number(quantity), subtotal: Number(subtotal), taxIncluded: Number(taxIncluded), lines: Number(count), firstAtMs: Number(firstAt) * 1000 },
     );
   }
   const facts = builder.facts();
-  if (Number(atCost?.groups ?? 0) > 0) {
-    facts.linesAtCost = {
-      lines: Number(atCost.lines),
-      quantity: Number(atCost.quantity),
-      subtotal: Number(atCost.subtotal),
-      taxIncluded: Number(atCost.taxIncluded),
-      cost: Number(atCost.cost),
-    };
-  }
+  const atCost = linesAtCostOf(lines?.atCost);
+  if (atCost) facts.linesAtCost = atCost;
   return facts;
 }
 
@@ -723,7 +725,7 @@ const OVERVIEW_LINES = `WITH groups AS MATERIALIZED (
   chosen AS (
     SELECT g.*, g.product IS NULL OR g.product IN (SELECT product FROM ranked) AS seller FROM groups g)
   SELECT
-    (SELECT json_array(count(*), sum(lines), sum(quantity), sum(subtotal), sum(taxIncluded), sum(unit * quantity)) FROM groups WHERE unit IS NOT NULL) AS atCost,
+    ${AT_COST_TOTALS} AS atCost,
     (SELECT json_group_array(json_array(${LINE_GROUP_COLUMNS.map((column) => (column.startsWith('json(') ? column.replace('json(', 'json(x.') : `c.${column}`)).join(', ')}, c.seller) ORDER BY c.firstAt)
      FROM chosen c JOIN report_line_keys x ON x.k = c.k WHERE c.unit IS NULL OR c.seller) AS groups`;
 
@@ -757,11 +759,8 @@ async function overviewFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: num
   }
   const facts = builder.facts();
   facts.bestSellers = sellers.facts().lines;
-  const atCost = typeof lines?.atCost === 'string' ? (JSON.parse(lines.atCost) as (number | null)[]) : [];
-  if (Number(atCost[0] ?? 0) > 0) {
-    const [, count, quantity, subtotal, taxIncluded, cost] = atCost.map(Number);
-    facts.linesAtCost = { lines: count, quantity, subtotal, taxIncluded, cost };
-  }
+  const atCost = linesAtCostOf(lines?.atCost);
+  if (atCost) facts.linesAtCost = atCost;
   return facts;
 }
 
