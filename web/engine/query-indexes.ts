@@ -9,6 +9,7 @@ import type { SqlHandle } from './driver';
 import { MOVEMENT_OPERATOR_SQL, STOCK_LOG_AT_MS_SQL } from './movements';
 import {
   CARD_REF_SQL,
+  CUSTOMER_CREATED_SQL,
   DEPOSIT_REF_SQL,
   HAS_VARIANTS_SQL,
   INVENTORY_NAME_SQL,
@@ -94,6 +95,11 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     // The products that have variants, for a search by a variant's code.
     name: 'docs_inv_variants',
     sql: `CREATE INDEX IF NOT EXISTS docs_inv_variants ON docs (id) WHERE collection = 'inventory_items' AND ${HAS_VARIANTS_SQL}`,
+  },
+  {
+    // The customers added in a period, newest first, counted and read from this index (the reports' new customers).
+    name: 'docs_cust_created',
+    sql: `CREATE INDEX IF NOT EXISTS docs_cust_created ON docs (${CUSTOMER_CREATED_SQL}, id) WHERE collection = 'customers'`,
   },
   {
     // The open notes of the inbox: the sidebar's count and the sync screen.

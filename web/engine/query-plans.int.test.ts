@@ -81,6 +81,7 @@ describe('query plans', () => {
     ['an older page of every stock movement', (e) => e.listStockMovements({ limit: 25, before: '1772400000000|L000000000009' }), [/stock_movements_time \(at_ms<\?\)/]],
     ["a product's stock movements", (e) => e.listStockMovements({ itemId: 'p1', limit: 10 }), [/stock_movements_item \(item_id=\?\)/]],
     ['the people who moved stock', (e) => e.stockMovementOperators(), [/COVERING INDEX stock_movements_operator \(<expr>>\?\)/]],
+    ["a month's new customers", (e) => e.newCustomers({ from: month.from, to: month.to }), [/docs_cust_created \(<expr>>\? AND <expr><\?\)/]],
     [
       "a month's idle stock",
       (e) => e.reportIdleStock({ from: Date.parse(month.from), to: Date.parse(month.to) }, ['name'], 2),

@@ -103,3 +103,6 @@ const positiveField = (path: string) =>
  * without opening the products.
  */
 export const STOCK_AT_COST_SQL = `((${positiveField('$.cost_price')}) * (${positiveField('$.quantity_in_stock')}))`;
+
+/** When a customer was added, in whole seconds: NULL when it has no readable time. */
+export const CUSTOMER_CREATED_SQL = "CAST(strftime('%s', json_extract(data, '$.created_at')) AS INTEGER)";
