@@ -102,6 +102,11 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
     sql: `CREATE INDEX IF NOT EXISTS docs_cust_created ON docs (${CUSTOMER_CREATED_SQL}, id) WHERE collection = 'customers'`,
   },
   {
+    // A short period's lines by time, with the figures a report adds up of them (see report-facts).
+    name: 'report_lines_time',
+    sql: 'CREATE INDEX IF NOT EXISTS report_lines_time ON report_lines (t, k, quantity, subtotal, tax_included)',
+  },
+  {
     // The open notes of the inbox: the sidebar's count and the sync screen.
     name: 'inbox_open',
     sql: 'CREATE INDEX IF NOT EXISTS inbox_open ON inbox (id) WHERE resolved_at IS NULL',

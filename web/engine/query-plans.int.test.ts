@@ -95,6 +95,20 @@ describe('query plans', () => {
     for (const lines of plans) expect(lines.filter((line) => /^SCAN docs$/.test(line))).toEqual([]);
   });
 
+  it.each([
+    ['a week', 7, /report_lines_time \(t>\? AND t<\?\)/],
+    ['a month', 31, /COVERING INDEX report_lines_key \(k=\? AND t>\? AND t<\?\)/],
+  ])("%s's overview, comparison and idle stock read its lines the way its length calls for", async (_, days, lines) => {
+    const from = Date.parse(month.from);
+    const period = { from, to: from + days * 86_400_000 };
+    const plans = await plansOf((e) =>
+      Promise.all([e.reportMadeFacts(period, 900_000, 'overview', 10), e.reportMadeFacts(period, 900_000, 'comparison'), e.reportIdleStock(period, ['name'], 2)]),
+    );
+    const texts = plans.map((statement) => statement.join(' ; ')).filter((text) => /report_lines/.test(text));
+    expect(texts.length).toBe(3);
+    for (const text of texts) expect(text).toMatch(lines);
+  });
+
   it("a month's report figures are read group by group from their indexes, with no sort of the month's rows", async () => {
     const plans = await plansOf((e) => e.reportMadeFacts({ from: Date.parse(month.from), to: Date.parse(month.to) }, 900_000));
     const text = plans.map((lines) => lines.join(' ; ')).join(' | ');

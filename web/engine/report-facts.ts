@@ -588,11 +588,31 @@ export type FactsDetail = 'whole' | 'overview' | 'comparison';
 /** A line key's cost as cleanCost reads it: a number above 0, rounded half up; NULL when there is none. */
 const KEY_COST = `(CASE WHEN json_type(x.cost) IN ('integer', 'real') AND json_extract(x.cost, '$') > 0 THEN ${cleanAmountSql('x.cost', '$')} END)`;
 
+/**
+ * A period up to this long reads its lines by time: a few days of a busy
+ * shop touch a fraction of the line keys, which a longer period walks one by
+ * one instead (seeking each key's lines of the period, with no sort).
+ */
+const SHORT_PERIOD_SECONDS = 16 * 86_400;
+
+/** Whether the period of `from` and `to` (in seconds) reads its lines by time. */
+const readsByTime = (from: number, to: number) => to - from <= SHORT_PERIOD_SECONDS;
+
+/** The period's lines (?1 to ?2) with their keys (l and x), grouped by key: `columns` of each group. */
+const linesByKey = (columns: string, byTime: boolean) =>
+  byTime
+    ? `SELECT ${columns} FROM report_lines l INDEXED BY report_lines_time CROSS JOIN report_line_keys x ON x.k = l.k
+       WHERE l.t >= ?1 AND l.t < ?2 GROUP BY l.k`
+    : `SELECT ${columns} FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
+       WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`;
+
 /** The lines of the period by line key, with the key's item id and cost. */
-const LINES_BY_KEY = `SELECT x.item_id, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, sum(l.tax_included) AS taxIncluded,
-    count(*) AS lines, min(l.t) AS firstAt
-  FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
-  WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`;
+const LINES_BY_KEY = (byTime: boolean) =>
+  linesByKey(
+    `x.item_id, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, sum(l.tax_included) AS taxIncluded,
+    count(*) AS lines, min(l.t) AS firstAt`,
+    byTime,
+  );
 
 /** The lines sold at a cost kept on them, of the `groups` of a statement (LINES_BY_KEY's), added up whole as one JSON array. */
 const AT_COST_TOTALS = `(SELECT json_array(count(*), sum(lines), sum(quantity), sum(subtotal), sum(taxIncluded), sum(unit * quantity))
@@ -611,7 +631,7 @@ function linesAtCostOf(json: string | null | undefined): LinesAtCost | undefined
  * a cost kept on them added up whole, the others (whose cost is today's, or
  * none) added up by item id as written.
  */
-const COMPARISON_LINES = `WITH groups AS MATERIALIZED (${LINES_BY_KEY})
+const COMPARISON_LINES = (byTime: boolean) => `WITH groups AS MATERIALIZED (${LINES_BY_KEY(byTime)})
   SELECT ${AT_COST_TOTALS} AS atCost,
     (SELECT json_group_array(json_array(json(item_id), quantity, subtotal, taxIncluded, lines, firstAt) ORDER BY firstAt) FROM (
       SELECT item_id, sum(quantity) AS quantity, sum(subtotal) AS subtotal, sum(taxIncluded) AS taxIncluded, sum(lines) AS lines, min(firstAt) AS firstAt
@@ -630,7 +650,7 @@ async function comparisonFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: n
   const [buckets, customers, [lines]] = await Promise.all([
     bucketRows(sql, hourParams(from, to), hourly),
     packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('customer'), [from, to], 'firstAtMs'),
-    sql.all<{ atCost: string | null; lines: string | null }>(COMPARISON_LINES, [from, to]),
+    sql.all<{ atCost: string | null; lines: string | null }>(COMPARISON_LINES(readsByTime(from, to)), [from, to]),
   ]);
   const builder = new FactsBuilder();
   for (const row of buckets) builder.addBucket(Number(row[0]) * (hourly ? 3600 : 900) * 1000, groupOf(row, 1));
@@ -709,11 +729,11 @@ const productOf = (json: string) =>
  * last. Any product left out takes less than that many products, of which
  * the best sellers' number lose nothing to returns.
  */
-const OVERVIEW_LINES = `WITH groups AS MATERIALIZED (
-    SELECT x.k, ${productOf('x.item_id')} AS product, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal,
-      sum(l.tax_included) AS taxIncluded, count(*) AS lines, min(l.t) AS firstAt
-    FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
-    WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k),
+const OVERVIEW_LINES = (byTime: boolean) => `WITH groups AS MATERIALIZED (${linesByKey(
+  `x.k, ${productOf('x.item_id')} AS product, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal,
+      sum(l.tax_included) AS taxIncluded, count(*) AS lines, min(l.t) AS firstAt`,
+  byTime,
+)}),
   takings AS MATERIALIZED (SELECT product, sum(subtotal) AS takings FROM groups WHERE product IS NOT NULL GROUP BY product),
   returned AS MATERIALIZED (
     SELECT DISTINCT ${productOf('x.item_id')} AS product FROM report_lines l JOIN report_line_keys x ON x.k = l.k
@@ -745,7 +765,7 @@ async function overviewFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: num
     bucketRows(sql, hours, hourly),
     packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('method'), [from, to], 'firstAtMs'),
     unconfirmedRows(sql, hours),
-    sql.all<{ atCost: string | null; groups: string | null }>(OVERVIEW_LINES, [from, to, Math.floor(period.from / 1000), Math.max(1, Math.trunc(best))]),
+    sql.all<{ atCost: string | null; groups: string | null }>(OVERVIEW_LINES(readsByTime(from, to)), [from, to, Math.floor(period.from / 1000), Math.max(1, Math.trunc(best))]),
   ]);
   const builder = new FactsBuilder();
   for (const row of buckets) builder.addBucket(Number(row[0]) * (hourly ? 3600 : 900) * 1000, groupOf(row, 1));
@@ -873,7 +893,11 @@ export async function reportIdleStock(sql: SqlHandle, period: ReportPeriod, path
   const [row] = await sql.all<{ count: number; atCost: number | null; heaviest: string | null }>(
     `WITH sold AS MATERIALIZED (
        SELECT DISTINCT ${itemIdText('x.item_id')} AS id FROM report_line_keys x
-       WHERE EXISTS (SELECT 1 FROM report_lines l INDEXED BY report_lines_key WHERE l.k = x.k AND l.t >= ?1 AND l.t < ?2)),
+       WHERE ${
+         readsByTime(from, to)
+           ? 'x.k IN (SELECT l.k FROM report_lines l INDEXED BY report_lines_time WHERE l.t >= ?1 AND l.t < ?2)'
+           : 'EXISTS (SELECT 1 FROM report_lines l INDEXED BY report_lines_key WHERE l.k = x.k AND l.t >= ?1 AND l.t < ?2)'
+       }),
      -- The products in stock with a cost, read from the index of their stock at cost alone.
      idle AS MATERIALIZED (
        SELECT id, ${STOCK_AT_COST_SQL} AS value FROM docs INDEXED BY docs_inv_stock_at_cost

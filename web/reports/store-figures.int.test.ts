@@ -182,6 +182,8 @@ const RANGES: [string, ReportRange][] = [
   ['Wednesday', dayRange('2025-02-05', LAGOS)!],
   ['Saturday, the day of the returns', dayRange('2025-02-08', LAGOS)!],
   ['the week', WEEK],
+  // Long enough to walk the line keys rather than read the lines by time.
+  ['five weeks', { from: at('2025-01-20T00:00:00'), to: at('2025-02-24T00:00:00') }],
 ];
 
 describe('report figures added up in the store', () => {
