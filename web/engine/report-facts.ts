@@ -747,7 +747,7 @@ const OVERVIEW_LINES = (byTime: boolean) => `WITH groups AS MATERIALIZED (${line
   SELECT
     ${AT_COST_TOTALS} AS atCost,
     (SELECT json_group_array(json_array(${LINE_GROUP_COLUMNS.map((column) => (column.startsWith('json(') ? column.replace('json(', 'json(x.') : `c.${column}`)).join(', ')}, c.seller) ORDER BY c.firstAt)
-     FROM chosen c JOIN report_line_keys x ON x.k = c.k WHERE c.unit IS NULL OR c.seller) AS groups`;
+     FROM chosen c CROSS JOIN report_line_keys x ON x.k = c.k WHERE c.unit IS NULL OR c.seller) AS groups`;
 
 /**
  * What an overview shows of the period's sales: its buckets, payment
