@@ -1,5 +1,5 @@
 // The Reports screen's "Export" menu: each entry builds its CSV file from the
-// loaded data at the moment it is chosen.
+// period read whole at the moment it is chosen.
 
 import type { ShiftRecord } from '../engine/shift-store';
 import { Button } from '../ui/buttons';

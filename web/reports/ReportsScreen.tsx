@@ -1,6 +1,7 @@
 // The Reports screen: a period, four tabs of figures worked out on this
-// computer from one loaded period, its comparison and its shifts, an export
-// menu and a way to End of day.
+// computer from the loaded period (read as far as its overview shows it, or
+// whole for the other tabs and the files), its comparison and its shifts, an
+// export menu and a way to End of day.
 
 import { useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useMemo, useState, type ReactNode } from 'react';
