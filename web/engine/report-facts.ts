@@ -667,7 +667,7 @@ async function comparisonFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: n
   return facts;
 }
 
-/** The hours of a period's first and last second, by SQLite's integer division as the hour column was written, after its seconds. */
+/** A period's first and end second, then the hours of its first and last second (by SQLite's integer division, as the hour column was written). */
 const hourParams = (from: number, to: number) => [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
 
 /** The period's sales by bucket (hour, else quarter), read with hourParams. */
