@@ -17,6 +17,7 @@ const { options, engineLib, hostLib } = await setUp({ runs: 3 });
 const { DesktopDriver, Engine, deviceRefOf } = engineLib;
 const load = async (path) => (await runnerImport(join(root, path))).module;
 const reportsData = await load('web/reports/data.ts');
+const periods = await load('web/reports/periods.ts');
 const exportData = await load('web/store/screens/export-data.ts');
 const customers = await load('web/products/customers.ts');
 
@@ -35,10 +36,16 @@ async function open(host, name, shape) {
 async function measure(engine, runs) {
   const at = HISTORY_START_MS + 364 * DAY_MS + 6 * 3_600_000;
   const day = { from: at - 6 * 3_600_000, to: at + 18 * 3_600_000 };
-  const quarter = { from: at - 90 * DAY_MS, to: at };
   const month = { from: at - 18 * DAY_MS, to: at };
   const customer = { id: 'cust-12', name: 'Customer 12', phone_no: '08000000012', email: 'customer12@example.com' };
   const saver = { saveFileText: async () => '/dev/null' };
+  // The periods Reports opens on (this week, beside the same days of the week before) and its "Last 3 months".
+  const report = (period) => {
+    const range = periods.reportRange(period, at, 0);
+    return { range, before: periods.comparisonFor(period, range, at, 0).range };
+  };
+  const week = report('this_week');
+  const months = report('last_3_months');
   const calls = [
     ['dashboard: a day\'s insight', () => engine.salesInsight(day)],
     ['dashboard: seven days of insight', () => Promise.all(Array.from({ length: 7 }, (_, i) => engine.salesInsight({ from: day.from - i * DAY_MS, to: day.to - i * DAY_MS })))],
@@ -57,7 +64,12 @@ async function measure(engine, runs) {
     // A sales list page (and the dashboard's recent sales) carries the all-time revenue.
     ['sales list: all-time revenue', () => engine.salesRevenueTotal()],
     ['sales list: the whole summary it replaced', () => engine.salesSummary({})],
-    ['reports: last 3 months', () => reportsData.loadReportData(engine, { ...quarter, preset: 'last3Months' })],
+    ['reports: this week, its overview', () => reportsData.loadReportData(engine, week.range, { detail: 'overview' })],
+    ['reports: the week before, as its comparison', () => reportsData.loadReportData(engine, week.before, { detail: 'comparison' })],
+    ['reports: last 3 months, its overview', () => reportsData.loadReportData(engine, months.range, { detail: 'overview' })],
+    ['reports: the 3 months before, as their comparison', () => reportsData.loadReportData(engine, months.before, { detail: 'comparison' })],
+    // What the other tabs and the files read.
+    ['reports: last 3 months, whole', () => reportsData.loadReportData(engine, months.range)],
     ['export: every sale', () => exportData.exportDataCsv(engine, saver, 'sales', { fromDay: '2025-01-01', toDay: '2026-12-31' })],
   ];
   const out = {};

@@ -633,8 +633,8 @@ export class Engine {
     return customerSales(this.driver, customer);
   }
 
-  async reportMadeFacts(period: ReportPeriod, bucketMs?: number, detail?: FactsDetail): Promise<MadeFacts> {
-    return reportMadeFacts(this.driver, period, bucketMs, detail);
+  async reportMadeFacts(period: ReportPeriod, bucketMs?: number, detail?: FactsDetail, best?: number): Promise<MadeFacts> {
+    return reportMadeFacts(this.driver, period, bucketMs, detail, best);
   }
 
   async reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]> {

@@ -9,6 +9,7 @@ import type { SqlHandle } from './driver';
 import { MOVEMENT_OPERATOR_SQL, STOCK_LOG_AT_MS_SQL } from './movements';
 import {
   CARD_REF_SQL,
+  CUSTOMER_CREATED_SQL,
   DEPOSIT_REF_SQL,
   HAS_VARIANTS_SQL,
   INVENTORY_NAME_SQL,
@@ -17,6 +18,7 @@ import {
   SALE_REVENUE_SQL,
   SALE_TIME_SQL,
   SALES_SEARCH_SQL,
+  STOCK_AT_COST_SQL,
 } from './sql-exprs';
 
 export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
@@ -84,9 +86,25 @@ export const QUERY_INDEXES: readonly { name: string; sql: string }[] = [
       WHERE collection = 'inventory_items'`,
   },
   {
+    // The products in stock with a cost, and that stock at cost: what a report's idle stock reads, from the index alone.
+    name: 'docs_inv_stock_at_cost',
+    sql: `CREATE INDEX IF NOT EXISTS docs_inv_stock_at_cost ON docs (${STOCK_AT_COST_SQL}, id)
+      WHERE collection = 'inventory_items' AND ${STOCK_AT_COST_SQL} IS NOT NULL`,
+  },
+  {
     // The products that have variants, for a search by a variant's code.
     name: 'docs_inv_variants',
     sql: `CREATE INDEX IF NOT EXISTS docs_inv_variants ON docs (id) WHERE collection = 'inventory_items' AND ${HAS_VARIANTS_SQL}`,
+  },
+  {
+    // The customers added in a period, newest first, counted and read from this index (the reports' new customers).
+    name: 'docs_cust_created',
+    sql: `CREATE INDEX IF NOT EXISTS docs_cust_created ON docs (${CUSTOMER_CREATED_SQL}, id) WHERE collection = 'customers'`,
+  },
+  {
+    // A short period's lines by time, with the figures a report adds up of them (see report-facts).
+    name: 'report_lines_time',
+    sql: 'CREATE INDEX IF NOT EXISTS report_lines_time ON report_lines (t, k, quantity, subtotal, tax_included)',
   },
   {
     // The open notes of the inbox: the sidebar's count and the sync screen.

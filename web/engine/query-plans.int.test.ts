@@ -83,12 +83,32 @@ describe('query plans', () => {
     ['an older page of every stock movement', (e) => e.listStockMovements({ limit: 25, before: '1772400000000|L000000000009' }), [/stock_movements_time \(at_ms<\?\)/]],
     ["a product's stock movements", (e) => e.listStockMovements({ itemId: 'p1', limit: 10 }), [/stock_movements_item \(item_id=\?\)/]],
     ['the people who moved stock', (e) => e.stockMovementOperators(), [/COVERING INDEX stock_movements_operator \(<expr>>\?\)/]],
+    ["a month's new customers", (e) => e.newCustomers({ from: month.from, to: month.to }), [/docs_cust_created \(<expr>>\? AND <expr><\?\)/]],
+    [
+      "a month's idle stock",
+      (e) => e.reportIdleStock({ from: Date.parse(month.from), to: Date.parse(month.to) }, ['name'], 2),
+      [/SCAN docs USING INDEX docs_inv_stock_at_cost/, /SEARCH p USING INDEX sqlite_autoindex_docs_1 \(collection=\? AND id=\?\)/],
+    ],
   ])('%s', async (_, call, expected) => {
     const plans = await plansOf(call);
     const text = plans.map((lines) => lines.join(' ; ')).join(' | ');
     for (const pattern of expected) expect(text).toMatch(pattern);
     // No statement reads every document of the table.
     for (const lines of plans) expect(lines.filter((line) => /^SCAN docs$/.test(line))).toEqual([]);
+  });
+
+  it.each([
+    ['a week', 7, /report_lines_time \(t>\? AND t<\?\)/],
+    ['a month', 31, /COVERING INDEX report_lines_key \(k=\? AND t>\? AND t<\?\)/],
+  ])("%s's overview, comparison and idle stock read its lines the way its length calls for", async (_, days, lines) => {
+    const from = Date.parse(month.from);
+    const period = { from, to: from + days * 86_400_000 };
+    const plans = await plansOf((e) =>
+      Promise.all([e.reportMadeFacts(period, 900_000, 'overview', 10), e.reportMadeFacts(period, 900_000, 'comparison'), e.reportIdleStock(period, ['name'], 2)]),
+    );
+    const texts = plans.map((statement) => statement.join(' ; ')).filter((text) => /report_lines/.test(text));
+    expect(texts.length).toBe(3);
+    for (const text of texts) expect(text).toMatch(lines);
   });
 
   it("a month's report figures are read group by group from their indexes, with no sort of the month's rows", async () => {

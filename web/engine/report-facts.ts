@@ -9,7 +9,7 @@
 // text, so the page cleans them with the feed's own code.
 import type { SqlHandle } from './driver';
 import { cleanCost, cleanText, saleCustomer, toSaleReportRow, variantText, type SaleReportRow } from './sales-report';
-import { SALE_TIME_SQL } from './sql-exprs';
+import { SALE_TIME_SQL, STOCK_AT_COST_SQL } from './sql-exprs';
 import { isRecord, parseJson, type Doc } from './types';
 
 /** A stored amount at `path` of the JSON `doc`, rounded half up; 0 when it is not a number. */
@@ -300,6 +300,12 @@ export interface MadeFacts {
    * totals (its profit and units; not its rows by product).
    */
   linesAtCost?: LinesAtCost;
+  /**
+   * The line groups of every product that may rank among the period's best
+   * sellers, whole, where `lines` holds only those sold without a kept cost:
+   * an overview's, whose best sellers are all it lists of its products.
+   */
+  bestSellers?: ReportLineGroup[];
 }
 
 /** Lines sold at a cost kept on each, added up. */
@@ -570,31 +576,66 @@ const UNCONFIRMED_FIELDS = ['total', 'payment', 'operator', 'local_ref', 'refere
 const LINE_KEY_FIELDS = ['item_id', 'sku', 'name', 'variant', 'cost'] as const;
 
 /**
- * How much of the period a report reads: all of it, or what a comparison
- * with another period shows of it (its sales by time and by customer, and its
- * lines added up by product and cost only, which is all its totals of profit
- * and units need).
+ * How much of the period a report reads: all of it; what its overview shows
+ * (its sales by time and payment method, the unconfirmed ones, its totals of
+ * profit and units and its best sellers); or what a comparison with another
+ * period shows of it (its sales by time and by customer, and its lines added
+ * up by product and cost only, which is all its totals of profit and units
+ * need).
  */
-export type FactsDetail = 'whole' | 'comparison';
+export type FactsDetail = 'whole' | 'overview' | 'comparison';
 
 /** A line key's cost as cleanCost reads it: a number above 0, rounded half up; NULL when there is none. */
 const KEY_COST = `(CASE WHEN json_type(x.cost) IN ('integer', 'real') AND json_extract(x.cost, '$') > 0 THEN ${cleanAmountSql('x.cost', '$')} END)`;
 
+/**
+ * A period up to this long reads its lines by time: a few days of a busy
+ * shop touch a fraction of the line keys, which a longer period walks one by
+ * one instead (seeking each key's lines of the period, with no sort).
+ */
+const SHORT_PERIOD_SECONDS = 16 * 86_400;
+
+/** Whether the period of `from` and `to` (in seconds) reads its lines by time. */
+const readsByTime = (from: number, to: number) => to - from <= SHORT_PERIOD_SECONDS;
+
+/** The period's lines (?1 to ?2) with their keys (l and x), grouped by key: `columns` of each group. */
+const linesByKey = (columns: string, byTime: boolean) =>
+  byTime
+    ? `SELECT ${columns} FROM report_lines l INDEXED BY report_lines_time CROSS JOIN report_line_keys x ON x.k = l.k
+       WHERE l.t >= ?1 AND l.t < ?2 GROUP BY l.k`
+    : `SELECT ${columns} FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
+       WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`;
+
 /** The lines of the period by line key, with the key's item id and cost. */
-const LINES_BY_KEY = `SELECT x.item_id, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, sum(l.tax_included) AS taxIncluded,
-    count(*) AS lines, min(l.t) AS firstAt
-  FROM report_line_keys x NOT INDEXED CROSS JOIN report_lines l INDEXED BY report_lines_key ON l.k = x.k
-  WHERE l.t >= ?1 AND l.t < ?2 GROUP BY x.k`;
+const LINES_BY_KEY = (byTime: boolean) =>
+  linesByKey(
+    `x.item_id, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal, sum(l.tax_included) AS taxIncluded,
+    count(*) AS lines, min(l.t) AS firstAt`,
+    byTime,
+  );
 
-/** The lines sold at a cost kept on them, added up whole. */
-const COMPARISON_LINES_AT_COST = `SELECT count(*) AS groups, sum(lines) AS lines, sum(quantity) AS quantity, sum(subtotal) AS subtotal,
-    sum(taxIncluded) AS taxIncluded, sum(unit * quantity) AS cost
-  FROM (${LINES_BY_KEY}) WHERE unit IS NOT NULL`;
+/** The lines sold at a cost kept on them, of the `groups` of a statement (LINES_BY_KEY's), added up whole as one JSON array. */
+const AT_COST_TOTALS = `(SELECT json_array(count(*), sum(lines), sum(quantity), sum(subtotal), sum(taxIncluded), sum(unit * quantity))
+  FROM groups WHERE unit IS NOT NULL)`;
 
-/** The other lines, whose cost is today's (or none), added up by item id as written. */
-const COMPARISON_LINES = `SELECT item_id, sum(quantity) AS quantity, sum(subtotal) AS subtotal, sum(taxIncluded) AS taxIncluded,
-    sum(lines) AS lines, min(firstAt) AS firstAt
-  FROM (${LINES_BY_KEY}) WHERE unit IS NULL GROUP BY item_id`;
+/** The lines at a kept cost of AT_COST_TOTALS, where there are any. */
+function linesAtCostOf(json: string | null | undefined): LinesAtCost | undefined {
+  const totals = typeof json === 'string' ? (JSON.parse(json) as (number | null)[]).map(Number) : [];
+  if (!(totals[0] > 0)) return undefined;
+  const [, lines, quantity, subtotal, taxIncluded, cost] = totals;
+  return { lines, quantity, subtotal, taxIncluded, cost };
+}
+
+/**
+ * A comparison's lines in one statement, its lines walked once: those sold at
+ * a cost kept on them added up whole, the others (whose cost is today's, or
+ * none) added up by item id as written.
+ */
+const COMPARISON_LINES = (byTime: boolean) => `WITH groups AS MATERIALIZED (${LINES_BY_KEY(byTime)})
+  SELECT ${AT_COST_TOTALS} AS atCost,
+    (SELECT json_group_array(json_array(json(item_id), quantity, subtotal, taxIncluded, lines, firstAt) ORDER BY firstAt) FROM (
+      SELECT item_id, sum(quantity) AS quantity, sum(subtotal) AS subtotal, sum(taxIncluded) AS taxIncluded, sum(lines) AS lines, min(firstAt) AS firstAt
+      FROM groups WHERE unit IS NULL GROUP BY item_id)) AS lines`;
 
 /**
  * What a comparison period shows of its sales: the same buckets and
@@ -605,68 +646,168 @@ const COMPARISON_LINES = `SELECT item_id, sum(quantity) AS quantity, sum(subtota
  */
 async function comparisonFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: number): Promise<MadeFacts> {
   const [from, to] = periodSeconds(period);
-  const params = [from, to];
-  const hours = [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
   const hourly = bucketMs === HOUR_MS;
-  const bucketSeconds = hourly ? 3600 : 900;
-  const [buckets, customers, [atCost], lines] = await Promise.all([
-    packedRows(sql, ['bucket', ...GROUP_COLUMNS], `SELECT ${hourly ? 'hour' : 'quarter'} AS bucket, ${GROUP_SQL} ${IN_HOURS} GROUP BY hour${hourly ? '' : ', quarter'}`, hours),
-    packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('customer'), params, 'firstAtMs'),
-    sql.all<Record<keyof LinesAtCost | 'groups', number | null>>(COMPARISON_LINES_AT_COST, params),
-    packedRows(sql, ['json(item_id)', 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt'], COMPARISON_LINES, params, 'firstAt'),
+  const [buckets, customers, [lines]] = await Promise.all([
+    bucketRows(sql, hourParams(from, to), hourly),
+    packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('customer'), [from, to], 'firstAtMs'),
+    sql.all<{ atCost: string | null; lines: string | null }>(COMPARISON_LINES(readsByTime(from, to)), [from, to]),
   ]);
   const builder = new FactsBuilder();
-  for (const row of buckets) builder.addBucket(Number(row[0]) * bucketSeconds * 1000, groupOf(row, 1));
+  for (const row of buckets) builder.addBucket(Number(row[0]) * (hourly ? 3600 : 900) * 1000, groupOf(row, 1));
   for (const row of customers) builder.addCustomer(saleCustomer(isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
-  for (const [itemId, quantity, subtotal, taxIncluded, count, firstAt] of lines) {
+  for (const [itemId, quantity, subtotal, taxIncluded, count, firstAt] of typeof lines?.lines === 'string' ? (JSON.parse(lines.lines) as unknown[][]) : []) {
     builder.addLines(
       { itemId: cleanText(itemId), sku: null, name: '', variant: null, cost: null },
       { quantity: Number(quantity), subtotal: Number(subtotal), taxIncluded: Number(taxIncluded), lines: Number(count), firstAtMs: Number(firstAt) * 1000 },
     );
   }
   const facts = builder.facts();
-  if (Number(atCost?.groups ?? 0) > 0) {
-    facts.linesAtCost = {
-      lines: Number(atCost.lines),
-      quantity: Number(atCost.quantity),
-      subtotal: Number(atCost.subtotal),
-      taxIncluded: Number(atCost.taxIncluded),
-      cost: Number(atCost.cost),
-    };
-  }
+  const atCost = linesAtCostOf(lines?.atCost);
+  if (atCost) facts.linesAtCost = atCost;
   return facts;
 }
 
-/** The sales made in the period, added up along each figure a report shows of them, and their lines. */
-export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, bucketMs = QUARTER_MS, detail: FactsDetail = 'whole'): Promise<MadeFacts> {
+/** A period's first and end second, then the hours of its first and last second (by SQLite's integer division, as the hour column was written). */
+const hourParams = (from: number, to: number) => [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
+
+/** The period's sales by bucket (hour, else quarter), read with hourParams. */
+const bucketRows = (sql: SqlHandle, hours: readonly number[], hourly: boolean) =>
+  packedRows(sql, ['bucket', ...GROUP_COLUMNS], `SELECT ${hourly ? 'hour' : 'quarter'} AS bucket, ${GROUP_SQL} ${IN_HOURS} GROUP BY hour${hourly ? '' : ', quarter'}`, hours);
+
+/** The period's sales counted whose payment waits to be confirmed, read with hourParams. */
+const unconfirmedRows = (sql: SqlHandle, hours: readonly number[]) =>
+  sql.all<{ id: string; t: number; data: string }>(
+    `SELECT s.id, s.t, json_object(${UNCONFIRMED_FIELDS}) AS data FROM report_sales s INDEXED BY report_sales_time
+       JOIN docs d ON d.collection = 'sales' AND d.id = s.id
+     WHERE s.hour >= ?3 AND s.hour <= ?4 AND s.t >= ?1 AND s.t < ?2 AND s.counts AND s.unverified ORDER BY s.t, s.id`,
+    hours,
+  );
+
+const addUnconfirmed = (builder: FactsBuilder, rows: readonly { id: string; t: number; data: string }[]) => {
+  for (const row of rows) builder.unconfirmed.push(unconfirmedOf(toSaleReportRow(row.id, row.t, parseJson<Doc>(row.data, {}))));
+};
+
+/** A packed line group (LINE_KEY_FIELDS as JSON, then its figures) cleaned as reportLine cleans a line, without building a whole line. */
+function lineGroupOf(row: readonly unknown[]): [Omit<ReportLineGroup, LineFigure>, Pick<ReportLineGroup, LineFigure>] {
+  const [itemId, sku, name, variant, cost, quantity, subtotal, taxIncluded, count, firstAt] = row;
+  return [
+    { itemId: cleanText(itemId), sku: cleanText(sku), name: typeof name === 'string' ? name : '', variant: variantText(variant), cost: cleanCost(cost) },
+    { quantity: Number(quantity), subtotal: Number(subtotal), taxIncluded: Number(taxIncluded), lines: Number(count), firstAtMs: Number(firstAt) * 1000 },
+  ];
+}
+
+const LINE_GROUP_COLUMNS = [...LINE_KEY_FIELDS.map((field) => `json(${field})`), 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt'];
+
+/**
+ * The sales whose returns a report of the period may count: the refunded
+ * sales made in it and those with a return dated in it (?3: the period's
+ * first second, rounded down).
+ */
+const RETURN_SALE_IDS = `SELECT id FROM report_sales WHERE refunded AND t >= ?1 AND t < ?2
+  UNION SELECT r.sale_id FROM report_returns r JOIN report_sales s ON s.id = r.sale_id AND s.refunded WHERE r.at >= ?3 AND r.at < ?2`;
+
+/**
+ * A line's product as the reports key it (productKey), where SQL writes it
+ * alike: an item id that is a text (an empty one is none) or a whole number
+ * JavaScript holds exactly. NULL for every other line: a line without an item
+ * id, keyed by its name, or one whose id is a fraction.
+ */
+const productOf = (json: string) =>
+  `(CASE json_type(${json}) WHEN 'text' THEN nullif(${json} ->> '$', '')
+    WHEN 'integer' THEN CASE WHEN abs(${json} ->> '$') <= 9007199254740991 THEN CAST(${json} ->> '$' AS TEXT) END END)`;
+
+/**
+ * What an overview reads of the period's lines, in one statement (?4: how
+ * many best sellers it names). The lines sold at a cost kept on them come
+ * added up whole; the groups sold without one come whole (profit takes
+ * today's cost for them, or names them as left out), and so do the groups of
+ * every product that may rank among the best sellers once the period's
+ * returns are taken off: each product a return sale carries (only those can
+ * lose takings to a return), every line whose product SQL cannot key, and
+ * the products with the most takings, as many as the best sellers named and
+ * the products of the return sales together, with every one tied with the
+ * last. Any product left out takes less than that many products, of which
+ * the best sellers' number lose nothing to returns.
+ */
+const OVERVIEW_LINES = (byTime: boolean) => `WITH groups AS MATERIALIZED (${linesByKey(
+  `x.k, ${productOf('x.item_id')} AS product, ${KEY_COST} AS unit, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal,
+      sum(l.tax_included) AS taxIncluded, count(*) AS lines, min(l.t) AS firstAt`,
+  byTime,
+)}),
+  takings AS MATERIALIZED (SELECT product, sum(subtotal) AS takings FROM groups WHERE product IS NOT NULL GROUP BY product),
+  returned AS MATERIALIZED (
+    SELECT DISTINCT ${productOf('x.item_id')} AS product FROM report_lines l JOIN report_line_keys x ON x.k = l.k
+    WHERE l.sale_id IN (${RETURN_SALE_IDS})),
+  cut AS (SELECT takings FROM takings ORDER BY takings DESC LIMIT 1 OFFSET ?4 - 1 + (SELECT count(*) FROM returned WHERE product IS NOT NULL)),
+  ranked AS MATERIALIZED (
+    SELECT product FROM takings WHERE takings >= COALESCE((SELECT takings FROM cut), (SELECT min(takings) FROM takings))
+    UNION SELECT product FROM returned WHERE product IS NOT NULL),
+  chosen AS (
+    SELECT g.*, g.product IS NULL OR g.product IN (SELECT product FROM ranked) AS seller FROM groups g)
+  SELECT
+    ${AT_COST_TOTALS} AS atCost,
+    (SELECT json_group_array(json_array(${LINE_GROUP_COLUMNS.map((column) => (column.startsWith('json(') ? column.replace('json(', 'json(x.') : `c.${column}`)).join(', ')}, c.seller) ORDER BY c.firstAt)
+     FROM chosen c CROSS JOIN report_line_keys x ON x.k = c.k WHERE c.unit IS NULL OR c.seller) AS groups`;
+
+/**
+ * What an overview shows of the period's sales: its buckets, payment
+ * methods and unconfirmed sales as reportMadeFacts reads them; its lines sold
+ * at a kept cost added up whole, those sold without one whole; and the whole
+ * groups of every product that may rank among its `best` best sellers by
+ * takings after returns. Nothing of sellers, customers or how many sales
+ * carried each product.
+ */
+async function overviewFacts(sql: SqlHandle, period: ReportPeriod, bucketMs: number, best: number): Promise<MadeFacts> {
+  const [from, to] = periodSeconds(period);
+  const hours = hourParams(from, to);
+  const hourly = bucketMs === HOUR_MS;
+  const [buckets, methods, unconfirmed, [lines]] = await Promise.all([
+    bucketRows(sql, hours, hourly),
+    packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue('method'), [from, to], 'firstAtMs'),
+    unconfirmedRows(sql, hours),
+    sql.all<{ atCost: string | null; groups: string | null }>(OVERVIEW_LINES(readsByTime(from, to)), [from, to, Math.floor(period.from / 1000), Math.max(1, Math.trunc(best))]),
+  ]);
+  const builder = new FactsBuilder();
+  for (const row of buckets) builder.addBucket(Number(row[0]) * (hourly ? 3600 : 900) * 1000, groupOf(row, 1));
+  for (const row of methods) builder.addMethod(cleanText(row[0]), groupOf(row, 1));
+  addUnconfirmed(builder, unconfirmed);
+  const sellers = new FactsBuilder();
+  for (const row of typeof lines?.groups === 'string' ? (JSON.parse(lines.groups) as unknown[][]) : []) {
+    const [line, figures] = lineGroupOf(row);
+    if (line.cost === null) builder.addLines(line, figures);
+    if (row[LINE_GROUP_COLUMNS.length]) sellers.addLines(line, figures);
+  }
+  const facts = builder.facts();
+  facts.bestSellers = sellers.facts().lines;
+  const atCost = linesAtCostOf(lines?.atCost);
+  if (atCost) facts.linesAtCost = atCost;
+  return facts;
+}
+
+/**
+ * The sales made in the period, added up along each figure a report shows
+ * of them, and their lines; as far as `detail` reads them (an overview's
+ * naming its `best` best sellers).
+ */
+export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, bucketMs = QUARTER_MS, detail: FactsDetail = 'whole', best = 0): Promise<MadeFacts> {
   if (detail === 'comparison') return comparisonFacts(sql, period, bucketMs);
+  if (detail === 'overview') return overviewFacts(sql, period, bucketMs, best);
   const [from, to] = periodSeconds(period);
   const params = [from, to];
-  // The hours of the first and the last second, by SQLite's integer division as the hour column was written.
-  const hours = [from, to, Math.trunc(from / 3600), Math.trunc((to - 1) / 3600)];
+  const hours = hourParams(from, to);
   const hourly = bucketMs === HOUR_MS;
   const bucketSeconds = hourly ? 3600 : 900;
   // Groups come by their first sale, the order the page keeps them in.
   const byValueRows = (kind: (typeof SALE_VALUES)[number]) => packedRows(sql, ['json(value)', ...GROUP_COLUMNS], byValue(kind), params, 'firstAtMs');
   const [buckets, methods, operators, customers, unconfirmed, lines, unnamed] = await Promise.all([
-    packedRows(
-      sql,
-      ['bucket', ...GROUP_COLUMNS],
-      `SELECT ${hourly ? 'hour' : 'quarter'} AS bucket, ${GROUP_SQL} ${IN_HOURS} GROUP BY hour${hourly ? '' : ', quarter'}`,
-      hours,
-    ),
+    bucketRows(sql, hours, hourly),
     byValueRows('method'),
     byValueRows('operator'),
     byValueRows('customer'),
-    sql.all<{ id: string; t: number; data: string }>(
-      `SELECT s.id, s.t, json_object(${UNCONFIRMED_FIELDS}) AS data FROM report_sales s INDEXED BY report_sales_time
-         JOIN docs d ON d.collection = 'sales' AND d.id = s.id
-       WHERE s.hour >= ?3 AND s.hour <= ?4 AND s.t >= ?1 AND s.t < ?2 AND s.counts AND s.unverified ORDER BY s.t, s.id`,
-      hours,
-    ),
+    unconfirmedRows(sql, hours),
     packedRows(
       sql,
-      [...LINE_KEY_FIELDS.map((field) => `json(${field})`), 'quantity', 'subtotal', 'taxIncluded', 'lines', 'firstAt', 'itemSales'],
+      [...LINE_GROUP_COLUMNS, 'itemSales'],
       `SELECT x.item_id, x.sku, x.name, x.variant, x.cost, sum(l.quantity) AS quantity, sum(l.subtotal) AS subtotal,
          sum(l.tax_included) AS taxIncluded, count(*) AS lines,
          min(l.t) AS firstAt, sum(l.item_first) AS itemSales
@@ -686,20 +827,13 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
   for (const row of methods) builder.addMethod(cleanText(row[0]), groupOf(row, 1));
   for (const row of operators) builder.addOperator(cleanText(row[0]), groupOf(row, 1));
   for (const row of customers) builder.addCustomer(saleCustomer(isRecord(row[0]) ? row[0] : {}), groupOf(row, 1));
-  for (const row of unconfirmed) builder.unconfirmed.push(unconfirmedOf(toSaleReportRow(row.id, row.t, parseJson<Doc>(row.data, {}))));
+  addUnconfirmed(builder, unconfirmed);
   const counts = builder.productSaleCounts;
   for (const row of lines) {
-    const [itemId, sku, name, variant, cost, quantity, subtotal, taxIncluded, count, firstAt, itemSales] = row;
-    // The key fields cleaned as reportLine cleans them, without building a whole line.
-    const line = { itemId: cleanText(itemId), sku: cleanText(sku), name: typeof name === 'string' ? name : '', variant: variantText(variant), cost: cleanCost(cost) };
-    builder.addLines(line, {
-      quantity: Number(quantity),
-      subtotal: Number(subtotal),
-      taxIncluded: Number(taxIncluded),
-      lines: Number(count),
-      firstAtMs: Number(firstAt) * 1000,
-    });
-    if (line.itemId !== null && Number(itemSales) > 0) counts.set(line.itemId, (counts.get(line.itemId) ?? 0) + Number(itemSales));
+    const [line, figures] = lineGroupOf(row);
+    builder.addLines(line, figures);
+    const itemSales = Number(row[LINE_GROUP_COLUMNS.length]);
+    if (line.itemId !== null && itemSales > 0) counts.set(line.itemId, (counts.get(line.itemId) ?? 0) + itemSales);
   }
   const byName = new Map<string, Set<string>>();
   for (const row of unnamed) {
@@ -720,11 +854,7 @@ export async function reportMadeFacts(sql: SqlHandle, period: ReportPeriod, buck
 export async function reportReturnSales(sql: SqlHandle, period: ReportPeriod): Promise<SaleReportRow[]> {
   const [from, to] = periodSeconds(period);
   const rows = await sql.all<{ id: string; data: string; t: number | null }>(
-    `SELECT id, data, ${SALE_TIME_SQL} AS t FROM docs WHERE collection = 'sales' AND id IN (
-       SELECT id FROM report_sales WHERE refunded AND t >= ?1 AND t < ?2
-       UNION SELECT r.sale_id FROM report_returns r JOIN report_sales s ON s.id = r.sale_id AND s.refunded
-         WHERE r.at >= ?3 AND r.at < ?2)
-     ORDER BY t, id`,
+    `SELECT id, data, ${SALE_TIME_SQL} AS t FROM docs WHERE collection = 'sales' AND id IN (${RETURN_SALE_IDS}) ORDER BY t, id`,
     [from, to, Math.floor(period.from / 1000)],
   );
   return rows.map((row) => toSaleReportRow(row.id, typeof row.t === 'number' ? row.t : null, parseJson<Doc>(row.data, {})));
@@ -739,8 +869,6 @@ const itemIdText = (json: string) =>
   `(CASE json_type(${json}) WHEN 'text' THEN nullif(${json} ->> '$', '') WHEN 'integer' THEN CAST(${json} ->> '$' AS TEXT)
     WHEN 'real' THEN CAST(${json} ->> '$' AS TEXT) END)`;
 
-/** The number that the JSON text `json` holds when it is a number above 0, else NULL (a text, true or false is no number). */
-const positiveSql = (json: string) => `(CASE WHEN json_type(${json}) IN ('integer', 'real') AND (${json} ->> '$') > 0 THEN ${json} ->> '$' END)`;
 
 /** What the store adds up of the products in stock that did not sell in a period. */
 export interface IdleStockFacts<T = unknown[]> {
@@ -765,15 +893,18 @@ export async function reportIdleStock(sql: SqlHandle, period: ReportPeriod, path
   const [row] = await sql.all<{ count: number; atCost: number | null; heaviest: string | null }>(
     `WITH sold AS MATERIALIZED (
        SELECT DISTINCT ${itemIdText('x.item_id')} AS id FROM report_line_keys x
-       WHERE EXISTS (SELECT 1 FROM report_lines l INDEXED BY report_lines_key WHERE l.k = x.k AND l.t >= ?1 AND l.t < ?2)),
-     -- Each product's JSON read once: its cost and stock as their JSON texts.
-     stock AS MATERIALIZED (SELECT id, data -> '$.cost_price' AS cost, data -> '$.quantity_in_stock' AS quantity FROM docs WHERE collection = 'inventory_items'),
+       WHERE ${
+         readsByTime(from, to)
+           ? 'x.k IN (SELECT l.k FROM report_lines l INDEXED BY report_lines_time WHERE l.t >= ?1 AND l.t < ?2)'
+           : 'EXISTS (SELECT 1 FROM report_lines l INDEXED BY report_lines_key WHERE l.k = x.k AND l.t >= ?1 AND l.t < ?2)'
+       }),
+     -- The products in stock with a cost, read from the index of their stock at cost alone.
      idle AS MATERIALIZED (
-       SELECT id, ${positiveSql('cost')} * ${positiveSql('quantity')} AS value FROM stock
-       WHERE ${positiveSql('cost')} IS NOT NULL AND ${positiveSql('quantity')} IS NOT NULL AND id NOT IN (SELECT id FROM sold WHERE id IS NOT NULL)),
+       SELECT id, ${STOCK_AT_COST_SQL} AS value FROM docs INDEXED BY docs_inv_stock_at_cost
+       WHERE collection = 'inventory_items' AND ${STOCK_AT_COST_SQL} IS NOT NULL AND id NOT IN (SELECT id FROM sold WHERE id IS NOT NULL)),
      cut AS (SELECT value FROM idle ORDER BY value DESC LIMIT 1 OFFSET max(?3 - 1, 0))
      SELECT (SELECT count(*) FROM idle) AS count, (SELECT sum(value) FROM idle) AS atCost,
-       (SELECT json_group_array(json_array(p.id${fields ? `, ${fields}` : ''}) ORDER BY p.id) FROM idle i JOIN docs p ON p.collection = 'inventory_items' AND p.id = i.id
+       (SELECT json_group_array(json_array(p.id${fields ? `, ${fields}` : ''}) ORDER BY p.id) FROM idle i CROSS JOIN docs p ON p.collection = 'inventory_items' AND p.id = i.id
         WHERE ?3 > 0 AND i.value >= COALESCE((SELECT value FROM cut), (SELECT min(value) FROM idle))) AS heaviest`,
     [from, to, shown, ...paths],
   );

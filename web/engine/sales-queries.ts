@@ -28,7 +28,7 @@ import {
   whereText,
   type SalesWhere,
 } from './sales-sql';
-import { asciiLower, CARD_REF_SQL, SALE_REVENUE_SQL, countOr, DEPOSIT_REF_SQL, escapeLike, jsonField, likePattern, SALES_SEARCH_FIELDS } from './sql-exprs';
+import { asciiLower, CARD_REF_SQL, CUSTOMER_CREATED_SQL, SALE_REVENUE_SQL, countOr, DEPOSIT_REF_SQL, escapeLike, jsonField, likePattern, SALES_SEARCH_FIELDS } from './sql-exprs';
 import { INSIGHT_FIGURES, insightFiguresSelect } from './insight-facts';
 import { parseReportCursor } from './sales-report';
 import { parseJson, type Doc, type DocRow } from './types';
@@ -605,7 +605,7 @@ export async function newCustomers(
   sql: SqlHandle,
   options: { from?: TimeInput; to?: TimeInput; limit?: number } = {},
 ): Promise<{ total: number; customers: { id: string; name: string; at: string }[] }> {
-  const created = "CAST(strftime('%s', json_extract(data, '$.created_at')) AS INTEGER)";
+  const created = CUSTOMER_CREATED_SQL;
   const conditions = ["collection = 'customers'", `${created} IS NOT NULL`];
   const params: SqlParam[] = [];
   if (present(options.from)) {
@@ -617,11 +617,11 @@ export async function newCustomers(
     params.push(seconds(options.to));
   }
   const where = conditions.join(' AND ');
-  // Asked for together, so both ride on one trip to the store.
+  // Asked for together, so both ride on one trip to the store; both read the customers by when they were added.
   const [count, rows] = await Promise.all([
-    sql.all<{ n: number }>(`SELECT count(*) AS n FROM docs WHERE ${where}`, params),
+    sql.all<{ n: number }>(`SELECT count(*) AS n FROM docs INDEXED BY docs_cust_created WHERE ${where}`, params),
     sql.all<{ id: string; name: unknown; at: string }>(
-      `SELECT id, json_extract(data, '$.name') AS name, json_extract(data, '$.created_at') AS at FROM docs
+      `SELECT id, json_extract(data, '$.name') AS name, json_extract(data, '$.created_at') AS at FROM docs INDEXED BY docs_cust_created
        WHERE ${where} ORDER BY ${created} DESC, id DESC LIMIT ?`,
       [...params, countOr(options.limit, 200)],
     ),

@@ -92,3 +92,17 @@ export const LOW_STOCK_SQL = "json_extract(data, '$.quantity_in_stock') <= json_
 
 /** A product with at least one variant. */
 export const HAS_VARIANTS_SQL = "json_array_length(data, '$.variant_combinations') > 0";
+
+/** A stored amount of a product that counts when it is a number above 0: the number, else NULL. */
+const positiveField = (path: string) =>
+  `CASE WHEN json_type(data, '${path}') IN ('integer', 'real') AND json_extract(data, '${path}') > 0 THEN json_extract(data, '${path}') END`;
+
+/**
+ * A product's stock at cost where both its cost and its stock are numbers
+ * above 0, else NULL: the idle stock of a period is read from an index of it
+ * without opening the products.
+ */
+export const STOCK_AT_COST_SQL = `((${positiveField('$.cost_price')}) * (${positiveField('$.quantity_in_stock')}))`;
+
+/** When a customer was added, in whole seconds: NULL when it has no readable time. */
+export const CUSTOMER_CREATED_SQL = "CAST(strftime('%s', json_extract(data, '$.created_at')) AS INTEGER)";

@@ -1,5 +1,5 @@
 // The Reports screen's "Export" menu: each entry builds its CSV file from the
-// loaded data at the moment it is chosen.
+// period read whole at the moment it is chosen.
 
 import type { ShiftRecord } from '../engine/shift-store';
 import { Button } from '../ui/buttons';
@@ -22,7 +22,6 @@ import {
   timeOfDayCsv,
   variantSalesCsv,
 } from './files';
-import type { ReportCatalog } from './figures';
 import { categorySales, paymentsByMethod, productSales, profitByProduct, staffSummary, summarizeSales, topProducts, variantSales } from './figures';
 import { hourBuckets } from './insights';
 import { periodDayCount, periodLabel } from './periods';
@@ -71,21 +70,20 @@ export const EXPORT_GROUPS: readonly { title: string; entries: readonly ExportEn
 ];
 
 /**
- * The report's files. Those that list products read the whole catalogue
- * (`catalog`), which the period's data holds only part of.
+ * The report's files, each built from the period read whole with the whole
+ * catalogue (`whole`): the period's data on screen may hold only what its
+ * overview shows.
  */
 export function ReportExportMenu({
   data,
-  catalog,
+  whole,
   shifts,
   zone,
-  now,
 }: {
   data: ReportData | null;
-  catalog: () => Promise<ReportCatalog>;
+  whole: () => Promise<ReportData>;
   shifts: readonly ShiftRecord[];
   zone: Zone;
-  now: number;
 }) {
   const save = useSaveCsv();
   const trigger = (
@@ -103,7 +101,15 @@ export function ReportExportMenu({
           {i > 0 ? <MenuSeparator /> : null}
           <MenuLabel>{group.title}</MenuLabel>
           {group.entries.map((entry) => (
-            <MenuItem key={entry.kind} onSelect={() => void save(reportFileName(entry.kind, name), async () => entry.build({ ...data, catalog: await catalog() }, shifts, zone, now))}>
+            <MenuItem
+              key={entry.kind}
+              onSelect={() =>
+                void save(reportFileName(entry.kind, name), async () => {
+                  const period = await whole();
+                  return entry.build(period, shifts, zone, period.loadedAt);
+                })
+              }
+            >
               {entry.label}
             </MenuItem>
           ))}

@@ -1,10 +1,18 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FrameHarness, routerProbe, type HarnessValues } from '../frame/contracts/FrameHarness';
 import type { SaleReportRow } from '../engine/sales-report';
+import { downloadCsv } from '../ui/files';
+import { localOffset } from '../ui/format';
 import { ToastProvider } from '../ui/toast';
+import { loadReportCatalog, loadReportData } from './data';
+import { EXPORT_GROUPS } from './ExportMenu';
+import { reportRange } from './periods';
 import { ReportsScreen, type ReportsEngine } from './ReportsScreen';
 import { catalogueEngine, feedEngine, WEEK_CATEGORIES, WEEK_NOW, WEEK_PRODUCTS, WEEK_SALES, WEEK_SHIFTS } from './test-kit';
+
+vi.mock('../ui/files', async (original) => ({ ...(await original<typeof import('../ui/files')>()), downloadCsv: vi.fn() }));
 
 function fakeEngine(sales: SaleReportRow[] = WEEK_SALES, overrides: Partial<ReportsEngine> = {}): ReportsEngine {
   return {
@@ -68,18 +76,23 @@ describe('ReportsScreen', () => {
 
   it('keeps the tab in the address and switches from an attention action', async () => {
     const catalogue = catalogueEngine(WEEK_SALES, WEEK_PRODUCTS);
-    const engine = fakeEngine(WEEK_SALES, { listDocFields: vi.fn(catalogue.listDocFields) });
+    const engine = fakeEngine(WEEK_SALES, { listDocFields: vi.fn(catalogue.listDocFields), reportMadeFacts: vi.fn(feedEngine(WEEK_SALES).reportMadeFacts) });
     show(engine);
     await screen.findByLabelText('This period at a glance');
-    // The overview reads only the products its figures name; the money tab lists every product, so it reads them all.
+    // The overview reads only the products its figures name, and the period only as far as it shows it; the money tab
+    // lists every product and every payment, so it reads them all.
     const wholeReads = () => vi.mocked(engine.listDocFields).mock.calls.filter(([, , ids]) => ids === undefined).length;
+    const periodReads = () => vi.mocked(engine.reportMadeFacts).mock.calls.map(([, , detail]) => detail ?? 'whole');
     expect(wholeReads()).toBe(0);
+    expect(periodReads()).toContain('overview');
+    expect(periodReads()).not.toContain('whole');
     fireEvent.click(screen.getByRole('tab', { name: 'Money' }));
     expect(routerProbe.path).toBe('/reports?tab=money');
     const money = await screen.findByLabelText('Money at a glance');
     expect(within(money).getByText('1 payment ·', { exact: false })).toBeInTheDocument();
     expect(screen.getByText('Bank transfer')).toBeInTheDocument();
     expect(wholeReads()).toBe(1);
+    expect(periodReads().filter((detail) => detail === 'whole')).toHaveLength(1);
     fireEvent.click(screen.getByRole('tab', { name: 'Overview' }));
     expect(routerProbe.path).toBe('/reports');
     fireEvent.click(await screen.findByRole('button', { name: 'Show 2 more: 1 product in stock didn’t sell; sales left out of your profit' }));
@@ -87,6 +100,25 @@ describe('ReportsScreen', () => {
     expect(routerProbe.path).toBe('/reports?tab=products');
     expect(await screen.findByLabelText('Products and stock at a glance')).toBeInTheDocument();
     expect(screen.getByText('None left · sold 2 in this period')).toBeInTheDocument();
+  });
+
+  it('builds a file from the period read whole, with every product, though the overview read less', async () => {
+    const engine = fakeEngine(WEEK_SALES, { reportMadeFacts: vi.fn(feedEngine(WEEK_SALES).reportMadeFacts) });
+    show(engine);
+    await screen.findByLabelText('This period at a glance');
+    const periodReads = () => vi.mocked(engine.reportMadeFacts).mock.calls.map(([, , detail]) => detail ?? 'whole');
+    expect(periodReads()).not.toContain('whole');
+    const user = userEvent.setup();
+    await user.click(screen.getByRole('button', { name: 'Export' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Products sold' }));
+    await waitFor(() => expect(downloadCsv).toHaveBeenCalledTimes(1));
+    expect(periodReads()).toContain('whole');
+    const range = reportRange('this_week', WEEK_NOW, localOffset)!;
+    const whole = { ...(await loadReportData(engine, range)), catalog: await loadReportCatalog(engine) };
+    const products = EXPORT_GROUPS.flatMap((group) => group.entries).find((entry) => entry.label === 'Products sold')!;
+    const text = vi.mocked(downloadCsv).mock.calls[0][0];
+    expect(text).toBe(products.build(whole, WEEK_SHIFTS, localOffset, WEEK_NOW));
+    expect(text.trimEnd().split(/\r?\n/).length).toBeGreaterThan(2);
   });
 
   it('shows the people tab with staff drawers and customers', async () => {

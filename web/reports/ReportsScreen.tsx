@@ -1,6 +1,7 @@
 // The Reports screen: a period, four tabs of figures worked out on this
-// computer from one loaded period, its comparison and its shifts, an export
-// menu and a way to End of day.
+// computer from the loaded period (read as far as its overview shows it, or
+// whole for the other tabs and the files), its comparison and its shifts, an
+// export menu and a way to End of day.
 
 import { useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useMemo, useState, type ReactNode } from 'react';
@@ -21,7 +22,19 @@ import { FiguresSkeleton, PageNotice } from '../ui/page';
 import { EmptyState, LoadError } from '../ui/status';
 import { TabStrip } from '../ui/TabStrip';
 import { useToast } from '../ui/toast';
-import { comparisonDataKey, COMPARISON_FRESH_MS, loadReportCatalog, loadReportData, REPORT_FRESH_MS, reportCatalogKey, reportDataKey, shiftsReportKey, type ReportData, type ReportEngine } from './data';
+import {
+  comparisonDataKey,
+  COMPARISON_FRESH_MS,
+  loadReportCatalog,
+  loadReportData,
+  overviewDataKey,
+  REPORT_FRESH_MS,
+  reportCatalogKey,
+  reportDataKey,
+  shiftsReportKey,
+  type ReportData,
+  type ReportEngine,
+} from './data';
 import type { ReportCatalog } from './figures';
 import { ReportExportMenu } from './ExportMenu';
 import { REPORT_SECONDARY } from './kit';
@@ -158,10 +171,19 @@ export function ReportsScreen() {
   const maySee = can('reports:view');
   const enabled = maySee && !!engine && session.ready && !!range;
 
+  // The overview reads the period only as far as it shows it; the other tabs
+  // and the files read it whole, apart and only when one of them is open.
   const main = useQuery<ReportData>({
+    queryKey: overviewDataKey(range),
+    queryFn: ({ signal }) => loadReportData(engine!, range!, { signal, detail: 'overview' }),
+    enabled,
+    staleTime: REPORT_FRESH_MS,
+  });
+  const readsWhole = tab !== 'overview';
+  const wholeQuery = useQuery<ReportData>({
     queryKey: reportDataKey(range),
     queryFn: ({ signal }) => loadReportData(engine!, range!, { signal }),
-    enabled,
+    enabled: enabled && readsWhole,
     staleTime: REPORT_FRESH_MS,
   });
 
@@ -195,7 +217,14 @@ export function ReportsScreen() {
     enabled: enabled && listsProducts,
     staleTime: REPORT_FRESH_MS,
   });
-  const wholeData = useMemo(() => (main.data && catalogQuery.data ? { ...main.data, catalog: catalogQuery.data } : null), [main.data, catalogQuery.data]);
+  const wholeData = useMemo(() => (wholeQuery.data && catalogQuery.data ? { ...wholeQuery.data, catalog: catalogQuery.data } : null), [wholeQuery.data, catalogQuery.data]);
+  const loadWhole = async (): Promise<ReportData> => {
+    const [whole, catalog] = await Promise.all([
+      queryClient.fetchQuery({ queryKey: reportDataKey(range), queryFn: ({ signal }) => loadReportData(engine!, range!, { signal }), staleTime: REPORT_FRESH_MS }),
+      queryClient.fetchQuery({ queryKey: reportCatalogKey, queryFn: () => loadReportCatalog(engine!), staleTime: REPORT_FRESH_MS }),
+    ]);
+    return { ...whole, catalog };
+  };
 
   if (!maySee) return <Navigate to="/reports/end-of-day" replace />;
 
@@ -203,7 +232,8 @@ export function ReportsScreen() {
   const prev = comparisonUsable ? (prevQuery.data ?? null) : null;
   const against = prev && comparison ? comparison.label : null;
   const shifts = shiftsQuery.data ?? [];
-  const ready = !!data && (!comparisonUsable || settled(prevQuery)) && settled(shiftsQuery) && (!listsProducts || settled(catalogQuery));
+  const ready =
+    !!data && (!comparisonUsable || settled(prevQuery)) && settled(shiftsQuery) && (!readsWhole || settled(wholeQuery)) && (!listsProducts || settled(catalogQuery));
 
   const setTab = (id: string) => {
     const next = new URLSearchParams(params);
@@ -213,6 +243,7 @@ export function ReportsScreen() {
   };
   const update = () => {
     void main.refetch();
+    if (readsWhole) void wholeQuery.refetch();
     if (comparisonUsable) void prevQuery.refetch();
     void shiftsQuery.refetch();
     if (listsProducts) void catalogQuery.refetch();
@@ -221,13 +252,15 @@ export function ReportsScreen() {
   const periodName = period === 'custom' ? customRangeLabel(custom.fromDay, custom.toDay) : (REPORT_PERIODS.find((p) => p.id === period)?.label ?? '');
   const offHere = !session.engine && session.phase === 'off';
   const nothingSold = !!data && data.view.count === 0 && data.view.returns.length === 0 && tab !== 'products';
-  const tabProps = data ? { data, prev, against, shifts, zone, now: data.loadedAt } : null;
+  const shown = readsWhole ? (wholeQuery.data ?? null) : data;
+  const tabProps = shown ? { data: shown, prev, against, shifts, zone, now: shown.loadedAt } : null;
 
   let body: ReactNode = null;
   if (offHere) {
     body = <EmptyState title="Reports aren't available here" description="Reports read the sales kept on this computer." />;
   } else if (range) {
     if (main.isError && !data) body = <LoadError what="the report" retry={() => main.refetch()} />;
+    else if (readsWhole && wholeQuery.isError && !wholeQuery.data) body = <LoadError what="the report" retry={() => wholeQuery.refetch()} />;
     else if (listsProducts && catalogQuery.isError && !catalogQuery.data) body = <LoadError what="the report" retry={() => catalogQuery.refetch()} />;
     else if (nothingSold) body = <NothingSoldPanel period={period} range={range} zone={zone} onPeriod={setPeriod} />;
     else if (ready && tabProps) {
@@ -243,7 +276,7 @@ export function ReportsScreen() {
       title="Reports"
       actions={
         <>
-          <ReportExportMenu data={data} catalog={() => queryClient.fetchQuery({ queryKey: reportCatalogKey, queryFn: () => loadReportCatalog(engine!), staleTime: REPORT_FRESH_MS })} shifts={shifts} zone={zone} now={data?.loadedAt ?? Date.now()} />
+          <ReportExportMenu data={data} whole={loadWhole} shifts={shifts} zone={zone} />
           <LinkButton to="/reports/end-of-day" outline>
             End of day
             <ChevronRight size={16} />

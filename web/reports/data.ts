@@ -44,7 +44,7 @@ export interface ReportData {
 
 /** What the loader needs of the engine. */
 export interface ReportEngine extends ChangeSource {
-  reportMadeFacts(period: ReportPeriod, bucketMs: number, detail?: FactsDetail): Promise<MadeFacts>;
+  reportMadeFacts(period: ReportPeriod, bucketMs: number, detail?: FactsDetail, best?: number): Promise<MadeFacts>;
   reportReturnSales(period: ReportPeriod): Promise<SaleReportRow[]>;
   /** Every document of the collection with only `fields`, or only those of `ids`. */
   listDocFields(collection: string, fields: readonly string[], ids?: readonly string[]): Promise<DocLike[]>;
@@ -69,8 +69,10 @@ export interface LoadOptions {
   /** The clock the figures are read on: the computer's unless given. */
   zone?: Zone;
   /**
-   * 'comparison': the period is read only as far as a comparison shows it
-   * (see FactsDetail); its lines carry no names, codes or variants.
+   * 'overview': the period is read only as far as the overview shows it (see
+   * FactsDetail): its products only as its totals and best sellers need them.
+   * 'comparison': only as far as a comparison shows it; its lines carry no
+   * names, codes or variants.
    */
   detail?: FactsDetail;
 }
@@ -120,12 +122,13 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
   // for at once, so they share one trip to the store.
   check(signal);
   const bucketMs = reportBucketMs(range, options.zone ?? localOffset);
-  const whole = options.detail !== 'comparison';
+  const detail = options.detail ?? 'whole';
+  const compared = detail === 'comparison';
   const [made, returnSales, categories, idle, movements, newCustomers, days, since] = await Promise.all([
-    whole ? engine.reportMadeFacts(period, bucketMs) : engine.reportMadeFacts(period, bucketMs, 'comparison'),
+    detail === 'whole' ? engine.reportMadeFacts(period, bucketMs) : engine.reportMadeFacts(period, bucketMs, detail, BEST_SELLERS_CHECKED),
     engine.reportReturnSales(period),
     engine.listCategories(),
-    whole ? engine.reportIdleStock(period, CATALOG_FIELDS, IDLE_NAMED) : null,
+    compared ? null : engine.reportIdleStock(period, CATALOG_FIELDS, IDLE_NAMED),
     engine.stockMovementTotals(period),
     engine.newCustomers({ ...period, limit: 200 }),
     engine.historyDays(),
@@ -135,7 +138,7 @@ export async function loadReportData(engine: ReportEngine, range: ReportRange, o
   check(signal);
   const view = viewOfFacts(range, made, returnSales);
   // Then only the products those figures name: a few where the sales carry their cost.
-  const products = await engine.listDocFields('inventory_items', CATALOG_FIELDS, productsNamedBy(view, whole ? BEST_SELLERS_CHECKED : 0));
+  const products = await engine.listDocFields('inventory_items', CATALOG_FIELDS, productsNamedBy(view, compared ? 0 : BEST_SELLERS_CHECKED));
   check(signal);
 
   return {
@@ -157,6 +160,9 @@ export const reportCatalogKey = ['reports', 'data', 'catalogue'] as const;
 
 /** A period read as a comparison is kept apart from the same period read whole (and leaves the page as soon). */
 export const comparisonDataKey = (range: ReportRange | null | undefined) => [...reportDataKey(range), 'comparison'] as const;
+
+/** A period read as far as its overview shows it, kept apart from the same period read whole. */
+export const overviewDataKey = (range: ReportRange | null | undefined) => [...reportDataKey(range), 'overview'] as const;
 
 export const shiftsReportKey = (range: ReportRange | null | undefined, maySeeAll: boolean, operatorId: string | null) =>
   ['shifts', 'report', rangeText(range), maySeeAll, operatorId] as const;

@@ -295,7 +295,7 @@ describe('products, categories and variants', () => {
     }
   });
 
-  it('names the products whose catalogue entries the best sellers, costs and returns need, and no other', () => {
+  it('names the products whose catalogue entries the best sellers and the costs of sales and returns need, and no other', () => {
     // Twelve products sold at a cost: after the line typed by hand, p08 and p09 tie on money and units at the tenth place; p10 and p11 sold less.
     const takings = [2_000, 1_900, 1_800, 1_700, 1_600, 1_500, 1_400, 1_300, 1_200, 1_200, 1_150, 1_100];
     const rows = takings.map((subtotal, i) =>
@@ -307,11 +307,14 @@ describe('products, categories and variants', () => {
       sale({
         id: 'r',
         atMs: WEEK.from - 86_400_000,
-        total: 500,
+        total: 800,
         status: 'refunded',
-        returnedTotal: 500,
-        lines: [line({ itemId: 'returned', subtotal: 500, cost: 100 })],
-        returns: [{ atMs: WEEK.from + 1_000, byId: null, byName: null, total: 500, items: [{ itemId: 'returned', sku: '', quantity: 1 }] }],
+        returnedTotal: 800,
+        // Given back: one without a cost kept on it (profit takes today's), one with (no catalogue entry needed).
+        lines: [line({ itemId: 'returned', subtotal: 500 }), line({ itemId: 'kept', subtotal: 300, cost: 100 })],
+        returns: [
+          { atMs: WEEK.from + 1_000, byId: null, byName: null, total: 800, items: [{ itemId: 'returned', sku: '', quantity: 1 }, { itemId: 'kept', sku: '', quantity: 1 }] },
+        ],
       }),
     ];
     const named = productsNamedBy(reportView(withCostless, WEEK), 10);

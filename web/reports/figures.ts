@@ -622,6 +622,11 @@ export interface ProductSalesRow {
 
 export const NO_CATEGORY = 'No category';
 
+/**
+ * The period's sales by product. Of a period read as far as its overview
+ * shows it, only the products that may rank among its best sellers (see
+ * MadeFacts.bestSellers), each with its figures whole.
+ */
 export function productSales(view: ReportView, catalog: ReportCatalog): ProductSalesRow[] {
   const rows = new Map<string, ProductSalesRow>();
   const rowOf = (line: { itemId: string | null; name: string; sku: string | null }) => {
@@ -647,7 +652,7 @@ export function productSales(view: ReportView, catalog: ReportCatalog): ProductS
     }
     return row;
   };
-  for (const group of view.lines) {
+  for (const group of view.bestSellers ?? view.lines) {
     const row = rowOf(group);
     row.sold += group.quantity;
     row.grossRevenue += group.subtotal;
@@ -672,8 +677,8 @@ const NO_CATALOG: ReportCatalog = { items: [], byId: new Map(), categoryNames: n
 
 /**
  * The products whose catalogue entries the period's figures read beside its
- * lines: those its lines carry without a cost at sale (profit takes today's
- * cost for them, or leaves them out by name), those its returns carry, and
+ * lines: those its lines and its returns carry without a cost at sale (profit
+ * takes today's cost for them, or leaves them out by name), and
  * its `best` best sellers by revenue with every product tied with the last on
  * revenue and units (their names only order such ties). Every other product's
  * row ranks below them whatever its name.
@@ -681,7 +686,7 @@ const NO_CATALOG: ReportCatalog = { items: [], byId: new Map(), categoryNames: n
 export function productsNamedBy(view: ReportView, best: number): string[] {
   const ids = new Set<string>();
   for (const group of view.lines) if (group.itemId !== null && group.cost === null) ids.add(group.itemId);
-  for (const entry of view.returns) for (const line of entry.lines) if (line.itemId !== null) ids.add(line.itemId);
+  for (const entry of view.returns) for (const line of entry.lines) if (line.itemId !== null && line.cost === null) ids.add(line.itemId);
   if (best > 0) {
     const rows = productSales(view, NO_CATALOG);
     const byTakings = (a: ProductSalesRow, b: ProductSalesRow) => b.revenue - a.revenue || b.quantity - a.quantity;

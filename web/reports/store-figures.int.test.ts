@@ -8,7 +8,20 @@ import { DEVICE_ID, openStore, type OpenStore } from '../engine/int-helpers';
 import type { SaleReportRow } from '../engine/sales-report';
 import type { Doc } from '../engine/types';
 import { loadReportCatalog, loadReportData } from './data';
-import { paymentsByMethod, productSales, profitByProduct, profitTotals, reportBucketMs, reportView, staffSummary, summarizeSales, unitsSold, variantSales } from './figures';
+import {
+  paymentsByMethod,
+  productSales,
+  profitByProduct,
+  profitTotals,
+  reportBucketMs,
+  reportView,
+  staffSummary,
+  summarizeSales,
+  topProducts,
+  unitsSold,
+  variantSales,
+  viewOfFacts,
+} from './figures';
 import { hourBuckets, IDLE_NAMED, overviewFigures } from './insights';
 import { dayRange, type ReportRange } from './periods';
 import { localOffset } from '../ui/format';
@@ -169,6 +182,8 @@ const RANGES: [string, ReportRange][] = [
   ['Wednesday', dayRange('2025-02-05', LAGOS)!],
   ['Saturday, the day of the returns', dayRange('2025-02-08', LAGOS)!],
   ['the week', WEEK],
+  // Long enough to walk the line keys rather than read the lines by time.
+  ['five weeks', { from: at('2025-01-20T00:00:00'), to: at('2025-02-24T00:00:00') }],
 ];
 
 describe('report figures added up in the store', () => {
@@ -325,5 +340,105 @@ describe('report figures added up in the store', () => {
     const after = await loadReportData(engine, WEEK);
     expect(after.view).toEqual(reportView(await feedRows(WEEK), WEEK, reportBucketMs(WEEK, localOffset)));
     expect(after.view.count).toBe(before.view.count + 1);
+  });
+});
+
+describe('the overview of a period', () => {
+  // Its own store: eight products with costs of a kobo's fraction, tied takings, a variant, a best seller taken back in
+  // part and one in full, a product sold only the day before and given back on the day, lines typed by hand and ids
+  // written as numbers.
+  let shop: OpenStore;
+  const DAY = dayRange('2025-03-12', LAGOS)!;
+  const on = (time: string) => ({ occurredAt: new Date(at(`2025-03-12T${time}`)) });
+
+  beforeAll(async () => {
+    shop = await openStore();
+    const make = async (name: string, price: number, cost: number | null, extra: Doc = {}) =>
+      String((await shop.engine.enqueue('inventory.create', { name, price, ...(cost === null ? {} : { cost_price: cost }), quantity_in_stock: 100, ...extra })).payload.item_id);
+    const top = await make('Top', 10_000, 19.995);
+    const next = await make('Next', 6_000, 0.004);
+    const [tieA, tieB] = [await make('Tie b', 3_000, 1_000), await make('Tie a', 1_500, 1_000)];
+    const small = await make('Small', 500, null);
+    const old = await make('Old', 2_000, 700);
+    const cap = await make('Cap', 2_500, 900, {
+      variant_combinations: [{ sku: 'CAP-RED', price: 2_500, combination: { Colour: 'Red' }, quantity_in_stock: 10 }],
+    });
+    const quiet = await make('Quiet', 100, 50);
+    const extras = [await make('Extra 1', 40, 10), await make('Extra 2', 30, 10), await make('Extra 3', 20, 10), await make('Extra 4', 40, 10)];
+    const [red] = ((await shop.engine.getDoc('inventory_items', cap))?.variant_combinations as Doc[]).map((v) => String(v.sku));
+    const sell = async (time: string, items: Doc[]) =>
+      String((await shop.engine.enqueue('sale.create', { items, payment: { method: 'cash', amount: 10_000_000 } }, on(time))).payload.sale_id);
+    shop.clock.time = at('2025-03-11T10:00:00');
+    const yesterday = await shop.engine.enqueue('sale.create', { items: [{ item_id: old, quantity: 2 }], payment: { method: 'cash', amount: 10_000_000 } }, {
+      occurredAt: new Date(at('2025-03-11T10:00:00')),
+    });
+    shop.clock.time = at('2025-03-12T08:00:00');
+    const topSale = await sell('09:00:00', [{ item_id: top, quantity: 3 }, { item_id: quiet, quantity: 1 }]);
+    await sell('09:30:00', [{ item_id: next, quantity: 4 }, { item_id: tieA, quantity: 1 }, { item_id: tieB, quantity: 2 }]);
+    const refunded = await sell('10:00:00', [{ item_id: next, quantity: 1 }, { item_id: small, quantity: 3 }]);
+    await sell('11:00:00', [{ item_id: cap, sku: red, quantity: 5 }, { item_id: small, quantity: 1 }, { item_id: quiet, quantity: 2 }]);
+    await sell('11:30:00', extras.map((item_id) => ({ item_id, quantity: 1 })));
+    shop.clock.time = at('2025-03-12T15:00:00');
+    await shop.engine.enqueue('sale.return', { sale_id: topSale, items: [{ item_id: top, quantity: 2 }] });
+    await shop.engine.enqueue('sale.return', { sale_id: refunded, items: [{ item_id: next, quantity: 1 }, { item_id: small, quantity: 3 }] });
+    await shop.engine.enqueue('sale.return', { sale_id: String(yesterday.payload.sale_id), items: [{ item_id: old, quantity: 1 }] });
+    await shop.engine.applyChanges(
+      [
+        {
+          op: 'upsert',
+          collection: 'sales',
+          doc_id: 'typed',
+          payload: {
+            created_at: '2025-03-12T12:00:00.000Z',
+            total: 9_000.5,
+            payment: { method: 'transfer' },
+            payment_unverified: true,
+            items: [
+              { name: 'Gala ', quantity: 2, price: 1_500, subtotal: 3_000, cost_price: 1_000 },
+              { name: 'gala', quantity: 1, price: 1_500, subtotal: 1_500 },
+              { item_id: 77, name: 'Numbered', quantity: 1, price: 3_000, subtotal: 3_000, cost_price: 2_000 },
+              { item_id: 7.5, name: 'Half', quantity: 1, price: 1_500.5, subtotal: 1_500.5 },
+            ],
+          },
+        },
+      ],
+      1,
+    );
+  });
+
+  afterAll(async () => {
+    await shop.host.close();
+  });
+
+  it.each([1, 2, 3, 5, 10])('names the same %i best sellers after returns as the whole period, and reads fewer products', async (best) => {
+    const whole = await loadReportData(shop.engine, DAY, { zone: LAGOS });
+    const returns = await shop.engine.reportReturnSales(DAY);
+    const facts = await shop.engine.reportMadeFacts(DAY, reportBucketMs(DAY, LAGOS), 'overview', best);
+    const view = viewOfFacts(DAY, facts, returns);
+    const catalog = await loadReportCatalog(shop.engine);
+    const names = (rows: ReturnType<typeof productSales>) => rows.map((row) => [row.name, row.revenue, row.quantity]);
+    expect(names(topProducts(productSales(view, catalog), 'revenue', best))).toEqual(names(topProducts(productSales(whole.view, catalog), 'revenue', best)));
+    const products = (groups: readonly { itemId: string | null }[] = []) => new Set(groups.map((group) => group.itemId)).size;
+    if (best < 5) expect(products(facts.bestSellers)).toBeLessThan(products(whole.view.lines));
+  });
+
+  it('shows the figures of the whole period, reading only its best sellers of the products sold at a kept cost', async () => {
+    const whole = await loadReportData(shop.engine, DAY, { zone: LAGOS });
+    const overview = await loadReportData(shop.engine, DAY, { zone: LAGOS, detail: 'overview' });
+    const before = { from: DAY.from - 86_400_000, to: DAY.from };
+    const prev = await loadReportData(shop.engine, before, { zone: LAGOS, detail: 'comparison' });
+    const now = at('2025-03-13T12:00:00');
+    const figures = overviewFigures({ data: overview, shifts: [] }, prev, LAGOS, now);
+    expect(figures).toEqual(overviewFigures({ data: whole, shifts: [] }, prev, LAGOS, now));
+    // Prices are given in naira. The best seller taken back in part drops below a product that sold less, the one
+    // taken back in full leaves nothing, and the product sold the day before is given back on the day.
+    expect(topProducts(productSales(overview.view, overview.catalog), 'revenue', 3).map((row) => [row.name, row.revenue])).toEqual([
+      ['Next', 4 * 600_000],
+      ['Cap', 5 * 250_000],
+      ['Top', 1_000_000],
+    ]);
+    expect(figures.summary.returns).toBe(2 * 1_000_000 + 600_000 + 3 * 50_000 + 200_000);
+    expect(overview.view.lines.every((group) => group.cost === null)).toBe(true);
+    expect(overview.idle).toEqual(whole.idle);
   });
 });
