@@ -288,7 +288,7 @@ async function tillSale(store, search) {
 }
 
 async function shot(appSession, name) {
-  const png = await appSession.session.call('GET', '/screenshot');
+  const png = await appSession.session.screenshot();
   const { writeFileSync } = await import('node:fs');
   const path = join(process.env.KAVRA_BENCH_SHOTS ?? '/tmp', `kavra-owner-${name}.png`);
   writeFileSync(path, Buffer.from(png, 'base64'));

@@ -92,7 +92,7 @@ try {
   const session = await harness.launch();
   const ui = new Ui(session.session);
   shot = async () => {
-    const png = await session.session.call('GET', '/screenshot');
+    const png = await session.session.screenshot();
     (await import('node:fs')).writeFileSync(process.env.KAVRA_BENCH_SHOT ?? '/tmp/kavra-till-bench.png', Buffer.from(png, 'base64'));
   };
   await setUpStore(ui);

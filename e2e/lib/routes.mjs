@@ -31,7 +31,7 @@ export async function shoot(session, name) {
   const folder = process.env.KAVRA_E2E_SHOTS;
   if (!folder) return;
   mkdirSync(folder, { recursive: true });
-  const png = await session.call('GET', '/screenshot');
+  const png = await session.screenshot();
   writeFileSync(join(folder, `${name}.png`), Buffer.from(png, 'base64'));
 }
 

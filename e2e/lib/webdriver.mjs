@@ -72,6 +72,16 @@ export async function startDriver({ env, log, target = null }) {
 
 const SESSION_START_LIMIT_MS = 120_000;
 
+/** A frame's worth of change that nobody sees: a transparent pixel in the corner, gone two frames later. */
+const REPAINT_NUDGE = `
+  const mark = document.createElement('div');
+  mark.setAttribute('aria-hidden', 'true');
+  mark.setAttribute('data-repaint-nudge', '');
+  mark.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;pointer-events:none';
+  document.documentElement.appendChild(mark);
+  requestAnimationFrame(() => requestAnimationFrame(() => mark.remove()));`;
+const REPAINT_NUDGE_GONE = `for (const mark of document.querySelectorAll('[data-repaint-nudge]')) mark.remove();`;
+
 export class Session {
   constructor(base, id) {
     this.base = base;
@@ -109,6 +119,31 @@ export class Session {
 
   windowRect() {
     return this.call('GET', '/window/rect');
+  }
+
+  /**
+   * The window's content as a PNG (base64). The driver shoots after the web
+   * view's next painted frame, and a window that draws without compositing
+   * paints only when something on it changes: a still screen would keep the
+   * shot waiting for good. So until the shot arrives, a one-pixel mark that
+   * cannot be seen or reached is put on the page and taken off again, which
+   * asks for a frame and leaves the screen as it was.
+   */
+  async screenshot() {
+    let done = false;
+    const shot = this.call('GET', '/screenshot').finally(() => {
+      done = true;
+    });
+    const nudge = async () => {
+      while (!done) {
+        await this.execute(REPAINT_NUDGE).catch(() => undefined);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    };
+    const [png] = await Promise.all([shot, nudge()]);
+    // The page is left as the shot found it, for the checks that follow.
+    await this.execute(REPAINT_NUDGE_GONE).catch(() => undefined);
+    return png;
   }
 
   closeWindow() {

@@ -67,7 +67,7 @@ async function walkLayouts(ui, role, table) {
       await ui.dismissToasts().catch(() => {});
       // The screen's figures and fonts settle a moment after it first draws.
       await sleep(400);
-      writeFileSync(join(shots(), `${role}-${width}-${slug(path)}.png`), Buffer.from(await ui.session.call('GET', '/screenshot'), 'base64'));
+      writeFileSync(join(shots(), `${role}-${width}-${slug(path)}.png`), Buffer.from(await ui.session.screenshot(), 'base64'));
       for (const problem of await layoutProblems(ui.session)) problems.push(`${width}x${height} ${path}: ${problem}`);
     }
   }

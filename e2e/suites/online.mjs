@@ -35,7 +35,7 @@ async function shot(app, name) {
   const folder = process.env.KAVRA_E2E_SHOTS;
   if (!folder) return;
   mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `online-${name}.png`), Buffer.from(await app.session.call('GET', '/screenshot'), 'base64'));
+  writeFileSync(join(folder, `online-${name}.png`), Buffer.from(await app.session.screenshot(), 'base64'));
 }
 
 /** The value of the field labelled `label`. */

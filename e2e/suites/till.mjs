@@ -148,7 +148,7 @@ export async function tillSuite(t, h) {
     );
     assert(items.includes('₦250'), `the open sale's item lost its price: ${items.replace(/\s+/g, ' ')}`);
     if (process.env.KAVRA_E2E_SHOTS) {
-      writeFileSync(join(process.env.KAVRA_E2E_SHOTS, 'till-after-reload.png'), Buffer.from(await ui.session.call('GET', '/screenshot'), 'base64'));
+      writeFileSync(join(process.env.KAVRA_E2E_SHOTS, 'till-after-reload.png'), Buffer.from(await ui.session.screenshot(), 'base64'));
     }
   });
 

@@ -33,12 +33,12 @@ using MemoryPressureSettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, 
 
 // When the web process gives memory back. WebKit's own thresholds start at a
 // third of the machine's memory (a gigabyte and more), so on a computer
-// without a graphics card, where painted tiles and textures are ordinary
-// process memory, each screen opened left its tiles, glyphs and caches behind
-// for the rest of the day. The page at rest holds about 310 MB of its own
-// (345 MB resident); above 360 MB the web process drops its caches, looking
-// every 5 s so a walk through the owner's screens does not pile up between
-// looks. The harder release (a full garbage collection and dropping compiled
+// without a graphics card each screen opened left its caches behind for the
+// rest of the day. The page at rest holds about 225 MB resident (drawn
+// without compositing, see build_web_context); above 360 MB the web process
+// drops its caches, looking every 5 s so a walk through the owner's screens
+// does not pile up between looks. Dropping them from 265 MB gave back nothing
+// more. The harder release (a full garbage collection and dropping compiled
 // code on every look) waits until 760 MB: done every 5 s at the walk's size
 // it gave back no more, and long calls driven through WebDriver failed now
 // and then while it ran.
@@ -456,6 +456,16 @@ void ShellApp::build_web_context() {
   const bool dev = !context_.config.dev_origin.empty();
   g_object_set(settings_.get(), "enable-javascript", TRUE, "enable-developer-extras", dev,
                "javascript-can-access-clipboard", TRUE, "enable-media-stream", TRUE, nullptr);
+  // The page is drawn by the web process straight into the window, without
+  // GL compositing. The screens are flat lists, forms and figures that gain
+  // nothing from layers, while compositing them is costly on a shop computer
+  // without a graphics card: there the GL renderer is Mesa's software one,
+  // whose textures and tiles are ordinary memory of the web process (120 MB
+  // more at rest, and more with every screen opened). Drawn without it, a walk
+  // through every owner's screen of a year's store grows the web process by
+  // 140 to 195 MB instead of 260 to 380 MB, and the till and the screens are
+  // as fast.
+  webkit_settings_set_hardware_acceleration_policy(settings_.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   if (automation_) {
     webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
