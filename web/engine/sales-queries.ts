@@ -248,18 +248,11 @@ async function insightOf(sql: SqlHandle, where: SalesWhere): Promise<SalesInsigh
 
 /** The insight of a period (or of every sale), added up from each sale's stored figures alone. */
 async function insightOfPeriod(sql: SqlHandle, period: { from?: TimeInput; to?: TimeInput }): Promise<SalesInsight> {
-  const conditions: string[] = [];
-  const params: SqlParam[] = [];
-  if (present(period.from)) {
-    conditions.push('t >= ?');
-    params.push(seconds(period.from));
-  }
-  if (present(period.to)) {
-    conditions.push('t < ?');
-    params.push(seconds(period.to));
-  }
-  const where = conditions.length > 0 ? ` WHERE ${conditions.join(' AND ')}` : '';
-  return insightOfFigures(sql, `SELECT ${INSIGHT_FIGURES.join(', ')} FROM insight_sales INDEXED BY insight_sales_time${where}`, params);
+  // The period on the stored time: the table holds sales alone.
+  const where: SalesWhere = { ...newWhere(), conditions: [] };
+  addPeriod(where, period.from, period.to, 't');
+  const filter = where.conditions.length > 0 ? ` WHERE ${where.conditions.join(' AND ')}` : '';
+  return insightOfFigures(sql, `SELECT ${INSIGHT_FIGURES.join(', ')} FROM insight_sales INDEXED BY insight_sales_time${filter}`, where.params);
 }
 
 /** The query's filter, and whether it is its period alone (no other filter counts). */

@@ -50,14 +50,14 @@ export function indexFor(where: SalesWhere, ordered: boolean): string | null {
   return where.period || ordered ? 'docs_sales_time' : null;
 }
 
-export function addPeriod(where: SalesWhere, from: TimeInput | undefined, to: TimeInput | undefined): void {
+export function addPeriod(where: SalesWhere, from: TimeInput | undefined, to: TimeInput | undefined, time: string = SALE_TIME): void {
   where.period ||= present(from) || present(to);
   if (present(from)) {
-    where.conditions.push(`${SALE_TIME} >= ?`);
+    where.conditions.push(`${time} >= ?`);
     where.params.push(seconds(from));
   }
   if (present(to)) {
-    where.conditions.push(`${SALE_TIME} < ?`);
+    where.conditions.push(`${time} < ?`);
     where.params.push(seconds(to));
   }
 }
